@@ -20,6 +20,8 @@ public:
     virtual void Pump_One_Message() = 0;
     // Goes from false to true once and never back.
     virtual bool Quit_Requested() const = 0;
+    // The drawable (client) area in pixels; 0 x 0 without a window.
+    virtual void Client_Size(int* width, int* height) const = 0;
     // The back end's own window object (an SDL_Window*), or null.
     virtual void* Native_Handle() const = 0;
 };
