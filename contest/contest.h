@@ -1,0 +1,85 @@
+// The contest's process-wide data: the map schedule, the two scene managers and their sets,
+// the screen ratios, the lander list (one Lander_Entry per loaded pilot), the focus, the goal,
+// the end-of-map countdown and the report file. One contest per process; Reset_Contest()
+// puts everything back as at program start (tests).
+#pragma once
+
+#define QUARN_AI_HARNESS
+#include "quarn_ai.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "media/types.h"
+#include "platform/shared_library.h"
+
+namespace Orvane {
+class Renderer;
+class SceneManager;
+class SceneSet;
+class Dynamic_Graphic_Object;
+}  // namespace Orvane
+
+namespace Game_State {
+
+constexpr int Max_Map_Seeds = 256;        // further map-list lines are ignored
+constexpr int Name_Capacity = 256;        // file and pilot names keep 255 characters
+constexpr std::uint32_t No_Lander = 0xFFFFFFFFu;
+
+enum Lander_State : std::int32_t { Flying = 0, Crashed = 1, Landed = 2 };
+
+// One loaded pilot, its lander's flight state and its score.
+struct Lander_Entry {
+    Orvane::Platform::Library_Handle module = nullptr;
+    Quarn_AI::Get_AI_Name_Function Get_AI_Name = nullptr;
+    Quarn_AI::Tick_Function Tick = nullptr;
+    Quarn_AI::Set_Callback_Functions_Function Set_Callback_Functions = nullptr;
+    Quarn_AI::Init_Function Init = nullptr;
+    Quarn_AI::Cleanup_Function Cleanup = nullptr;
+    std::int32_t state = Flying;
+    char file_name[Name_Capacity] = {};
+    double flight_time = 0.0;
+    double fuel = 100.0;
+    double impact_speed_total = 0.0;
+    std::int64_t longest_tick = 0;           // performance-counter ticks
+    Orvane::Dynamic_Graphic_Object* lander = nullptr;  // owned; in the arena set
+    bool thrust = false;
+    bool thrust_shown = false;
+    bool rotate_left = false;
+    bool rotate_right = false;
+    Orvane::Vector3 velocity{0, 0, 0};
+    double angle = 0.0;
+    float score = 0.0f;
+    double calm_time = 0.0;
+};
+
+struct Map_Schedule {
+    std::int32_t seeds[Max_Map_Seeds] = {};
+    std::int32_t count = 0;
+    std::int32_t current = 0;
+};
+
+struct Contest {
+    Map_Schedule schedule;
+    Orvane::Renderer* context = nullptr;       // saved by Enter, cleared by Exit
+    Orvane::SceneManager* arena_manager = nullptr;  // world space; process-wide instances
+    Orvane::SceneManager* hud_manager = nullptr;    // screen space
+    Orvane::SceneSet* arena_set = nullptr;
+    Orvane::SceneSet* hud_set = nullptr;
+    float inverse_width = 1.0f;
+    float inverse_height = 1.0f;
+    float aspect = 1.0f;
+    std::vector<Lander_Entry> landers;         // load order = lander number
+    std::uint32_t focused_lander = No_Lander;
+    Orvane::Vector3 goal_position{0, 0, 0};
+    double map_end_countdown = 0.0;
+    std::FILE* results = nullptr;              // null when results.txt could not be created
+};
+
+// The process-wide contest data.
+Contest& Contest_Data();
+// Back to program start (does not unload pilots or close files: callers do that first).
+void Reset_Contest();
+
+}  // namespace Game_State
