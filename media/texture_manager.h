@@ -33,6 +33,10 @@ public:
     void Get_Texture_Size(std::int32_t id, std::int32_t* width, std::int32_t* height) const;
     // Releases every texture and empties the list (process exit).
     void Release_All();
+    // The renderer's device is gone and took every texture with it: entries keep their names
+    // and references (ids stay valid) but hold no texture and report 0 x 0. Called by
+    // Renderer::Shut_Down.
+    void Drop_Device_Textures();
 
     // Inspection, for tests and leak checks.
     const std::vector<Texture_Entry>& Entries() const { return entries_; }
