@@ -1,0 +1,120 @@
+#include "media/bitmap_font.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "media/renderer.h"
+#include "media/texture_manager.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr int Path_Buffer_Size = 512;
+constexpr int First_Glyph = 32;
+constexpr int Record_Bytes = 8;
+constexpr int Max_Records = 256 - First_Glyph;
+
+Bitmap_Font font;
+
+// A little-endian IEEE 754 single from four bytes.
+float Read_Float_Le(const unsigned char* bytes) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
+                               (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Reads up to Max_Records whole records into the table from entry 32 on; a trailing partial
+// record is left out and touches nothing. Returns the number of records read.
+int Read_Glyphs(std::FILE* file) {
+    unsigned char bytes[Max_Records * Record_Bytes];
+    const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
+    const int records = static_cast<int>(read / Record_Bytes);
+    for (int k = 0; k < records; ++k) {
+        Glyph_Record& glyph = font.glyphs[First_Glyph + k];
+        glyph.left = Read_Float_Le(bytes + k * Record_Bytes);
+        glyph.advance = Read_Float_Le(bytes + k * Record_Bytes + 4);
+    }
+    return records;
+}
+
+// The walk shared by drawing and measuring: every drawable byte in turn with the left x of
+// its glyph and its drawn width. The last byte of the text advances by its drawn width, every
+// other one by its step. Returns the total advance.
+//
+// Without a font image the height is 0 and no scale exists: nothing is drawn or measured and
+// the total is 0.
+template <typename Glyph_Sink>
+float Walk_Text(const char* text, float x, float height, float width_ratio, Glyph_Sink sink) {
+    float total = 0.0f;
+    if (!text || !(font.image_height > 0.0f)) return total;
+    const float scale = height / font.image_height;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const int ch = static_cast<signed char>(*p);
+        if (ch < font.first_character || ch > font.last_character) continue;
+        const Glyph_Record& glyph = font.glyphs[ch];
+        const float width =
+            (font.glyphs[ch + 1].left - glyph.left) * font.image_width * scale * width_ratio;
+        const float step = glyph.advance * font.image_width * scale * width_ratio;
+        sink(ch, x, width);
+        const float advance = p[1] != '\0' ? step : width;
+        total += advance;
+        x += advance;
+    }
+    return total;
+}
+
+}  // namespace
+
+Bitmap_Font& Font() {
+    return font;
+}
+
+void Reset_Font() {
+    font = Bitmap_Font{};
+}
+
+bool Load_Font(const char* base_path) {
+    const char* base = base_path ? base_path : "";
+    char path[Path_Buffer_Size];
+
+    std::snprintf(path, sizeof path, "%s.png", base);
+    font.texture = Textures().Load_Texture(path);
+
+    // A new glyph file replaces the whole table, so entries past its last record are 0.
+    for (Glyph_Record& glyph : font.glyphs) glyph = Glyph_Record{};
+    std::snprintf(path, sizeof path, "%s.fon", base);
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        font.first_character = First_Glyph;
+        font.last_character = First_Glyph + Read_Glyphs(file) - 1;
+        std::fclose(file);
+    } else {
+        font.first_character = 0;
+        font.last_character = -1;
+    }
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Textures().Get_Texture_Size(font.texture, &width, &height);
+    font.image_width = static_cast<float>(width);
+    font.image_height = static_cast<float>(height);
+    return true;
+}
+
+float Renderer::Draw_Text(const char* text, float x, float y, float z, float height,
+                          float width_ratio) {
+    return Walk_Text(text, x, height, width_ratio, [&](int ch, float left, float width) {
+        Draw_Textured_Rect(left, y - height, left + width, y, z, font.texture,
+                           font.glyphs[ch].left, 0.0f, font.glyphs[ch + 1].left, 1.0f);
+    });
+}
+
+float Renderer::Text_Width(const char* text, float height, float width_ratio) {
+    return Walk_Text(text, 0.0f, height, width_ratio, [](int, float, float) {});
+}
+
+}  // namespace Orvane
