@@ -127,6 +127,16 @@ public:
     const Animation_Frame* next_frame = nullptr;
     std::vector<Animation_Set_Entry> set;
     Animation_Event_Sink* owner = nullptr;
+
+private:
+    // Frame 0, no time spent, then Sample.
+    void Restart();
+    // Moves through the frames while the current one's duration is used up, wrapping to the
+    // return frame after the last one.
+    void Advance_Frames(const Animation& current);
+    // Takes the sampled values from the current frame (None), blends them toward the next
+    // frame (Linear) or leaves them (Hold); without a current frame nothing changes.
+    void Sample();
 };
 
 }  // namespace Orvane
