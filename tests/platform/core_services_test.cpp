@@ -8,6 +8,7 @@
 #include "platform/counter.h"
 #include "platform/directory.h"
 #include "platform/random.h"
+#include "platform/runtime_numbers.h"
 #include "platform/services.h"
 #include "platform/shared_library.h"
 #include "platform/text_file.h"
@@ -148,6 +149,20 @@ TEST(Shared_Library, LoadsByExplicitPathOnly) {
     // A file that is not a library does not load.
     Temp_Dir dir;
     EXPECT_EQ(Platform::Load_Library(dir.Write("fake.so", "not an ELF file").c_str()), nullptr);
+}
+
+TEST(Atoi, ReadsLikeTheRuntimeAndSaturates) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {{"42", 42},         {"  -17abc", -17},    {"+8\n", 8},
+                          {"random\n", 0},    {"", 0},              {"0x1F", 0},
+                          {"2147483647", 2147483647},               {"2147483648", 2147483647},
+                          {"-2147483648", -2147483647 - 1},         {"-99999999999999999999", -2147483647 - 1},
+                          {"\t 12 34", 12}};
+    for (const Case& c : cases) EXPECT_EQ(Platform::Atoi(c.text), c.value) << c.text;
+    EXPECT_EQ(Platform::Atoi(nullptr), 0);
 }
 
 TEST(Services, InstallAndReset) {

@@ -1,0 +1,31 @@
+#include "app/main_loop.h"
+
+#include "app/app_window.h"
+#include "app/game_state.h"
+#include "platform/counter.h"
+
+namespace Orvane {
+
+std::int64_t Run_Main_Loop(App_Window& window, Game_State_Manager& states, Renderer* context,
+                           std::int64_t first_reading) {
+    std::int64_t previous = first_reading;
+    std::int64_t frames = 0;
+    bool running = true;
+    while (running) {
+        if (window.Is_Quit_Requested()) running = false;
+
+        // The frame time covers the whole previous iteration, message handling included. A
+        // failed reading repeats the previous one (a frame of 0 s).
+        std::int64_t now = previous;
+        Read_Counter(&now);
+        const double seconds = Seconds_Between(now, previous);
+        previous = now;
+
+        if (!states.Update(seconds, context)) running = false;
+        window.Pump_One_Message();
+        ++frames;
+    }
+    return frames;
+}
+
+}  // namespace Orvane

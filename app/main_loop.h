@@ -1,0 +1,21 @@
+// The main loop: once per frame, on the program's one thread, read the quit flag, measure the
+// frame time with the performance counter, update the game-state stack with the renderer as the
+// context, and handle at most one window message. It never sleeps and sets no frame-rate cap;
+// presentation sets the pace.
+#pragma once
+
+#include <cstdint>
+
+namespace Orvane {
+
+class App_Window;
+class Game_State_Manager;
+class Renderer;
+
+// Runs frames until the quit flag was seen at the top of a frame (that frame still runs to its
+// end) or the stack reports itself empty. The first frame's time is measured from
+// `first_reading`, the counter reading taken at the end of start-up. Returns the frames run.
+std::int64_t Run_Main_Loop(App_Window& window, Game_State_Manager& states, Renderer* context,
+                           std::int64_t first_reading);
+
+}  // namespace Orvane

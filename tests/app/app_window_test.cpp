@@ -1,0 +1,115 @@
+// The application window over the installed window device.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_config.h"
+#include "app/app_window.h"
+#include "platform/null/null_window.h"
+#include "platform/services.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+using namespace Orvane;
+
+class App_Window_Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset_App_Window_State();
+        Platform::Services services;
+        services.window = &device;
+        Platform::Install_Services(services);
+    }
+    void TearDown() override {
+        Platform::Reset_Services();
+        Reset_App_Window_State();
+    }
+    Platform::Null_Window device;
+};
+
+TEST_F(App_Window_Test, CreatesTheWindowWithTitlePositionAndSize) {
+    char title[Title_Capacity];
+    Load_Title(title);
+    App_Window window;
+    EXPECT_EQ(window.Handle(), nullptr);
+    window.Create(title, 1280, 800, 100, 100, nullptr);
+
+    EXPECT_EQ(window.Handle(), &device);
+    EXPECT_EQ(device.Title(), "Quarn Lander");
+    EXPECT_EQ(device.X(), 100);
+    EXPECT_EQ(device.Y(), 100);
+    int w = 0, h = 0;
+    device.Client_Size(&w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 800);
+    EXPECT_STREQ(App_Window_Globals().window_name, "Quarn Lander");
+    EXPECT_STREQ(App_Window_Globals().class_name, "Quarn Lander");
+}
+
+TEST_F(App_Window_Test, LongTitlesAreCutToTheBuffer) {
+    const std::string long_title(150, 't');
+    App_Window window;
+    window.Create(long_title.c_str(), 640, 480, 0, 0, nullptr);
+    EXPECT_EQ(device.Title(), std::string(99, 't'));
+    EXPECT_EQ(std::string(App_Window_Globals().class_name), std::string(99, 't'));
+}
+
+TEST_F(App_Window_Test, FailedCreationLeavesANullHandle) {
+    device.Fail_Create(true);
+    App_Window window;
+    window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    EXPECT_EQ(window.Handle(), nullptr);
+    // The pump still runs, as the platform's message queue does without a window.
+    window.Pump_One_Message();
+    EXPECT_EQ(device.Pump_Count(), 1);
+    EXPECT_FALSE(window.Is_Quit_Requested());
+
+    Platform::Reset_Services();
+    App_Window without_device;
+    without_device.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    EXPECT_EQ(without_device.Handle(), nullptr);
+    without_device.Pump_One_Message();
+}
+
+TEST_F(App_Window_Test, PumpsOneMessagePerCallAndKeepsTheQuitFlag) {
+    App_Window window;
+    window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    window.Pump_One_Message();
+    window.Pump_One_Message();
+    EXPECT_EQ(device.Pump_Count(), 2);
+    EXPECT_FALSE(window.Is_Quit_Requested());
+
+    device.Request_Quit();  // the user closed the window
+    window.Pump_One_Message();
+    EXPECT_TRUE(window.Is_Quit_Requested());
+    EXPECT_TRUE(App_Window_Globals().quit_requested);
+    // The flag is process-wide: another wrapper sees it too.
+    App_Window other;
+    EXPECT_TRUE(other.Is_Quit_Requested());
+}
+
+TEST_F(App_Window_Test, IconComesFromTheImageFile) {
+    Temp_Dir dir;
+    const std::string icon = dir.File("icon.png");
+    std::vector<unsigned char> pixels(48 * 48 * 4, 200);
+    stbi_write_png(icon.c_str(), 48, 48, 4, pixels.data(), 48 * 4);
+
+    App_Window window;
+    window.Create("Quarn Lander", 1280, 800, 100, 100, icon.c_str());
+    EXPECT_EQ(device.Icon_Width(), 64);  // textures images come in power-of-two sides
+    EXPECT_EQ(device.Icon_Height(), 64);
+
+    Platform::Null_Window second;
+    Platform::Services services;
+    services.window = &second;
+    Platform::Install_Services(services);
+    window.Create("Quarn Lander", 1280, 800, 100, 100, dir.File("missing.png").c_str());
+    EXPECT_NE(window.Handle(), nullptr);
+    EXPECT_EQ(second.Icon_Width(), 0);
+}
+
+}  // namespace

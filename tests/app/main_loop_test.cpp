@@ -1,0 +1,156 @@
+// The main loop: frame times from the counter, one stack update and one message per frame,
+// and the two ways it ends.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_state.h"
+#include "app/main_loop.h"
+#include "platform/counter.h"
+#include "platform/null/null_window.h"
+#include "platform/services.h"
+
+namespace {
+
+using namespace Orvane;
+
+// Hands out the scripted readings in turn; the last one repeats.
+class Scripted_Counter : public Platform::Counter_Source {
+public:
+    bool Query(std::int64_t* value) override {
+        if (fail) return false;
+        *value = readings[next < readings.size() ? next++ : readings.size() - 1];
+        return true;
+    }
+    std::int64_t Frequency() override { return frequency; }
+
+    std::vector<std::int64_t> readings;
+    std::size_t next = 0;
+    std::int64_t frequency = 1000;
+    bool fail = false;
+};
+
+struct Frame_Log {
+    std::vector<double> seconds;
+    std::vector<int> pumps_before_update;
+    int exits = 0;
+    int deletes = 0;
+};
+
+class Scripted_State : public Game_State_Base {
+public:
+    Scripted_State(Frame_Log* log, Platform::Null_Window* window) : log_(log), window_(window) {}
+    ~Scripted_State() override { ++log_->deletes; }
+    void Enter(Renderer*) override {}
+    void Update(double seconds) override {
+        log_->seconds.push_back(seconds);
+        log_->pumps_before_update.push_back(window_->Pump_Count());
+        const int frame = static_cast<int>(log_->seconds.size());
+        if (frame == finish_in_frame) finished = true;
+        if (frame == quit_in_frame) window_->Request_Quit();
+    }
+    void Exit() override { ++log_->exits; }
+
+    int finish_in_frame = -1;
+    int quit_in_frame = -1;
+
+private:
+    Frame_Log* log_;
+    Platform::Null_Window* window_;
+};
+
+class Main_Loop_Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset_App_Window_State();
+        Platform::Services services;
+        services.window = &device;
+        Platform::Install_Services(services);
+        Platform::Install_Counter(&counter);
+        window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    }
+    void TearDown() override {
+        stack.Reset();
+        Platform::Install_Counter(nullptr);
+        Platform::Reset_Services();
+        Reset_App_Window_State();
+    }
+    Scripted_State* Push_State() {
+        auto* state = new Scripted_State(&log, &device);
+        stack.Push_Initial(state, context);
+        return state;
+    }
+
+    Platform::Null_Window device;
+    Scripted_Counter counter;
+    App_Window window;
+    Game_State_Manager stack;
+    Frame_Log log;
+    Renderer* const context = reinterpret_cast<Renderer*>(0x99);
+};
+
+TEST_F(Main_Loop_Test, FrameTimeIsTheCounterDifferenceOfConsecutiveFrames) {
+    Scripted_State* state = Push_State();
+    state->finish_in_frame = 4;
+    counter.readings = {1500, 1750, 3750, 3751, 3751};
+
+    const std::int64_t frames = Run_Main_Loop(window, stack, context, 1000);
+
+    // Four updates; the fifth frame finds the stack empty and still pumps its message.
+    ASSERT_EQ(log.seconds.size(), 4u);
+    EXPECT_DOUBLE_EQ(log.seconds[0], 0.5);   // from the start-up reading
+    EXPECT_DOUBLE_EQ(log.seconds[1], 0.25);
+    EXPECT_DOUBLE_EQ(log.seconds[2], 2.0);   // not limited here
+    EXPECT_DOUBLE_EQ(log.seconds[3], 0.001);
+    EXPECT_EQ(log.pumps_before_update, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(device.Pump_Count(), 5);
+    EXPECT_EQ(log.exits, 1);
+    EXPECT_EQ(log.deletes, 1);
+    EXPECT_EQ(counter.next, 5u);
+}
+
+TEST_F(Main_Loop_Test, QuitEndsTheLoopAfterFinishingThatFrame) {
+    Scripted_State* state = Push_State();
+    state->quit_in_frame = 2;  // the window is closed during the second frame
+    counter.readings = {10, 20, 30, 40};
+
+    const std::int64_t frames = Run_Main_Loop(window, stack, context, 0);
+
+    // The third frame sees the flag at its top and still updates and pumps.
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(log.seconds.size(), 3u);
+    EXPECT_EQ(device.Pump_Count(), 3);
+    // The state stays on the stack, neither exited nor deleted.
+    EXPECT_EQ(log.exits, 0);
+    EXPECT_EQ(log.deletes, 0);
+    EXPECT_EQ(stack.Top(), state);
+}
+
+TEST_F(Main_Loop_Test, QuitBeforeTheFirstFrameStillRunsOneFrame) {
+    Push_State();
+    device.Request_Quit();
+    counter.readings = {5};
+    EXPECT_EQ(Run_Main_Loop(window, stack, context, 5), 1);
+    ASSERT_EQ(log.seconds.size(), 1u);
+    EXPECT_EQ(log.seconds[0], 0.0);
+    EXPECT_EQ(device.Pump_Count(), 1);
+}
+
+TEST_F(Main_Loop_Test, EmptyStackEndsAfterOneFrame) {
+    counter.readings = {1};
+    EXPECT_EQ(Run_Main_Loop(window, stack, context, 0), 1);
+    EXPECT_EQ(device.Pump_Count(), 1);
+}
+
+TEST_F(Main_Loop_Test, FailedCounterReadingGivesAZeroFrame) {
+    Scripted_State* state = Push_State();
+    state->finish_in_frame = 2;
+    counter.fail = true;
+    Run_Main_Loop(window, stack, context, 777);
+    EXPECT_EQ(log.seconds, (std::vector<double>{0.0, 0.0}));
+}
+
+}  // namespace
