@@ -257,10 +257,10 @@ bool Gl_Graphics_Device::Create(Window_Device* window) {
     glDisable(GL_DITHER);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // GL's window y grows upward, the screen's downward: a triangle counter-clockwise on
-    // screen is clockwise to GL, which is the back face of the default front face (CCW).
+    // Winding is judged as seen on screen, which GL's window coordinates (y up) show the right
+    // way round: clockwise triangles are the front, counter-clockwise ones are culled.
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
