@@ -1,0 +1,44 @@
+// Pilot plug-ins: finding, loading and unloading them, and their colours.
+//
+// A pilot is a shared library in the working directory whose name ends in ".so" (compared
+// case-sensitively, the name longer than the suffix) and which exports all five functions of
+// the pilot interface. Every map start unloads every pilot and loads them all afresh, so
+// nothing of a pilot's memory survives from one map to the next. The lander list in
+// Contest_Data() holds one Lander_Entry per loaded pilot, in the byte-wise order of the file
+// names; its index is the lander's number (colour, focus, report order).
+#pragma once
+
+#include "contest/contest.h"
+#include "media/types.h"
+
+namespace Game_State {
+
+constexpr int Lander_Colour_Count = 8;
+// The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
+extern const Orvane::Colour Lander_Colours[Lander_Colour_Count];
+
+// Unloads every pilot, then scans "." and loads every usable pilot: a lander object for each
+// (animations "idle", "fire", "explode", scale 0.01, in the arena set), colours when more than
+// one was loaded, the focus to lander 0, then every pilot's Init in list order.
+// Files that cannot be loaded, lack an export, or have names of 256 characters or more are
+// passed over silently.
+void Load_All_Plugins();
+// For every entry in list order: Cleanup with its score, the lander object reset and deleted,
+// the library freed. Then an empty list and no focus.
+void Unload_All_Plugins();
+
+// Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
+// name counts as the empty name. Calls the pilot's Get_AI_Name once.
+void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
+
+}  // namespace Game_State
+
+namespace Quarn_AI {
+
+// The harness's own export, with C++ linkage. It only stores the two pointers (Stored_*);
+// nothing in the harness reads them.
+void Set_Callback_Functions(Text_Callback text, Line_Callback line);
+Text_Callback Stored_Text_Callback();
+Line_Callback Stored_Line_Callback();
+
+}  // namespace Quarn_AI

@@ -1,0 +1,73 @@
+// Scoring and the results report.
+//
+// When a map ends every lander is scored from six terms (nearness to the goal, flight time,
+// contact speeds, slowest Tick, and two bonuses for ending near the goal), and a section is
+// appended to results.txt; every score is added to a running total kept per pilot file name,
+// written once when the contest ends. Each section is flushed when it is written, so a
+// program that ends early keeps every reported map. Without a report file (it could not be
+// created) scoring and the running total go on and only the writing is skipped.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "contest/contest.h"
+#include "media/types.h"
+
+namespace Game_State {
+
+constexpr float Near_Goal_Distance = 3.0f;        // metres: landing and fuel bonuses
+constexpr double Slow_Tick_Milliseconds = 250.0;  // a longer Tick costs the update penalty
+
+// The six terms of one lander's score and the values the report prints beside them.
+struct Score_Terms {
+    bool crashed = false;
+    float distance = 0.0f;         // to the goal, x-y plane
+    float progress = 0.0f;         // 1 - distance / start distance
+    float distance_term = 0.0f;
+    bool near_goal = false;
+    float landing_bonus = 0.0f;
+    float time_term = 0.0f;
+    float fuel_left = 0.0f;        // fuel, 0 when below 0
+    float fuel_bonus = 0.0f;
+    float collision_term = 0.0f;
+    double longest_update = 0.0;   // milliseconds
+    float update_penalty = 0.0f;
+    float score = 0.0f;
+};
+
+// Scores the lander against the goal and the map's start position (does not store the score).
+Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal,
+                         const Orvane::Vector3& start);
+
+// One pilot's row of the running total.
+struct Running_Total_Entry {
+    char file_name[Name_Capacity] = {};  // the key
+    char ai_name[Name_Capacity] = {};    // the name given when the entry was created
+    float total = 0.0f;
+};
+
+// The process-wide running total, in the order pilots were first reported.
+std::vector<Running_Total_Entry>& Running_Total();
+// Empties it (tests; a contest never clears it).
+void Reset_Running_Total();
+
+// Writes the section of a map (seed, landers in list order) to `file` (null: nothing written),
+// scoring every lander, storing its score and adding it to the running total. `completed`
+// false marks the map as skipped. Flushes the file.
+void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
+                      const Orvane::Vector3& start, std::vector<Lander_Entry>& landers,
+                      bool completed);
+// The current map's section, from Contest_Data() and the terrain's start position.
+void Write_Map_Report(bool completed);
+
+// Adds the score to the entry of file_name, or appends a new entry (names cut to 255
+// characters; a null name counts as empty).
+void Add_To_Running_Total(const char* ai_name, const char* file_name, float score);
+
+// The running total section (unsorted), to `file` (null: nothing written); flushes it.
+void Write_Running_Total(std::FILE* file);
+// To the contest's report file.
+void Write_Running_Total();
+
+}  // namespace Game_State
