@@ -48,8 +48,9 @@ public:
     void Render(Renderer& renderer, Camera_View& view);
     Vector3 Get_Offset() const { return offset; }
 
-    // Removes every occurrence of the object from the objects, tagged-dynamics and unculled
-    // lists and from the spatial index (used by a deleted object that is still listed).
+    // Removes every occurrence of the object from the objects and unculled lists and from the
+    // spatial index (used by a deleted object that is still listed; a deleted dynamic sprite
+    // leaves the tagged-dynamics list itself).
     void Forget_Object(GameObject* object);
 
     std::vector<GameObject*> objects;                         // owned
