@@ -48,6 +48,8 @@ struct Animation {
     std::vector<Animation_Event*> events;  // owned
     std::string file_name;
     std::int32_t references = 0;
+    // Where playback continues after the last frame: 0 (a loop) when the file gives none; the
+    // frame count, anything beyond it, or a negative value plays the animation once.
     std::int32_t return_frame = 0;
     bool has_alpha = false;
 };

@@ -50,7 +50,9 @@ struct Vertex_List {
 // Primitives drawn for n vertices of a kind (0 for a kind outside 0..5 or a negative result).
 std::int32_t Primitive_Count(std::int32_t kind, std::int32_t n);
 
-// Packs a colour as ARGB with each product truncated toward zero (no clamping).
+// Packs a colour as ARGB: each component x 255, truncated toward zero, keeps its low byte, so
+// a component outside 0..1 wraps within its own byte instead of spilling into another (no
+// clamping); a product outside the int32 range, or NaN, packs as 0.
 std::uint32_t Pack_Colour(const Colour& c);
 
 // Process-wide renderer state. Reset_Renderer_State() puts it back as at program start.
