@@ -80,6 +80,8 @@ struct Contest {
 // The process-wide contest data.
 Contest& Contest_Data();
 // Back to program start (does not unload pilots or close files: callers do that first).
+// Both managers lose their scene sets, which deletes the objects still in them: the terrain,
+// the HUD and the landers must have left them before.
 void Reset_Contest();
 
 }  // namespace Game_State

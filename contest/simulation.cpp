@@ -1,0 +1,202 @@
+#include "contest/simulation.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "contest/debug_drawing.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "engine/scene/components.h"
+#include "engine/scene/scene_manager.h"
+#include "platform/counter.h"
+
+namespace Game_State {
+
+using Orvane::Collision_Line;
+using Orvane::Collision_Line_Component;
+using Orvane::Vector3;
+
+const Vector3 Sensor_Directions[Sensor_Count] = {
+    {-Sensor_Diagonal, -Sensor_Diagonal, 0.0f},  // up-left
+    {0.0f, -100.0f, 0.0f},                        // up
+    {Sensor_Diagonal, -Sensor_Diagonal, 0.0f},   // up-right
+    {-100.0f, 0.0f, 0.0f},                        // left
+    {100.0f, 0.0f, 0.0f},                         // right
+    {-Sensor_Diagonal, Sensor_Diagonal, 0.0f},   // down-left
+    {0.0f, 100.0f, 0.0f},                         // down
+    {Sensor_Diagonal, Sensor_Diagonal, 0.0f},    // down-right
+};
+
+namespace {
+
+// The components every sensor ray and movement segment is tested against, in list order.
+const std::vector<Collision_Line_Component*>* Arena_Components() {
+    const Orvane::SceneSet* set = Contest_Data().arena_set;
+    return set ? &set->collision_components : nullptr;
+}
+
+// A pilot may leave any byte in a flag; any non-zero byte counts as true. The byte is read as
+// a byte, and the flag is stored back as a proper bool.
+bool Read_Flag(bool& flag) {
+    const bool value = *reinterpret_cast<const unsigned char*>(&flag) != 0;
+    flag = value;
+    return value;
+}
+
+void Play(Lander_Entry& lander, const char* tag) { lander.lander->player.Play(tag, false); }
+
+}  // namespace
+
+Simulation_State& Simulation() {
+    static Simulation_State state;
+    return state;
+}
+
+void Reset_Simulation() { Simulation() = Simulation_State{}; }
+
+double Advance_Simulation(double frame_seconds) {
+    const double limited = frame_seconds > Frame_Time_Ceiling ? Frame_Time_Ceiling : frame_seconds;
+    double& accumulator = Simulation().step_accumulator;
+    accumulator += limited;
+    if (accumulator > Backlog_Limit) accumulator -= Backlog_Limit;
+    while (accumulator >= SIM_STEP) {
+        accumulator -= SIM_STEP;
+        Run_Step();
+    }
+    return limited;
+}
+
+void Run_Step() {
+    Clear_Debug_Drawing();
+    Contest& contest = Contest_Data();
+    // By index: a pilot's Tick cannot change the list, but the walk must not depend on that.
+    for (std::size_t i = 0; i < contest.landers.size(); ++i)
+        if (contest.landers[i].state == Flying) Step_Lander(contest.landers[i]);
+    if (contest.arena_manager) contest.arena_manager->Update(Sim_Step_Float);
+    if (contest.hud_manager) contest.hud_manager->Update(Sim_Step_Float);
+}
+
+void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]) {
+    const Vector3 p = lander.lander->position;
+    const std::vector<Collision_Line_Component*>* components = Arena_Components();
+    float fractions[Sensor_Hits_Per_Component];
+    for (int k = 0; k < Sensor_Count; ++k) {
+        const Vector3& reach = Sensor_Directions[k];
+        const Collision_Line ray{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
+        float nearest = 1.0f;
+        if (components) {
+            for (const Collision_Line_Component* component : *components) {
+                int found = 0;
+                component->Cast_Ray(ray, fractions, Sensor_Hits_Per_Component, &found);
+                for (int f = 0; f < found; ++f)
+                    if (fractions[f] < nearest) nearest = fractions[f];
+            }
+        }
+        readings[k] = nearest * Sensor_Scale;
+    }
+}
+
+void Step_Lander(Lander_Entry& lander) {
+    Orvane::Dynamic_Graphic_Object& sprite = *lander.lander;
+    Vector3& v = lander.velocity;
+    const Contest& contest = Contest_Data();
+
+    lander.flight_time += SIM_STEP;
+
+    float sensors[Sensor_Count];
+    Read_Sensors(lander, sensors);
+
+    lander.thrust = false;
+    lander.rotate_left = false;
+    lander.rotate_right = false;
+
+    // Only the pilot's call is timed.
+    const Vector3 p = sprite.position;
+    const Vector3 goal = contest.goal_position;
+    std::int64_t t0 = 0;
+    std::int64_t t1 = 0;
+    Orvane::Read_Counter(&t0);
+    if (lander.Tick)
+        lander.Tick(Sim_Step_Float, p.x, static_cast<float>(Pilot_Flip_Line - p.y), v.x, -v.y,
+                    -static_cast<float>(lander.angle), goal.x,
+                    static_cast<float>(Pilot_Flip_Line - goal.y), sensors,
+                    static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
+                    &lander.rotate_left, &lander.rotate_right);
+    Orvane::Read_Counter(&t1);
+    // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
+    const auto took = static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) -
+                                                static_cast<std::uint64_t>(t0));
+    if (took > lander.longest_tick) lander.longest_tick = took;
+
+    const bool thrust = Read_Flag(lander.thrust);
+    const bool rotate_left = Read_Flag(lander.rotate_left);
+    const bool rotate_right = Read_Flag(lander.rotate_right);
+
+    lander.calm_time += SIM_STEP;
+
+    v.y = static_cast<float>(v.y + Gravity_Per_Step);
+
+    if (rotate_left) {
+        lander.angle -= Rotation_Per_Step;
+        sprite.Set_Rotation(0.0f, 0.0f, static_cast<float>(lander.angle));
+    }
+    if (rotate_right) {
+        lander.angle += Rotation_Per_Step;
+        sprite.Set_Rotation(0.0f, 0.0f, static_cast<float>(lander.angle));
+    }
+
+    if (thrust) {
+        if (lander.fuel > 0.0) {
+            lander.fuel -= Fuel_Per_Step;
+            const double a = lander.angle + Thrust_Angle_Offset;
+            v.y = v.y - static_cast<float>(std::sin(a) * Thrust_Per_Step);
+            v.x = v.x - static_cast<float>(std::cos(a) * Thrust_Per_Step);
+            lander.calm_time = 0.0;
+        } else {
+            lander.thrust = false;
+        }
+    }
+
+    if (std::fabs(v.x) > Calm_Speed_Limit) lander.calm_time = 0.0;
+    if (std::fabs(v.y) > Calm_Speed_Limit) lander.calm_time = 0.0;
+
+    // The straight move of this step, in single precision.
+    const Vector3 q{p.x + v.x * Sim_Step_Float, p.y + v.y * Sim_Step_Float,
+                    p.z + v.z * Sim_Step_Float};
+    const Collision_Line segment{p.x, p.y, p.z, q.x, q.y, q.z};
+
+    // Every component is tested, also after a contact: each adds its speed and may set the
+    // state and the position again, with the velocity the previous contact left.
+    bool touched = false;
+    if (const std::vector<Collision_Line_Component*>* components = Arena_Components()) {
+        for (const Collision_Line_Component* component : *components) {
+            Orvane::Line_Contact contact;
+            float normal[2] = {0.0f, 0.0f};
+            if (!component->Find_First_Hit(segment, nullptr, &contact, normal)) continue;
+            touched = true;
+            const Vector3& h = contact.contact_point;
+            const Vector3& e = contact.bounce_end;
+            const float speed = std::sqrt(v.x * v.x + v.y * v.y);
+            lander.impact_speed_total += speed;
+            if (speed >= Crash_Speed) {
+                sprite.position = {h.x, h.y, 0.0f};
+                lander.state = Crashed;
+                Play(lander, "explode");
+            } else if (normal[1] < 0.0f && lander.calm_time > Landing_Calm_Time) {
+                sprite.position = {h.x, h.y, 0.0f};
+                lander.state = Landed;
+                Play(lander, "idle");
+            }
+            v.x = Bounce_Scale * (Bounce_Keep * (e.x - h.x));
+            v.y = Bounce_Scale * (Bounce_Keep * (e.y - h.y));
+            v.z = 0.0f;
+        }
+    }
+    if (!touched) sprite.position = q;
+
+    if (lander.state == Flying && lander.thrust != lander.thrust_shown) {
+        Play(lander, lander.thrust ? "fire" : "idle");
+        lander.thrust_shown = lander.thrust;
+    }
+}
+
+}  // namespace Game_State

@@ -1,0 +1,74 @@
+// The fixed-step flight. Every frame's time (limited to 0.5 s) feeds a process-wide
+// accumulator that runs zero or more steps of 0.01 s. A step clears the pilots' debug
+// drawing, flies every lander that is still Flying (eight ray sensors against the arena's
+// collision lines, the pilot's Tick timed between two counter readings, rotation, gravity,
+// thrust, a straight move, contacts resolved as bounce, landing or crash), then updates both
+// scene managers by one step, which advances every animation.
+//
+// The arithmetic is exact to the last bit: single-precision constants are used with their
+// widened values, and each statement keeps its own precision (see simulation.cpp). A step
+// allocates nothing and reads no file.
+#pragma once
+
+#include "contest/contest.h"
+#include "media/types.h"
+
+namespace Game_State {
+
+// --- Flight constants (all exact) -------------------------------------------------------
+constexpr float Sim_Step_Float = 0.01f;               // first Tick argument; scene update
+constexpr double SIM_STEP = Sim_Step_Float;           // 0.009999999776482582: time per step
+constexpr double Frame_Time_Ceiling = 0.5;            // longer frames count as 0.5 s
+constexpr double Backlog_Limit = 10.0;                // a larger backlog loses 10 s at once
+constexpr double Gravity_Per_Step = 0.016300000250339508;     // single-precision 0.0163
+constexpr double Rotation_Per_Step = 0.031415899297799914;    // radians per turning step
+constexpr double Thrust_Per_Step = 0.08149999817833303;       // velocity change per step
+constexpr double Thrust_Angle_Offset = 1.570795;              // added to the angle
+constexpr double Fuel_Per_Step = 0.025;                       // burnt by a thrusting step
+constexpr double Full_Tank = 100.0;
+constexpr float Calm_Speed_Limit = 2.0f;             // per velocity component
+constexpr double Landing_Calm_Time = 3.0;            // calm_time must exceed it to land
+constexpr float Crash_Speed = 10.0f;                 // a contact this fast or faster crashes
+constexpr float Bounce_Keep = 0.25f;                 // velocity after a contact:
+constexpr float Bounce_Scale = 100.0f;               //   100 x (0.25 x mirrored displacement)
+constexpr float Sensor_Scale = 100.0f;               // reading = nearest fraction x 100
+constexpr int Sensor_Count = 8;
+constexpr int Sensor_Hits_Per_Component = 10;        // fractions taken per ray and component
+constexpr double Pilot_Flip_Line = 500.0;            // pilot y = 500 - world y
+constexpr double Pilot_Fuel_Scale = 0.01;            // the pilot sees fuel x 0.01
+
+// The single-precision 70.71038 (not 100 / sqrt 2): diagonal rays are slightly short.
+constexpr float Sensor_Diagonal = 70.71038055419922f;
+
+// End of each sensor ray relative to the lander, in world units (fixed in the world, not
+// turning with the lander), in the order up-left, up, up-right, left, right, down-left,
+// down, down-right of the pilot's frame.
+extern const Orvane::Vector3 Sensor_Directions[Sensor_Count];
+
+// --- Process-wide state -----------------------------------------------------------------
+struct Simulation_State {
+    double step_accumulator = 0.0;  // never reset between maps
+};
+Simulation_State& Simulation();
+// The accumulator back to 0 (tests; a contest never does this).
+void Reset_Simulation();
+
+// --- The flight -------------------------------------------------------------------------
+// Limits the frame time to 0.5 s, feeds the accumulator (a backlog above 10 s loses 10 s)
+// and runs a step for every whole SIM_STEP in it. Returns the limited frame time, which is
+// also what the end-of-map countdown takes off.
+double Advance_Simulation(double frame_seconds);
+
+// One step for the whole map: debug drawing cleared, every Flying lander in load order, then
+// the arena and the HUD scene manager (Contest_Data()) updated by one step.
+void Run_Step();
+
+// One step for one Flying lander (it must have its lander object and its Tick). Contacts are
+// tested against every collision component of Contest_Data().arena_set, in list order.
+void Step_Lander(Lander_Entry& lander);
+
+// The eight readings from the lander's position: 100 where no line lies within reach,
+// otherwise 100 x the nearest crossing fraction along the ray.
+void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]);
+
+}  // namespace Game_State
