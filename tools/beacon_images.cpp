@@ -44,7 +44,7 @@ Canvas Paint_Beacon(int frame) {
     for (int k = 0; k < Ring_Count; ++k) {
         float f = Fraction(phase + static_cast<float>(k) / Ring_Count);
         float y = base - 4.0f - f * 190.0f;
-        Vec2 radii{94.0f - 30.0f * f, 13.0f - 4.0f * f};
+        Vec2 radii{100.0f - 32.0f * f, 13.0f - 4.0f * f};
         float alpha = 0.9f * std::pow(1.0f - f, 1.2f) * Smooth_Step(0.0f, 0.1f, f);
         Shape ring{[=](Vec2 p) { return std::fabs(Ellipse_Distance(p, {cx, y}, radii)) - 2.2f; },
                    {cx - radii.x - 4, y - radii.y - 4},
@@ -72,7 +72,7 @@ Canvas Paint_Beacon(int frame) {
         {0, 0, Beacon_Image_Size, Beacon_Image_Size}, pool.distance,
         [&](Vec2 p, float) {
             float q = Length(Vec2{(p.x - cx) / 122.0f, (p.y - base) / 15.0f});
-            return With_Alpha(Goal_Colour, 0.8f * std::pow(1.0f - Clamp01(q), 1.4f));
+            return With_Alpha(Goal_Colour, 0.95f * (1.0f - Clamp01(q)));
         });
     Shape strip = Ellipse_Shape({cx, base}, {80.0f, 4.0f});
     canvas.Fill_Shape(

@@ -142,6 +142,19 @@ Ani_Spec Goal_Arrow() {
 
 std::vector<Media_Item> Media_Items(const std::string& font_path) {
     std::vector<Media_Item> items;
+    // The font first: a font file that cannot be read fails before any drawing. It is baked
+    // once for both of its files.
+    auto baked = std::make_shared<Baked_Font>();
+    items.push_back({"fonts/candara.png", [baked, font_path](const std::string& path, std::string* error) {
+                         if (!Bake_Font(font_path, Font_Image_Height, baked.get(), error)) return false;
+                         if (Write_Rgba_Png(path, baked->rgba.data(), baked->width, baked->height)) return true;
+                         *error = "cannot write " + path;
+                         return false;
+                     }});
+    items.push_back({"fonts/candara.fon", [baked](const std::string& path, std::string* error) {
+                         std::vector<std::uint8_t> bytes = Encode_Glyph_Records(baked->records);
+                         return Write_Bytes(path, bytes.data(), bytes.size(), error);
+                     }});
     items.push_back(Picture("gfx/dirt.png", [] { return Paint_Dirt(Texture_Size); }));
     items.push_back(Picture("gfx/bg_dirt.png", [] { return Paint_Background_Dirt(Texture_Size); }));
     items.push_back(Picture("gfx/fuel_meter_frame.png", [] { return Paint_Fuel_Frame(); }));
@@ -173,18 +186,6 @@ std::vector<Media_Item> Media_Items(const std::string& font_path) {
     items.push_back(Animation_File("anims/goal_fx.ani", Goal_Marker));
     items.push_back(Animation_File("anims/arrow.ani", Goal_Arrow));
 
-    // The font is baked once for both of its files.
-    auto baked = std::make_shared<Baked_Font>();
-    items.push_back({"fonts/candara.png", [baked, font_path](const std::string& path, std::string* error) {
-                         if (!Bake_Font(font_path, Font_Image_Height, baked.get(), error)) return false;
-                         if (Write_Rgba_Png(path, baked->rgba.data(), baked->width, baked->height)) return true;
-                         *error = "cannot write " + path;
-                         return false;
-                     }});
-    items.push_back({"fonts/candara.fon", [baked](const std::string& path, std::string* error) {
-                         std::vector<std::uint8_t> bytes = Encode_Glyph_Records(baked->records);
-                         return Write_Bytes(path, bytes.data(), bytes.size(), error);
-                     }});
     return items;
 }
 
