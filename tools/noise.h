@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "tools/canvas.h"
 
 namespace Quarn_Tools {
 
