@@ -228,8 +228,13 @@ TEST_F(Objects_Test, DynamicSpriteRenderAppliesParallaxAndVisibility) {
     hidden.visible = false;
     hidden.Render(renderer, view);
     EXPECT_EQ(view.main_count, 0);
-    hidden.player.animation = -1;
-    hidden.Update(0.25f);  // no animation: nothing to advance, nothing breaks
+    hidden.player.Add_Animation(Engine_Test::Fixture_Path("anims/lift.ani").c_str(), "move");
+    ASSERT_TRUE(hidden.player.Play("move", true));
+    hidden.Update(0.6f);  // past the first frame's 0.5 s
+    EXPECT_EQ(hidden.player.frame, 1);
+    EXPECT_FLOAT_EQ(hidden.player.visual_offset.y, -8);
+    hidden.Reset();  // releases the animation
+    EXPECT_EQ(Animations().Live_Count(), 0);
 
     // The colour is multiplied into the item and popped afterwards.
     Dynamic_Graphic_Object tinted;
