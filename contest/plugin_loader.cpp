@@ -1,0 +1,144 @@
+#include "contest/plugin_loader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contest/test_brain_state.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "platform/directory.h"
+#include "platform/shared_library.h"
+
+namespace Game_State {
+
+const Orvane::Colour Lander_Colours[Lander_Colour_Count] = {
+    {0.5f, 0.5f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.5f, 1.0f},
+    {1.0f, 1.0f, 0.3f, 1.0f}, {1.0f, 0.3f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f},
+};
+
+namespace {
+
+const char Plugin_Suffix[] = ".so";
+constexpr std::size_t Plugin_Suffix_Length = sizeof(Plugin_Suffix) - 1;
+
+// A name the scan takes: longer than the suffix, ending in it exactly, and short enough for
+// file_name to hold it whole (a cut name would no longer name the file in the report).
+bool Is_Plugin_Name(const std::string& name) {
+    if (name.size() <= Plugin_Suffix_Length || name.size() >= Name_Capacity) return false;
+    return name.compare(name.size() - Plugin_Suffix_Length, Plugin_Suffix_Length,
+                        Plugin_Suffix) == 0;
+}
+
+// Loads one file as a pilot; false (and the library freed) unless all five exports exist.
+bool Load_Plugin(const std::string& name, Lander_Entry* entry) {
+    const std::string path = "./" + name;
+    Orvane::Platform::Library_Handle module = Orvane::Platform::Load_Library(path.c_str());
+    if (!module) return false;
+
+    void* get_name = Orvane::Platform::Find_Symbol(module, "Get_AI_Name");
+    void* tick = Orvane::Platform::Find_Symbol(module, "Tick");
+    void* set_callbacks = Orvane::Platform::Find_Symbol(module, "Set_Callback_Functions");
+    void* init = Orvane::Platform::Find_Symbol(module, "Init");
+    void* cleanup = Orvane::Platform::Find_Symbol(module, "Cleanup");
+    if (!get_name || !tick || !set_callbacks || !init || !cleanup) {
+        Orvane::Platform::Free_Library(module);
+        return false;
+    }
+
+    entry->module = module;
+    entry->Get_AI_Name = reinterpret_cast<Quarn_AI::Get_AI_Name_Function>(get_name);
+    entry->Tick = reinterpret_cast<Quarn_AI::Tick_Function>(tick);
+    entry->Set_Callback_Functions =
+        reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(set_callbacks);
+    entry->Init = reinterpret_cast<Quarn_AI::Init_Function>(init);
+    entry->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(cleanup);
+    std::memcpy(entry->file_name, name.c_str(), name.size() + 1);
+    return true;
+}
+
+Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena) {
+    auto* lander = new Orvane::Dynamic_Graphic_Object;
+    lander->player.Add_Animation("anims/ship_idle.ani", "idle");
+    lander->player.Add_Animation("anims/ship_fire.ani", "fire");
+    lander->player.Add_Animation("anims/ship_explode.ani", "explode");
+    lander->Set_Scale(0.01f, 0.01f, 1.0f);
+    lander->Add_To_Scene_Set(arena);
+    return lander;
+}
+
+}  // namespace
+
+void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
+    const char* text = entry.Get_AI_Name ? entry.Get_AI_Name() : nullptr;
+    if (!text) text = "";
+    std::size_t n = 0;
+    while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
+    std::memcpy(name, text, n);
+    name[n] = '\0';
+}
+
+void Load_All_Plugins() {
+    Unload_All_Plugins();
+    Contest& contest = Contest_Data();
+
+    std::vector<std::string> names;
+    Orvane::Platform::List_Directory(".", &names);
+    for (const std::string& name : names) {
+        if (!Is_Plugin_Name(name)) continue;
+        Lander_Entry entry;
+        if (!Load_Plugin(name, &entry)) continue;
+        entry.lander = Create_Lander_Object(contest.arena_set);
+        contest.landers.push_back(entry);
+    }
+
+    if (contest.landers.size() > 1) {
+        for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+            const Orvane::Colour& c = Lander_Colours[i % Lander_Colour_Count];
+            contest.landers[i].lander->Set_Colour(c.r, c.g, c.b, c.a);
+        }
+    }
+
+    contest.focused_lander = No_Lander;
+    Focus_Next_Lander();
+
+    // A pilot's Init may draw or ask for its name, but it cannot change the list: iterate by
+    // index over the size fixed here.
+    const std::size_t count = contest.landers.size();
+    for (std::size_t i = 0; i < count; ++i) contest.landers[i].Init();
+}
+
+void Unload_All_Plugins() {
+    Contest& contest = Contest_Data();
+    for (Lander_Entry& entry : contest.landers) {
+        if (entry.Cleanup) entry.Cleanup(entry.score);
+        if (entry.lander) {
+            entry.lander->Reset();
+            delete entry.lander;
+            entry.lander = nullptr;
+        }
+        if (entry.module) Orvane::Platform::Free_Library(entry.module);
+        entry.module = nullptr;
+    }
+    contest.landers.clear();
+    contest.focused_lander = No_Lander;
+}
+
+}  // namespace Game_State
+
+namespace Quarn_AI {
+
+namespace {
+Text_Callback stored_text = nullptr;
+Line_Callback stored_line = nullptr;
+}  // namespace
+
+void Set_Callback_Functions(Text_Callback text, Line_Callback line) {
+    stored_text = text;
+    stored_line = line;
+}
+
+Text_Callback Stored_Text_Callback() { return stored_text; }
+Line_Callback Stored_Line_Callback() { return stored_line; }
+
+}  // namespace Quarn_AI

@@ -1,0 +1,175 @@
+#include "contest/report.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "contest/plugin_loader.h"
+#include "contest/terrain.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "platform/counter.h"
+
+namespace Game_State {
+
+namespace {
+
+const char Separator[] = "-----------------------------------------------------------\n";
+const char Closing[] = "-----------------------------------------------------------\n\n\n";
+
+constexpr float Landing_Bonus = 50.0f;
+constexpr double Fuel_Bonus_Per_Unit = 0.4000000059604645;  // single-precision 0.4, widened
+constexpr float Collision_Floor = -50.0f;
+constexpr float Update_Penalty = -50.0f;
+
+std::vector<Running_Total_Entry>& Total_Storage() {
+    static std::vector<Running_Total_Entry> entries;
+    return entries;
+}
+
+// Copies at most Name_Capacity - 1 characters and always terminates; null gives "".
+void Copy_Name(char (&out)[Name_Capacity], const char* text) {
+    if (!text) text = "";
+    std::size_t n = 0;
+    while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+float Distance_XY(const Orvane::Vector3& a, const Orvane::Vector3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal,
+                         const Orvane::Vector3& start) {
+    Score_Terms t;
+    t.crashed = (lander.state == Crashed);
+
+    const Orvane::Vector3 position = lander.lander ? lander.lander->position : start;
+    t.distance = Distance_XY(position, goal);
+    const float start_distance = Distance_XY(start, goal);
+    t.progress = static_cast<float>(1.0 - static_cast<double>(t.distance) / start_distance);
+    t.distance_term = t.progress >= 0.0f ? 100.0f * t.progress * t.progress
+                                         : 100.0f * t.progress;
+
+    t.near_goal = t.distance < Near_Goal_Distance;
+    t.landing_bonus = t.near_goal ? Landing_Bonus : 0.0f;
+
+    t.time_term = static_cast<float>(lander.flight_time * -0.5);
+
+    t.fuel_left = static_cast<float>(lander.fuel);
+    if (t.fuel_left < 0.0f) t.fuel_left = 0.0f;
+    t.fuel_bonus = t.near_goal ? static_cast<float>(t.fuel_left * Fuel_Bonus_Per_Unit) : 0.0f;
+
+    t.collision_term = static_cast<float>(-lander.impact_speed_total);
+    if (t.collision_term < Collision_Floor || t.crashed) t.collision_term = Collision_Floor;
+
+    t.longest_update = Orvane::Ticks_To_Seconds(lander.longest_tick) * 1000.0;
+    t.update_penalty = t.longest_update > Slow_Tick_Milliseconds ? Update_Penalty : 0.0f;
+
+    t.score = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term +
+              t.update_penalty + t.landing_bonus;
+    return t;
+}
+
+std::vector<Running_Total_Entry>& Running_Total() { return Total_Storage(); }
+
+void Reset_Running_Total() { Total_Storage().clear(); }
+
+void Add_To_Running_Total(const char* ai_name, const char* file_name, float score) {
+    if (!file_name) file_name = "";
+    for (Running_Total_Entry& entry : Total_Storage()) {
+        if (std::strncmp(entry.file_name, file_name, Name_Capacity - 1) == 0) {
+            entry.total += score;
+            return;
+        }
+    }
+    Running_Total_Entry entry;
+    Copy_Name(entry.file_name, file_name);
+    Copy_Name(entry.ai_name, ai_name);
+    entry.total = score;
+    Total_Storage().push_back(entry);
+}
+
+void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
+                      const Orvane::Vector3& start, std::vector<Lander_Entry>& landers,
+                      bool completed) {
+    // Every write goes through here, so a missing report file only skips the text.
+    auto write = [file](const char* format, auto... values) {
+        if (file) std::fprintf(file, format, values...);
+    };
+
+    write("%s", Separator);
+    if (completed) {
+        write("MAP: %d\n", seed);
+    } else {
+        write("MAP: %d (SKIPPED)\n", seed);
+    }
+
+    char name[Name_Capacity];
+    for (Lander_Entry& lander : landers) {
+        write("%s", Separator);
+        const Score_Terms t = Score_Lander(lander, goal, start);
+        lander.score = t.score;
+
+        Read_AI_Name(lander, name);
+        write("Lander:\t%s (%s)\n\n", name, lander.file_name);
+        write("\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n", static_cast<double>(t.distance),
+              static_cast<int>(t.progress * 100.0f), static_cast<double>(t.distance_term));
+        write("\tTime Taken:\t\t%.2fs\t\t(%.2f)\n", lander.flight_time,
+              static_cast<double>(t.time_term));
+        if (t.crashed) {
+            write("\tCRASHED:\t\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
+                  static_cast<double>(t.collision_term));
+        } else {
+            write("\tCollisions/Landing:\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
+                  static_cast<double>(t.collision_term));
+        }
+        if (t.longest_update > Slow_Tick_Milliseconds) {
+            write("\tLongest Update Time:\t%.3fms\t\t(PENALTY>%.3fms %d)\n", t.longest_update,
+                  Slow_Tick_Milliseconds, static_cast<int>(t.update_penalty));
+        } else {
+            write("\tLongest Update Time:\t%.3fms\t\n", t.longest_update);
+        }
+        if (t.near_goal) {
+            write("\tBONUS! Landed Within %dm:\t\t(%d)\n", static_cast<int>(Near_Goal_Distance),
+                  static_cast<int>(t.landing_bonus));
+            write("\t+Fuel Bonus:\t\t%d%%\t\t(%.2f)\n", static_cast<int>(t.fuel_left),
+                  static_cast<double>(t.fuel_bonus));
+        }
+        write("\nScore:\t\t\t\t\t\t%.2f\n", static_cast<double>(t.score));
+
+        Read_AI_Name(lander, name);
+        Add_To_Running_Total(name, lander.file_name, t.score);
+    }
+    write("%s", Closing);
+    if (file) std::fflush(file);
+}
+
+void Write_Map_Report(bool completed) {
+    Contest& contest = Contest_Data();
+    const Map_Schedule& schedule = contest.schedule;
+    const int seed = (schedule.current >= 0 && schedule.current < schedule.count)
+                         ? schedule.seeds[schedule.current]
+                         : 0;
+    Write_Map_Report(contest.results, seed, contest.goal_position, Terrain().lander_start,
+                     contest.landers, completed);
+}
+
+void Write_Running_Total(std::FILE* file) {
+    if (!file) return;
+    std::fprintf(file, "%s", Separator);
+    std::fprintf(file, "RUNNING TOTAL\n");
+    std::fprintf(file, "%s", Separator);
+    for (const Running_Total_Entry& entry : Total_Storage()) {
+        std::fprintf(file, "\t%s\t\t\t\t%.2f\n", entry.ai_name, static_cast<double>(entry.total));
+    }
+    std::fprintf(file, "%s", Closing);
+    std::fflush(file);
+}
+
+void Write_Running_Total() { Write_Running_Total(Contest_Data().results); }
+
+}  // namespace Game_State

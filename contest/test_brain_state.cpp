@@ -1,0 +1,216 @@
+#include "contest/test_brain_state.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "contest/contest_camera.h"
+#include "contest/debug_drawing.h"
+#include "contest/plugin_loader.h"
+#include "contest/report.h"
+#include "contest/simulation.h"
+#include "contest/terrain.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/scene_manager.h"
+#include "media/input.h"
+#include "media/renderer.h"
+#include "platform/random.h"
+#include "platform/runtime_numbers.h"
+#include "platform/text_file.h"
+
+namespace Game_State {
+
+namespace {
+
+const char Level_File[] = "not existy";  // no such file: both sets start empty
+const char Map_List_File[] = "map_list.txt";
+const char Results_File[] = "results.txt";
+
+// "random" as a whole line asks for a random seed. The line may end in "\n", "\r", nothing
+// (the last line), or "\r\n": a map list written with Windows line ends reads as it did where
+// text mode turned them into "\n".
+bool Is_Random_Line(const char* line) {
+    return std::strcmp(line, "random\n") == 0 || std::strcmp(line, "random\r") == 0 ||
+           std::strcmp(line, "random") == 0 || std::strcmp(line, "random\r\n") == 0;
+}
+
+Orvane::SceneSet* Create_Set(Orvane::SceneManager* manager, const char* name) {
+    Orvane::SceneSet* set = manager->Create_Scene_Set(Level_File, name);
+    set->visible = true;
+    set->active = true;
+    return set;
+}
+
+bool Any_Lander_Flying() {
+    for (const Lander_Entry& lander : Contest_Data().landers) {
+        if (lander.state == Flying) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Read_Map_Schedule(const char* path, Map_Schedule* schedule) {
+    std::FILE* file = std::fopen(path, "r");
+    Orvane::Platform::Random().Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    schedule->count = 0;
+    schedule->current = 0;
+
+    if (file) {
+        char line[Orvane::Platform::Line_Buffer_Size];
+        while (schedule->count < Max_Map_Seeds && Orvane::Platform::Read_Line(file, line)) {
+            schedule->seeds[schedule->count] = Is_Random_Line(line)
+                                                   ? Orvane::Platform::Random().Next()
+                                                   : Orvane::Platform::Atoi(line);
+            ++schedule->count;
+        }
+        std::fclose(file);
+    }
+    if (schedule->count == 0) {
+        schedule->count = 1;
+        schedule->seeds[0] = Orvane::Platform::Random().Next();
+    }
+}
+
+void Focus_Next_Lander() {
+    Contest& contest = Contest_Data();
+    const std::size_t count = contest.landers.size();
+    if (contest.focused_lander < count) {
+        contest.landers[contest.focused_lander].Set_Callback_Functions(nullptr, nullptr);
+    }
+    contest.focused_lander += 1;
+    if (contest.focused_lander >= count) contest.focused_lander = 0;
+    if (count == 0) return;
+
+    Lander_Entry& focused = contest.landers[contest.focused_lander];
+    char name[Name_Capacity];
+    Read_AI_Name(focused, name);
+    Show_Focused_Name(name);
+    focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
+}
+
+void Test_Brain_State::Enter(Orvane::Renderer* context) {
+    Contest& contest = Contest_Data();
+    contest.context = context;
+    contest.hud_manager->screen_space = true;
+
+    contest.arena_set = Create_Set(contest.arena_manager, "arena");
+
+    Orvane::Renderer renderer;
+    const std::int32_t width = renderer.Screen_Width();
+    const std::int32_t height = renderer.Screen_Height();
+    if (width != 0) contest.inverse_width = static_cast<float>(1.0 / width);
+    if (height != 0) contest.inverse_height = static_cast<float>(1.0 / height);
+    contest.aspect = static_cast<float>(static_cast<double>(width) / height);
+    contest.arena_manager->Set_View_Box(0.0f, 0.0f, 1.0f, 1.0f, contest.aspect);
+
+    contest.hud_set = Create_Set(contest.hud_manager, "hud");
+    Orvane::The_Camera_View().Set_Follow_Callback(&Camera_Callback);
+
+    Set_Up_HUD();
+    Read_Map_Schedule(Map_List_File, &contest.schedule);
+    Start_Map();
+    contest.results = std::fopen(Results_File, "w");
+}
+
+void Test_Brain_State::Start_Map() {
+    Contest& contest = Contest_Data();
+    Clear_Debug_Drawing();
+
+    Generate_Terrain(contest.schedule.seeds[contest.schedule.current]);
+    Add_Terrain_To_Arena(contest.arena_set);
+    const Terrain_State& terrain = Terrain();
+    contest.goal_position = terrain.goal_position;
+
+    Load_All_Plugins();
+
+    for (Lander_Entry& lander : contest.landers) {
+        lander.lander->position = terrain.lander_start;
+        lander.lander->player.Play("idle", true);
+        lander.state = Flying;
+        lander.flight_time = 0.0;
+        lander.fuel = Full_Tank;
+        lander.impact_speed_total = 0.0;
+        lander.longest_tick = 0;
+        lander.thrust = false;
+        lander.thrust_shown = false;
+        lander.rotate_left = false;
+        lander.rotate_right = false;
+        lander.velocity = {0.0f, 0.0f, 0.0f};
+        lander.angle = 0.0;
+        lander.lander->Set_Rotation(0.0f, 0.0f, 0.0f);
+        lander.score = 0.0f;
+        lander.calm_time = 0.0;
+    }
+    contest.map_end_countdown = Map_End_Delay;
+}
+
+void Test_Brain_State::Advance_Map() {
+    Map_Schedule& schedule = Contest_Data().schedule;
+    schedule.current += 1;
+    if (schedule.current < schedule.count) {
+        Start_Map();
+    } else {
+        finished = true;
+    }
+}
+
+void Test_Brain_State::Update(double seconds) {
+    Contest& contest = Contest_Data();
+
+    Orvane::Poll_Keyboard();
+    Orvane::Poll_Mouse();
+    if (Orvane::Key_Down(Orvane::Key_Escape)) finished = true;
+    if (Orvane::Key_Pressed(Orvane::Key_Space)) Focus_Next_Lander();
+    if (Orvane::Key_Pressed(Orvane::Key_C)) Toggle_Camera_Mode();
+    const std::int32_t wheel = Orvane::Mouse_Wheel();
+    if (wheel > 0 || Orvane::Key_Pressed(Orvane::Key_X)) {
+        Zoom_In();
+    } else if (wheel < 0 || Orvane::Key_Pressed(Orvane::Key_V)) {
+        Zoom_Out();
+    }
+
+    const double limited = Advance_Simulation(seconds);
+    Show_Debug_Lines();
+    const bool flying = Any_Lander_Flying();
+
+    if (Orvane::Key_Pressed(Orvane::Key_Grave)) {
+        Write_Map_Report(false);
+        Advance_Map();
+    } else if (!flying) {
+        contest.map_end_countdown -= limited;
+        if (contest.map_end_countdown <= 0.0) {
+            Write_Map_Report(true);
+            Advance_Map();
+        }
+    }
+
+    Orvane::Renderer fallback;
+    Orvane::Renderer& renderer = contest.context ? *contest.context : fallback;
+    Orvane::Camera_View& view = Orvane::The_Camera_View();
+    view.Start_Frame();
+    view.Render_Scene(renderer, contest.arena_manager);
+    view.Render_Scene(renderer, contest.hud_manager);
+    view.Flush(renderer);
+}
+
+void Test_Brain_State::Exit() {
+    Contest& contest = Contest_Data();
+    Write_Running_Total();
+    if (contest.results) std::fclose(contest.results);
+    contest.results = nullptr;
+
+    Unload_All_Plugins();
+    Remove_Terrain();
+    contest.context = nullptr;
+
+    Release_HUD();
+    Orvane::The_Camera_View().Reset_View();
+
+    contest.arena_manager->Destroy_Scene_Sets();
+    contest.hud_manager->Destroy_Scene_Sets();
+    contest.arena_set = nullptr;
+    contest.hud_set = nullptr;
+}
+
+}  // namespace Game_State

@@ -1,0 +1,184 @@
+// The pilot loader: which files of the working directory become landers, their colours and
+// objects, the focus and the callbacks, Init and Cleanup, names a pilot hands back, fresh
+// libraries for every map, and the harness's own Set_Callback_Functions export.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "contest_fixture.h"
+#include "engine/objects/dynamic_graphic_object.h"
+
+namespace {
+
+using Game_State::Contest_Data;
+
+class Loader_Test : public Contest_Test::Contest_Fixture {
+protected:
+    void SetUp() override {
+        Contest_Fixture::SetUp();
+        Create_Sets();
+        Game_State::Set_Up_HUD();
+    }
+
+    // The log line a pilot writes when it receives the harness's two callbacks.
+    static std::string Callbacks_Line(const std::string& file) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s callbacks %p %p", file.c_str(),
+                      reinterpret_cast<void*>(Game_State::Pilot_Text_Callback()),
+                      reinterpret_cast<void*>(Game_State::Pilot_Line_Callback()));
+        return line;
+    }
+
+    static std::vector<std::string> Lander_Files() {
+        std::vector<std::string> files;
+        for (const Game_State::Lander_Entry& e : Contest_Data().landers) files.push_back(e.file_name);
+        return files;
+    }
+};
+
+TEST_F(Loader_Test, OnlyCompleteLibrariesWithTheExactSuffixBecomeLanders) {
+    Copy_Pilot("complete", "alpha.so");
+    Copy_Pilot("complete", "beta.SO");             // upper-case suffix
+    Copy_Pilot("missing_export", "gamma.so");      // no Cleanup
+    Copy_Pilot("complete", ".so");                 // nothing but the suffix
+    Copy_Pilot("complete", "alpha.so.bak");
+    scratch.Write("notes.so", "not a library");
+    mkdir(scratch.File("folder.so").c_str(), 0755);
+
+    Game_State::Load_All_Plugins();
+
+    EXPECT_EQ(Lander_Files(), std::vector<std::string>{"alpha.so"});
+    const Game_State::Lander_Entry& lander = Contest_Data().landers[0];
+    EXPECT_EQ(Contest_Data().focused_lander, 0u);
+    EXPECT_FALSE(lander.lander->has_colour);  // a single lander keeps its default colour
+    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{Callbacks_Line("alpha.so"), "alpha.so init"}));
+    EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "Pilot alpha.so");
+}
+
+TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
+    Copy_Pilot("complete", "a.so");
+    Copy_Pilot("complete", "b.so");
+    const int animations_before = Orvane::Animations().Live_Count();
+    Game_State::Load_All_Plugins();
+
+    ASSERT_EQ(Contest_Data().landers.size(), 2u);
+    for (const Game_State::Lander_Entry& entry : Contest_Data().landers) {
+        const Orvane::Dynamic_Graphic_Object* object = entry.lander;
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->player.set.size(), 3u);
+        EXPECT_STREQ(object->player.set[0].tag, "idle");
+        EXPECT_STREQ(object->player.set[1].tag, "fire");
+        EXPECT_STREQ(object->player.set[2].tag, "explode");
+        EXPECT_FLOAT_EQ(object->scale.x, 0.01f);
+        EXPECT_FLOAT_EQ(object->scale.y, 0.01f);
+        EXPECT_FLOAT_EQ(object->scale.z, 1.0f);
+        ASSERT_EQ(object->scene_sets.size(), 1u);
+        EXPECT_EQ(object->scene_sets[0], Contest_Data().arena_set);
+    }
+    const std::size_t arena_objects = Contest_Data().arena_set->objects.size();
+
+    Game_State::Unload_All_Plugins();
+    EXPECT_TRUE(Contest_Data().landers.empty());
+    EXPECT_EQ(Contest_Data().arena_set->objects.size(), arena_objects - 2);
+    EXPECT_EQ(Orvane::Animations().Live_Count(), animations_before);
+}
+
+TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
+    Copy_Pilot("complete", "one.so");
+    Copy_Pilot("complete", "two.so");
+    Game_State::Load_All_Plugins();
+
+    auto& landers = Contest_Data().landers;
+    ASSERT_EQ(landers.size(), 2u);
+    EXPECT_TRUE(landers[0].lander->has_colour);
+    EXPECT_EQ(landers[0].lander->colour.r, 0.5f);
+    EXPECT_EQ(landers[0].lander->colour.g, 0.5f);
+    EXPECT_EQ(landers[0].lander->colour.b, 1.0f);
+    EXPECT_EQ(landers[1].lander->colour.g, 1.0f);
+    EXPECT_EQ(landers[1].lander->colour.b, 0.5f);
+
+    // Space: lander 0 loses the callbacks, lander 1 receives them.
+    Clear_Pilot_Log();
+    Game_State::Focus_Next_Lander();
+    EXPECT_EQ(Contest_Data().focused_lander, 1u);
+    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"one.so callbacks none", Callbacks_Line("two.so")}));
+
+    // The next map: Cleanup with each map score, fresh libraries, lander 0 focused again.
+    landers[0].score = 12.5f;
+    landers[1].score = -3.25f;
+    Clear_Pilot_Log();
+    Game_State::Load_All_Plugins();
+    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"one.so cleanup 12.50", "two.so cleanup -3.25",
+                                                     Callbacks_Line("one.so"), "one.so init",
+                                                     "two.so init"}));
+    EXPECT_EQ(Contest_Data().focused_lander, 0u);
+}
+
+TEST_F(Loader_Test, NinePilotsWrapTheColourTable) {
+    for (int i = 1; i <= 9; ++i) Copy_Pilot("complete", "p" + std::to_string(i) + ".so");
+    Game_State::Load_All_Plugins();
+    const auto& landers = Contest_Data().landers;
+    ASSERT_EQ(landers.size(), 9u);
+    for (std::size_t i = 0; i < landers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Orvane::Colour& expected = Game_State::Lander_Colours[i % 8];
+        const Orvane::Colour& c = landers[i].lander->colour;
+        EXPECT_TRUE(landers[i].lander->has_colour);
+        EXPECT_EQ(c.r, expected.r);
+        EXPECT_EQ(c.g, expected.g);
+        EXPECT_EQ(c.b, expected.b);
+        EXPECT_EQ(c.a, expected.a);
+    }
+    EXPECT_EQ(landers[8].lander->colour.b, landers[0].lander->colour.b);
+    EXPECT_EQ(landers[7].lander->colour.r, 0.3f);
+}
+
+TEST_F(Loader_Test, EveryMapLoadsAFreshLibrary) {
+    Copy_Pilot("counter", "counter.so");
+    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins();
+    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"counter.so init 1", "counter.so init 1",
+                                                     "counter.so init 1"}));
+}
+
+TEST_F(Loader_Test, NamesPilotsHandBackAreBounded) {
+    Copy_Pilot("complete", "longname.so");
+    Copy_Pilot("complete", "nullname.so");
+    const std::string long_file = std::string(252, 'f') + ".so";  // 255 characters: kept whole
+    Copy_Pilot("complete", long_file);
+    Game_State::Load_All_Plugins();
+
+    ASSERT_EQ(Lander_Files(), (std::vector<std::string>{long_file, "longname.so", "nullname.so"}));
+    char name[Game_State::Name_Capacity];
+    Game_State::Read_AI_Name(Contest_Data().landers[1], name);
+    EXPECT_EQ(std::string(name), std::string(255, 'L'));
+    Game_State::Read_AI_Name(Contest_Data().landers[2], name);
+    EXPECT_STREQ(name, "");
+
+    // The focus label shows a null name as empty.
+    Game_State::Focus_Next_Lander();
+    Game_State::Focus_Next_Lander();
+    EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "");
+}
+
+TEST_F(Loader_Test, NoPilotsLeaveTheFocusAtZeroAndSpaceChangesNothing) {
+    Game_State::Load_All_Plugins();
+    EXPECT_TRUE(Contest_Data().landers.empty());
+    EXPECT_EQ(Contest_Data().focused_lander, 0u);
+    Game_State::Focus_Next_Lander();
+    EXPECT_EQ(Contest_Data().focused_lander, 0u);
+    EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "00000000");
+}
+
+TEST(Harness_Export, SetCallbackFunctionsOnlyStoresThePointers) {
+    Quarn_AI::Set_Callback_Functions(Game_State::Pilot_Text_Callback(),
+                                     Game_State::Pilot_Line_Callback());
+    EXPECT_EQ(Quarn_AI::Stored_Text_Callback(), Game_State::Pilot_Text_Callback());
+    EXPECT_EQ(Quarn_AI::Stored_Line_Callback(), Game_State::Pilot_Line_Callback());
+    Quarn_AI::Set_Callback_Functions(nullptr, nullptr);
+    EXPECT_EQ(Quarn_AI::Stored_Text_Callback(), nullptr);
+}
+
+}  // namespace

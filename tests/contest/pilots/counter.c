@@ -1,0 +1,27 @@
+/* A pilot that counts its Init calls in a static variable. A library that is really unloaded
+ * and loaded again starts from zero every map, so it always logs "init 1". */
+#include <quarn_ai.h>
+
+#include "pilot_log.h"
+
+static int inits = 0;
+
+QUARN_AI_EXPORT const char* Get_AI_Name(void) { return "Counter"; }
+
+QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, float angle,
+                          float goal_x, float goal_y, float* sensors, float fuel, bool* thrust,
+                          bool* rotate_left, bool* rotate_right) {
+    (void)seconds; (void)x; (void)y; (void)vx; (void)vy; (void)angle; (void)goal_x;
+    (void)goal_y; (void)sensors; (void)fuel; (void)thrust; (void)rotate_left; (void)rotate_right;
+}
+
+QUARN_AI_EXPORT void Set_Callback_Functions(Text_Callback text, Line_Callback line) {
+    (void)text; (void)line;
+}
+
+QUARN_AI_EXPORT void Init(void) {
+    ++inits;
+    Pilot_Log("init %d", inits);
+}
+
+QUARN_AI_EXPORT void Cleanup(float score) { (void)score; }
