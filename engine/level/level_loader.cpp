@@ -76,8 +76,8 @@ WalkMeshFace* Read_Face(const TiXmlElement* element) {
 }  // namespace
 
 Pending_Level_Lists& Pending_Level() {
-    static Pending_Level_Lists lists;
-    return lists;
+    static auto* lists = new Pending_Level_Lists;
+    return *lists;
 }
 
 void Reset_Pending_Level() {

@@ -14,16 +14,17 @@ namespace Orvane {
 
 namespace {
 
+// Both lists live until the process ends (never destroyed), as the other engine registries.
 std::vector<TriggerEffect_Camera*>& Active_List() {
-    static std::vector<TriggerEffect_Camera*> active;
-    return active;
+    static auto* active = new std::vector<TriggerEffect_Camera*>;
+    return *active;
 }
 
 // Every live moving-platform effect, so that a deleted sprite can be forgotten by the effects
 // that found it.
 std::vector<TriggerEffect_MovingPlatform*>& Platform_Effects() {
-    static std::vector<TriggerEffect_MovingPlatform*> effects;
-    return effects;
+    static auto* effects = new std::vector<TriggerEffect_MovingPlatform*>;
+    return *effects;
 }
 
 template <typename T>

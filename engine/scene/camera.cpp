@@ -14,9 +14,10 @@ namespace Orvane {
 
 namespace {
 
+// Never destroyed (see the scene-manager registry): cameras may leave it at process exit.
 std::vector<Game_Camera_Object*>& Registry() {
-    static std::vector<Game_Camera_Object*> registry;
-    return registry;
+    static auto* registry = new std::vector<Game_Camera_Object*>;
+    return *registry;
 }
 
 void Leave_Registry(const Game_Camera_Object* camera) {
@@ -160,8 +161,8 @@ void Camera_View::Apply_View(Renderer& renderer, const Vector3& box_min, const V
 }
 
 Camera_View& The_Camera_View() {
-    static Camera_View view;
-    return view;
+    static auto* view = new Camera_View;
+    return *view;
 }
 
 GameObject*& Follow_Target() {

@@ -16,9 +16,12 @@ namespace Orvane {
 
 namespace {
 
+// The process-wide lists of the engine live until the process ends and are never destroyed:
+// objects with static storage (the contest's) leave them from their destructors at exit, in
+// whatever order those run.
 std::vector<SceneManager*>& Registry() {
-    static std::vector<SceneManager*> registry;
-    return registry;
+    static auto* registry = new std::vector<SceneManager*>;
+    return *registry;
 }
 
 template <typename T>

@@ -86,8 +86,8 @@ GameObject* Spatial_Query::Next() {
 }
 
 Spatial_Query& The_Spatial_Query() {
-    static Spatial_Query query;
-    return query;
+    static auto* query = new Spatial_Query;
+    return *query;
 }
 
 }  // namespace Orvane
