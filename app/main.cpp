@@ -1,0 +1,57 @@
+// The program: reads the configuration, opens the window, starts the renderer, input and
+// sound, loads the font, runs the contest state on the game-state stack until the stack is
+// empty or the window is closed, and shuts everything down in the reverse order. It takes no
+// arguments and returns 0; a graphics device that cannot be created ends it with status 5.
+// Which back ends it runs on (SDL or null) is decided by what it is linked with.
+#include <cstdint>
+#include <ctime>
+
+#include "app/app_config.h"
+#include "app/app_window.h"
+#include "app/game_state.h"
+#include "app/main_loop.h"
+#include "contest/test_brain_state.h"
+#include "engine/scene/scene_manager.h"
+#include "media/bitmap_font.h"
+#include "media/input.h"
+#include "media/renderer.h"
+#include "media/sound.h"
+#include "media/texture_manager.h"
+#include "platform/backends.h"
+#include "platform/counter.h"
+#include "platform/random.h"
+
+int main() {
+    using namespace Orvane;
+
+    // The devices outlive everything that uses them: they go last, after main's own objects.
+    Platform::Backends backends = Platform::Create_Backends();
+    Platform::Install_Services(backends.As_Services());
+
+    const App_Config config = Read_Config(Config_File);
+    char title[Title_Capacity];
+    Load_Title(title);
+
+    App_Window window;
+    window.Create(title, config.width, config.height, 100, 100);
+
+    Renderer renderer;
+    renderer.Start_Up(window.Handle(), config.width, config.height, false);
+    Platform::Random().Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    Input_Start_Up(window.Handle());
+    Sound_Start_Up(window.Handle());
+    Load_Font("fonts/candara");
+
+    Game_States().Push_Initial(new Game_State::Test_Brain_State(), &renderer);
+    std::int64_t first_reading = 0;
+    Read_Counter(&first_reading);
+    Run_Main_Loop(window, Game_States(), &renderer, first_reading);
+
+    // States still on the stack (the window was closed) are neither exited nor deleted.
+    Destroy_All_Scene_Managers();
+    Sound_Shut_Down();
+    Input_Shut_Down();
+    renderer.Shut_Down();
+    Textures().Release_All();
+    return 0;
+}
