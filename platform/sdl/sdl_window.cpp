@@ -8,6 +8,23 @@
 
 namespace Orvane::Platform {
 
+namespace {
+
+// SDL falls back to drivers that show nothing (off-screen, dummy) when no display can be
+// reached. A window nobody can see is no window, so such a driver counts as "no display",
+// unless it was chosen by name (SDL_VIDEODRIVER).
+bool Shows_A_Window() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return true;
+    for (const char* hidden : {"offscreen", "dummy", "evdev"}) {
+        if (SDL_strcasecmp(driver, hidden) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Sdl_Window::~Sdl_Window() {
     if (!window_) return;
     SDL_DestroyWindow(window_);
@@ -18,6 +35,10 @@ Sdl_Window::~Sdl_Window() {
 bool Sdl_Window::Create(const char* title, int x, int y, int width, int height) {
     if (window_) return true;
     if (!Take_Sdl_Subsystem(SDL_INIT_VIDEO)) return false;
+    if (!Shows_A_Window()) {
+        Give_Back_Sdl_Subsystem(SDL_INIT_VIDEO);
+        return false;
+    }
 
     // The framebuffer is chosen with the window (the X visual), so the graphics device's needs
     // are set here: double buffering, 8 bits per colour channel, and a 16-bit depth buffer that

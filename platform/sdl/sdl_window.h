@@ -22,7 +22,8 @@ public:
     // (double buffered, 8-bit colour, 16-bit depth). x, y, width and height are the outer
     // rectangle, frame included, where the window system reports its frame; otherwise (no
     // window manager, as under Xvfb) they are the client rectangle. False, with no window and
-    // SDL video released again, when SDL video or the window cannot be created. A second call
+    // SDL video released again, when SDL video or the window cannot be created, or when SDL
+    // found no display and fell back to a driver that shows nothing. A second call
     // while a window exists does nothing and returns true.
     bool Create(const char* title, int x, int y, int width, int height) override;
     // Copies the pixels into the window icon; ignored without a window or with a bad size.
