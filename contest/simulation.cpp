@@ -68,9 +68,8 @@ double Advance_Simulation(double frame_seconds) {
 void Run_Step() {
     Clear_Debug_Drawing();
     Contest& contest = Contest_Data();
-    // By index: a pilot's Tick cannot change the list, but the walk must not depend on that.
-    for (std::size_t i = 0; i < contest.landers.size(); ++i)
-        if (contest.landers[i].state == Flying) Step_Lander(contest.landers[i]);
+    for (Lander_Entry& lander : contest.landers)
+        if (lander.state == Flying) Step_Lander(lander);
     if (contest.arena_manager) contest.arena_manager->Update(Sim_Step_Float);
     if (contest.hud_manager) contest.hud_manager->Update(Sim_Step_Float);
 }
@@ -115,12 +114,11 @@ void Step_Lander(Lander_Entry& lander) {
     std::int64_t t0 = 0;
     std::int64_t t1 = 0;
     Orvane::Read_Counter(&t0);
-    if (lander.Tick)
-        lander.Tick(Sim_Step_Float, p.x, static_cast<float>(Pilot_Flip_Line - p.y), v.x, -v.y,
-                    -static_cast<float>(lander.angle), goal.x,
-                    static_cast<float>(Pilot_Flip_Line - goal.y), sensors,
-                    static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
-                    &lander.rotate_left, &lander.rotate_right);
+    lander.Tick(Sim_Step_Float, p.x, static_cast<float>(Pilot_Flip_Line - p.y), v.x, -v.y,
+                -static_cast<float>(lander.angle), goal.x,
+                static_cast<float>(Pilot_Flip_Line - goal.y), sensors,
+                static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
+                &lander.rotate_left, &lander.rotate_right);
     Orvane::Read_Counter(&t1);
     // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
     const auto took = static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) -
