@@ -607,6 +607,7 @@ TEST_F(Simulation_Test, A_Step_Allocates_Nothing) {
     script.xs_seen.reserve(4000);
     script.thrust = true;
     script.rotate_left = true;
+    HUD();  // the process-wide HUD exists before any step in the program (the contest's Enter)
 
     counting_allocations = true;
     for (int frame = 0; frame < 600; ++frame) Advance_Simulation(1.0 / 60.0);
