@@ -169,6 +169,13 @@ struct Gl_Graphics_Device::State {
     int current_format = -1;  // the format whose program and vertex array are bound
 
     GLuint white_texture = 0;  // bound when no texture is set
+
+    // The back buffer of its own, used while the window's drawable differs from the size
+    // fixed at Create: frames are drawn into it and stretched onto the window at Present.
+    GLuint frame_buffer = 0;
+    GLuint colour_buffer = 0;
+    GLuint depth_buffer = 0;
+    bool drawing_off_window = false;
     Gl_Texture* texture = nullptr;  // set by Set_Texture, bound lazily by Draw
     GLuint bound_texture = 0;
 
@@ -264,6 +271,29 @@ bool Gl_Graphics_Device::Create(Window_Device* window) {
     glCullFace(GL_BACK);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    // Without a complete frame buffer, frames always go straight to the window.
+    glGenFramebuffers(1, &s.frame_buffer);
+    glGenRenderbuffers(1, &s.colour_buffer);
+    glGenRenderbuffers(1, &s.depth_buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.colour_buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.depth_buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.frame_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              s.colour_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              s.depth_buffer);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        glDeleteFramebuffers(1, &s.frame_buffer);
+        glDeleteRenderbuffers(1, &s.colour_buffer);
+        glDeleteRenderbuffers(1, &s.depth_buffer);
+        s.frame_buffer = s.colour_buffer = s.depth_buffer = 0;
+    }
     return true;
 }
 
@@ -281,6 +311,10 @@ void Gl_Graphics_Device::Destroy() {
     }
     s.textures.clear();
     if (s.white_texture) glDeleteTextures(1, &s.white_texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (s.frame_buffer) glDeleteFramebuffers(1, &s.frame_buffer);
+    if (s.colour_buffer) glDeleteRenderbuffers(1, &s.colour_buffer);
+    if (s.depth_buffer) glDeleteRenderbuffers(1, &s.depth_buffer);
     if (s.vertex_arrays[0]) glDeleteVertexArrays(2, s.vertex_arrays);
     glUseProgram(0);
     if (s.screen_program) glDeleteProgram(s.screen_program);
@@ -292,7 +326,20 @@ void Gl_Graphics_Device::Destroy() {
     height_ = 0;
 }
 
-void Gl_Graphics_Device::Begin_Scene() {}
+// The back buffer keeps the size it had at Create, as the window's own did on the original
+// platform; when the window has been resized, the frame is drawn off the window and stretched
+// onto it at Present.
+void Gl_Graphics_Device::Begin_Scene() {
+    if (!state_) return;
+    State& s = *state_;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    const bool off_window = s.frame_buffer && w > 0 && h > 0 && (w != width_ || h != height_);
+    if (off_window != s.drawing_off_window) {
+        glBindFramebuffer(GL_FRAMEBUFFER, off_window ? s.frame_buffer : 0);
+        s.drawing_off_window = off_window;
+    }
+}
 
 void Gl_Graphics_Device::Clear(bool target, bool depth, std::uint32_t argb, float z) {
     if (!state_) return;
@@ -314,7 +361,16 @@ void Gl_Graphics_Device::Clear(bool target, bool depth, std::uint32_t argb, floa
 void Gl_Graphics_Device::End_Scene() {}
 
 void Gl_Graphics_Device::Present() {
-    if (state_) SDL_GL_SwapWindow(state_->window);
+    if (!state_) return;
+    State& s = *state_;
+    if (s.drawing_off_window) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(s.window, &w, &h);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.frame_buffer);
+    }
+    SDL_GL_SwapWindow(s.window);
 }
 
 void Gl_Graphics_Device::Set_Transform(Transform_Slot slot, const Matrix4& m) {
@@ -470,7 +526,7 @@ std::vector<std::uint32_t> Gl_Graphics_Device::Read_Pixels(int x, int y, int wid
         return pixels;
     }
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * height);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(state_->drawing_off_window ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     // GL counts rows from the bottom; BGRA in 8_8_8_8_REV is a packed ARGB word per pixel.
     glReadPixels(x, height_ - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  rows.data());

@@ -9,7 +9,9 @@
 //  - Scene vertices go through world x view x projection (row vectors); Screen vertices are
 //    back-buffer pixels (x right, y down) drawn in opaque white, as a colourless
 //    pre-transformed vertex is;
-//  - presents with vertical sync where the driver allows it.
+//  - presents with vertical sync where the driver allows it;
+//  - the back buffer keeps the size of the window at Create: once the window is resized,
+//    frames are drawn off the window and stretched over its client area at Present.
 // Buffers are GL vertex buffers, drawn through one vertex array per vertex format.
 #pragma once
 

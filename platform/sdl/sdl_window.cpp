@@ -50,7 +50,10 @@ bool Sdl_Window::Create(const char* title, int x, int y, int width, int height) 
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    window_ = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_OPENGL);
+    // An ordinary top-level window: the user may resize or maximise it (the graphics device
+    // then stretches its fixed-size picture over the new client area).
+    window_ = SDL_CreateWindow(title ? title : "", x, y, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!window_) {
         Give_Back_Sdl_Subsystem(SDL_INIT_VIDEO);
         return false;

@@ -1,5 +1,6 @@
 // The OpenGL device drawing into a real window: every test builds its own buffers, draws
 // through the device with the renderer's fixed view and projection, and reads the back buffer.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "media/types.h"
 #include "pixel_check.h"
+#include "window_contents.h"
 #include "platform/sdl/gl_graphics_device.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -308,6 +310,58 @@ TEST_F(Gl_Device, Draws_Screen_Vertices_In_Pixels_Without_Transform_Or_Tint) {
     for (auto [x, y] : {std::pair{7, 8}, {24, 8}, {8, 7}, {8, 24}}) {
         EXPECT_TRUE(Rgb_Near(Pixel(x, y), Black, 0)) << "at " << x << ", " << y;
     }
+}
+
+// Present puts the frame in the window. Once the window is resized the back buffer keeps its
+// size and the frame is stretched over the whole client area.
+TEST_F(Gl_Device, Present_Shows_The_Frame_Stretched_Over_A_Resized_Window) {
+    const std::uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu;
+    auto draw_halves = [&] {
+        device_.Clear(true, true, Black, 1.0f);
+        Draw(Quad(0, 0, Size / 2, Size, R), Primitive_Triangle_Strip, 2);
+        Draw(Quad(Size / 2, 0, Size / 2, Size, B), Primitive_Triangle_Strip, 2);
+    };
+    auto expect_halves = [](const std::vector<std::uint32_t>& shown, int w, int h) {
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(w * h));
+        for (auto [x, y] : {std::pair{1, 1}, {w / 2 - 2, h / 2}, {2, h - 2}}) {
+            EXPECT_TRUE(Rgb_Near(shown[y * w + x], R, 0)) << "at " << x << ", " << y;
+        }
+        for (auto [x, y] : {std::pair{w / 2 + 1, 1}, {w - 2, h / 2}, {w - 2, h - 2}}) {
+            EXPECT_TRUE(Rgb_Near(shown[y * w + x], B, 0)) << "at " << x << ", " << y;
+        }
+    };
+    draw_halves();
+    device_.End_Scene();
+    device_.Present();
+    {
+        SCOPED_TRACE("window at its size");
+        expect_halves(Window_Contents(window_, Size, Size), Size, Size);
+    }
+
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window_.Native_Handle()), 2 * Size, Size + Size / 2);
+    device_.Begin_Scene();
+    draw_halves();
+    EXPECT_EQ(device_.Back_Buffer_Width(), Size);
+    EXPECT_TRUE(Rgb_Near(Pixel(Size / 2 - 1, 5), R, 0));  // the back buffer is as before
+    EXPECT_TRUE(Rgb_Near(Pixel(Size / 2, 5), B, 0));
+    device_.End_Scene();
+    device_.Present();
+    {
+        SCOPED_TRACE("window resized");
+        expect_halves(Window_Contents(window_, 2 * Size, Size + Size / 2), 2 * Size,
+                      Size + Size / 2);
+    }
+
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window_.Native_Handle()), Size, Size);
+    device_.Begin_Scene();
+    draw_halves();
+    device_.End_Scene();
+    device_.Present();
+    {
+        SCOPED_TRACE("window back at its size");
+        expect_halves(Window_Contents(window_, Size, Size), Size, Size);
+    }
+    device_.Begin_Scene();
 }
 
 // Bad arguments are refused without drawing or writing anything.
