@@ -195,6 +195,55 @@ TEST(Sdl_Input, Maps_The_Contest_Keys_From_The_Keyboard_State) {
     Pump_All(window);
 }
 
+// Pointer movement and buttons come from the mouse state, although the window never queues
+// motion events; the wheel comes from the X server's wheel buttons.
+TEST(Sdl_Input, Reads_Mouse_Movement_Buttons_And_Wheel_From_The_X_Server) {
+    if (!Shell("command -v xdotool >/dev/null 2>&1")) GTEST_SKIP() << "xdotool is not installed";
+    Sdl_Window window;
+    ASSERT_TRUE(window.Create("mouse", 100, 100, 200, 200));
+    Sdl_Input_Device input;
+    ASSERT_TRUE(input.Open(&window));
+    ASSERT_TRUE(Shell("xdotool mousemove 150 150"));  // inside the window
+    Mouse_Reading mouse;
+    for (int i = 0; i < 20; ++i) {
+        SDL_Delay(10);
+        input.Read_Mouse(&mouse);
+    }
+    ASSERT_TRUE(Shell("xdotool mousemove_relative -- 10 -5"));
+    std::int32_t dx = 0, dy = 0;
+    for (int i = 0; i < 100 && (dx != 10 || dy != -5); ++i) {
+        SDL_Delay(10);
+        input.Read_Mouse(&mouse);
+        dx += mouse.dx;
+        dy += mouse.dy;
+    }
+    EXPECT_EQ(dx, 10);
+    EXPECT_EQ(dy, -5);
+    EXPECT_EQ(Queued_Events(SDL_MOUSEMOTION), 0);
+
+    ASSERT_TRUE(Shell("xdotool mousedown 3"));  // the right button
+    bool held = false;
+    for (int i = 0; i < 100 && !held; ++i) {
+        SDL_Delay(10);
+        input.Read_Mouse(&mouse);
+        held = mouse.buttons[1] == 0x80;
+    }
+    EXPECT_TRUE(held);
+    EXPECT_EQ(mouse.buttons[0], 0);
+    ASSERT_TRUE(Shell("xdotool mouseup 3"));
+
+    // Wheel up (X button 4) turns the wheel away from the user.
+    ASSERT_TRUE(Shell("xdotool click 4"));
+    std::int32_t wheel = 0;
+    for (int i = 0; i < 100 && wheel == 0; ++i) {
+        SDL_Delay(10);
+        input.Read_Mouse(&mouse);
+        wheel += mouse.wheel;
+    }
+    EXPECT_EQ(wheel, 120);
+    Pump_All(window);
+}
+
 // The dummy driver stands in for a playback device; an unknown driver is "no device".
 TEST(Sdl_Audio, Opens_The_Playback_Device_And_Reports_None_Without_Error) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
