@@ -1,0 +1,79 @@
+// The shipped pilots in real caves: Autopilot reaches the pad and lands on it in every map
+// (a gentle touch, never a crash) and shows what it senses while it has the focus; Dropstone
+// never fires; Hoverfly holds itself above the ground on its down sensor.
+#include <string>
+
+#include "contest_fixture.h"
+#include "engine/objects/dynamic_graphic_object.h"
+
+namespace {
+
+using Game_State::Contest_Data;
+
+class Shipped_Pilots_Test : public Contest_Test::Contest_Fixture {
+protected:
+    void Copy_Shipped(const std::string& name) {
+        std::filesystem::copy_file(std::string(QUARN_ARENA_DIR) + "/" + name, scratch.File(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        if (entered) state.Exit();
+        Contest_Fixture::TearDown();
+    }
+    Game_State::Test_Brain_State state;
+    bool entered = false;
+};
+
+TEST_F(Shipped_Pilots_Test, AutopilotLandsOnThePadInEveryMap) {
+    Copy_Shipped("autopilot.so");
+    scratch.Write("map_list.txt", "3\n17\n-5\n20000\n99\n");
+    state.Enter(&renderer);
+    entered = true;
+    for (int frame = 0; frame < 200000 && !state.finished; ++frame) state.Update(0.05);
+    ASSERT_TRUE(state.finished);
+    state.Exit();
+    entered = false;
+
+    const std::string results = Contest_Test::Read_File(scratch.File("results.txt"));
+    std::size_t at = 0;
+    int maps = 0;
+    while ((at = results.find("Lander:\tAutopilot (autopilot.so)", at)) != std::string::npos) {
+        const std::string block = results.substr(at, results.find("Score:", at) - at);
+        SCOPED_TRACE(block);
+        EXPECT_NE(block.find("BONUS! Landed Within 3m"), std::string::npos);
+        EXPECT_EQ(block.find("CRASHED"), std::string::npos);
+        ++maps;
+        ++at;
+    }
+    EXPECT_EQ(maps, 5);
+}
+
+TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
+    Copy_Shipped("autopilot.so");
+    Copy_Shipped("dropstone.so");
+    Copy_Shipped("hoverfly.so");
+    scratch.Write("map_list.txt", "11\n");
+    state.Enter(&renderer);
+    entered = true;
+    for (int frame = 0; frame < 100; ++frame) state.Update(0.05);  // 5 s
+
+    const auto& landers = Contest_Data().landers;
+    ASSERT_EQ(landers.size(), 3u);
+    EXPECT_EQ(landers[1].fuel, 100.0);  // Dropstone never fires
+    const Game_State::Lander_Entry& hoverfly = landers[2];
+    EXPECT_EQ(hoverfly.state, Game_State::Flying);
+    EXPECT_LT(hoverfly.fuel, 100.0);
+    float readings[Game_State::Sensor_Count];
+    Game_State::Read_Sensors(hoverfly, readings);
+    EXPECT_NEAR(readings[6], 8.0f, 1.5f);  // its down sensor
+
+    // Autopilot has the focus: its eight rays and its way as world lines, its labels.
+    const Game_State::HUD_Objects& hud = Game_State::HUD();
+    EXPECT_GE(hud.World_Debug_Lines.count, 2 * 8);
+    ASSERT_GE(hud.World_Debug_Texts.count, 1);
+    EXPECT_EQ(std::string(hud.World_Debug_Texts.texts[0].Get_Text()).rfind("Autopilot: ", 0), 0u);
+    EXPECT_GE(hud.Screen_Debug_Texts.count, 1);
+    EXPECT_TRUE(hud.World_Line_Shape.visible);
+}
+
+}  // namespace
