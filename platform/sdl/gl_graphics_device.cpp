@@ -168,16 +168,16 @@ struct Gl_Graphics_Device::State {
     Gl_Buffer* attached[2] = {nullptr, nullptr};
     int current_format = -1;  // the format whose program and vertex array are bound
 
-    GLuint white_texture = 0;  // bound when no texture is set
+    GLuint white_texture = 0;       // bound when no texture is set
+    Gl_Texture* texture = nullptr;  // set by Set_Texture, bound lazily by Draw
+    GLuint bound_texture = 0;
 
-    // The back buffer of its own, used while the window's drawable differs from the size
-    // fixed at Create: frames are drawn into it and stretched onto the window at Present.
+    // A back buffer of its own, used while the window's drawable differs from the size fixed
+    // at Create: frames are drawn into it and stretched onto the window at Present.
     GLuint frame_buffer = 0;
     GLuint colour_buffer = 0;
     GLuint depth_buffer = 0;
     bool drawing_off_window = false;
-    Gl_Texture* texture = nullptr;  // set by Set_Texture, bound lazily by Draw
-    GLuint bound_texture = 0;
 
     Matrix4 transforms[3];            // world, view, projection
     bool transform_stale[3] = {true, true, true};  // not yet in the scene program's uniforms
@@ -185,6 +185,94 @@ struct Gl_Graphics_Device::State {
     std::unordered_set<Gl_Buffer*> buffers;
     std::unordered_set<Gl_Texture*> textures;
 };
+
+namespace {
+
+using State = Gl_Graphics_Device::State;
+
+void Set_Up_Programs(State& s, int w, int h) {
+    s.world_location = glGetUniformLocation(s.scene_program, "world");
+    s.view_location = glGetUniformLocation(s.scene_program, "view");
+    s.projection_location = glGetUniformLocation(s.scene_program, "projection");
+    glUseProgram(s.scene_program);
+    glUniform1i(glGetUniformLocation(s.scene_program, "image"), 0);
+    glUseProgram(s.screen_program);
+    glUniform1i(glGetUniformLocation(s.screen_program, "image"), 0);
+    glUniform2f(glGetUniformLocation(s.screen_program, "pixel_to_clip"),
+                2.0f / static_cast<float>(w > 0 ? w : 1), 2.0f / static_cast<float>(h > 0 ? h : 1));
+    glUseProgram(0);
+}
+
+// Scene vertices use position, colour and texture coordinates; screen vertices have no colour.
+// The attributes are pointed at a buffer when one is first drawn.
+void Set_Up_Vertex_Arrays(State& s) {
+    glGenVertexArrays(2, s.vertex_arrays);
+    glBindVertexArray(s.vertex_arrays[static_cast<int>(Vertex_Format::Scene)]);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glBindVertexArray(s.vertex_arrays[static_cast<int>(Vertex_Format::Screen)]);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(2);
+    glBindVertexArray(0);
+}
+
+void Set_Up_White_Texture(State& s) {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &s.white_texture);
+    glBindTexture(GL_TEXTURE_2D, s.white_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    s.bound_texture = s.white_texture;
+}
+
+// The render state, set once and never changed.
+void Set_Up_Fixed_State(int w, int h) {
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_CLAMP);  // nothing is clipped against the near and far planes
+    glDisable(GL_DITHER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Winding is judged as seen on screen, which GL's window coordinates (y up) show the right
+    // way round: clockwise triangles are the front, counter-clockwise ones are culled.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+// The off-window back buffer: colour without alpha, as the window's, and a 16-bit depth
+// buffer. Without a complete frame buffer, frames always go straight to the window.
+void Set_Up_Frame_Buffer(State& s, int w, int h) {
+    glGenFramebuffers(1, &s.frame_buffer);
+    glGenRenderbuffers(1, &s.colour_buffer);
+    glGenRenderbuffers(1, &s.depth_buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.colour_buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.depth_buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.frame_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              s.colour_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              s.depth_buffer);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        glDeleteFramebuffers(1, &s.frame_buffer);
+        glDeleteRenderbuffers(1, &s.colour_buffer);
+        glDeleteRenderbuffers(1, &s.depth_buffer);
+        s.frame_buffer = s.colour_buffer = s.depth_buffer = 0;
+    }
+}
+
+}  // namespace
 
 Gl_Graphics_Device::Gl_Graphics_Device() = default;
 
@@ -226,74 +314,11 @@ bool Gl_Graphics_Device::Create(Window_Device* window) {
     width_ = w;
     height_ = h;
 
-    s.world_location = glGetUniformLocation(s.scene_program, "world");
-    s.view_location = glGetUniformLocation(s.scene_program, "view");
-    s.projection_location = glGetUniformLocation(s.scene_program, "projection");
-    glUseProgram(s.scene_program);
-    glUniform1i(glGetUniformLocation(s.scene_program, "image"), 0);
-    glUseProgram(s.screen_program);
-    glUniform1i(glGetUniformLocation(s.screen_program, "image"), 0);
-    glUniform2f(glGetUniformLocation(s.screen_program, "pixel_to_clip"),
-                2.0f / static_cast<float>(w > 0 ? w : 1), 2.0f / static_cast<float>(h > 0 ? h : 1));
-    glUseProgram(0);
-
-    glGenVertexArrays(2, s.vertex_arrays);
-    glBindVertexArray(s.vertex_arrays[static_cast<int>(Vertex_Format::Scene)]);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glBindVertexArray(s.vertex_arrays[static_cast<int>(Vertex_Format::Screen)]);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(2);
-    glBindVertexArray(0);
-
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    glActiveTexture(GL_TEXTURE0);
-    glGenTextures(1, &s.white_texture);
-    glBindTexture(GL_TEXTURE_2D, s.white_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    s.bound_texture = s.white_texture;
-
-    // The fixed render state, set once.
-    glViewport(0, 0, w, h);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_DEPTH_CLAMP);  // nothing is clipped against the near and far planes
-    glDisable(GL_DITHER);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Winding is judged as seen on screen, which GL's window coordinates (y up) show the right
-    // way round: clockwise triangles are the front, counter-clockwise ones are culled.
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-
-    // Without a complete frame buffer, frames always go straight to the window.
-    glGenFramebuffers(1, &s.frame_buffer);
-    glGenRenderbuffers(1, &s.colour_buffer);
-    glGenRenderbuffers(1, &s.depth_buffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.colour_buffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.depth_buffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.frame_buffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              s.colour_buffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              s.depth_buffer);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        glDeleteFramebuffers(1, &s.frame_buffer);
-        glDeleteRenderbuffers(1, &s.colour_buffer);
-        glDeleteRenderbuffers(1, &s.depth_buffer);
-        s.frame_buffer = s.colour_buffer = s.depth_buffer = 0;
-    }
+    Set_Up_Programs(s, w, h);
+    Set_Up_Vertex_Arrays(s);
+    Set_Up_White_Texture(s);
+    Set_Up_Fixed_State(w, h);
+    Set_Up_Frame_Buffer(s, w, h);
     return true;
 }
 
@@ -326,9 +351,8 @@ void Gl_Graphics_Device::Destroy() {
     height_ = 0;
 }
 
-// The back buffer keeps the size it had at Create, as the window's own did on the original
-// platform; when the window has been resized, the frame is drawn off the window and stretched
-// onto it at Present.
+// The back buffer keeps the size it had at Create; while the window has another size, the
+// frame is drawn off the window and stretched onto it at Present.
 void Gl_Graphics_Device::Begin_Scene() {
     if (!state_) return;
     State& s = *state_;
