@@ -96,7 +96,9 @@ void Test_Brain_State::Enter(Orvane::Renderer* context) {
 
     contest.arena_set = Create_Set(contest.arena_manager, "arena");
 
-    Orvane::Renderer renderer;
+    // The renderer's state is process-wide: any handle reads the same back-buffer size.
+    Orvane::Renderer fallback;
+    const Orvane::Renderer& renderer = context ? *context : fallback;
     const std::int32_t width = renderer.Screen_Width();
     const std::int32_t height = renderer.Screen_Height();
     if (width != 0) contest.inverse_width = static_cast<float>(1.0 / width);

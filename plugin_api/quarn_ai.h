@@ -65,7 +65,10 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
                           float goal_x, float goal_y, float* sensors, float fuel, bool* thrust,
                           bool* rotate_left, bool* rotate_right);
 
-/* The debug-drawing callbacks while this pilot has the focus; two nulls when it loses it. */
+/* The debug-drawing callbacks while this pilot has the focus; two nulls when it loses it.
+ * Call them only from within the harness's calls into the pilot. What is drawn during a Tick
+ * shows until the next step starts: draw again every Tick. At most 100 texts and 32768 lines
+ * per space and step are kept; further ones are ignored. */
 QUARN_AI_EXPORT void Set_Callback_Functions(Text_Callback text, Line_Callback line);
 
 /* Once per map, after every pilot of the map is loaded. */
