@@ -4,31 +4,13 @@
 // iteration; a step must make none.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
+#include "allocation_counter.h"
 
 #include "contest/contest.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/scene/scene_manager.h"
-
-namespace {
-
-long allocations = 0;
-
-[[gnu::noinline]] void Free_Block(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-// Every allocation of the program is counted.
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { Free_Block(p); }
-void operator delete(void* p, std::size_t) noexcept { Free_Block(p); }
 
 namespace {
 
@@ -82,14 +64,14 @@ struct Arena {
 
 void BM_Run_Step(benchmark::State& state) {
     Arena arena(7, static_cast<int>(state.range(0)));
-    const long before = allocations;
+    const long before = Allocation_Count();
     long steps = 0;
     for (auto _ : state) {
         Run_Step();
         if (++steps % 1000 == 0) Arena::Restart_Landers();  // keep every lander flying
     }
     state.counters["allocations/step"] =
-        benchmark::Counter(static_cast<double>(allocations - before) / static_cast<double>(steps));
+        benchmark::Counter(static_cast<double>(Allocation_Count() - before) / static_cast<double>(steps));
     state.SetItemsProcessed(steps * state.range(0));
 }
 BENCHMARK(BM_Run_Step)->Arg(1)->Arg(8);
@@ -107,10 +89,10 @@ BENCHMARK(BM_Read_Sensors);
 
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;
-    const long before = allocations;
+    const long before = Allocation_Count();
     for (auto _ : state) Generate_Terrain(seed++);
     state.counters["allocations/map"] =
-        benchmark::Counter(static_cast<double>(allocations - before) / static_cast<double>(seed));
+        benchmark::Counter(static_cast<double>(Allocation_Count() - before) / static_cast<double>(seed));
     Remove_Terrain();
 }
 BENCHMARK(BM_Generate_Terrain);

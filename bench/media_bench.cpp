@@ -4,8 +4,7 @@
 // none.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
+#include "allocation_counter.h"
 
 #include "media/animation.h"
 #include "media/bitmap_font.h"
@@ -13,23 +12,6 @@
 #include "media/texture_manager.h"
 #include "platform/null/recording_graphics_device.h"
 #include "platform/services.h"
-
-namespace {
-
-long allocations = 0;
-
-[[gnu::noinline]] void Free_Block(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-// Every allocation of the program is counted.
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { Free_Block(p); }
-void operator delete(void* p, std::size_t) noexcept { Free_Block(p); }
 
 namespace {
 
@@ -54,14 +36,14 @@ struct Started_Renderer {
 
 void Report_Allocations(benchmark::State& state, long before, long items) {
     state.counters["allocations_per_item"] =
-        items ? static_cast<double>(allocations - before) / static_cast<double>(items) : 0.0;
+        items ? static_cast<double>(Allocation_Count() - before) / static_cast<double>(items) : 0.0;
     state.SetItemsProcessed(items);
 }
 
 void BM_Thousand_Quads(benchmark::State& state) {
     Started_Renderer r;
     const std::int32_t texture = Textures().Load_Texture("missing.png");
-    const long before = allocations;
+    const long before = Allocation_Count();
     long quads = 0;
     for (auto _ : state) {
         r.renderer.Begin_Frame();
@@ -88,7 +70,7 @@ void BM_Text_Line(benchmark::State& state) {
     font.first_character = 32;
     font.last_character = 127;
     for (int c = 32; c <= 128; ++c) font.glyphs[c] = Glyph_Record{(c - 32) / 96.0f, 1.0f / 96.0f};
-    const long before = allocations;
+    const long before = Allocation_Count();
     long lines = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -119,7 +101,7 @@ void BM_Animation_Step_And_Draw(benchmark::State& state) {
         player.set.push_back(Animation_Set_Entry{{'a'}, id});
         player.Play("a", true);
     }
-    const long before = allocations;
+    const long before = Allocation_Count();
     long steps = 0;
     for (auto _ : state) {
         player.Advance(0.01f);
