@@ -21,10 +21,6 @@ using namespace E2E;
 
 const char Program[] = "./quarn_lander";
 
-// How long a key is held: long enough for a frame of the loaded software renderer to see it
-// down (a press and release read in the same poll are not seen), short of anything that
-// acts on a held key.
-constexpr double Key_Hold_Seconds = 0.4;
 
 // The program's environment. In sanitizer builds Mesa's software driver is preloaded: the
 // driver keeps a few small allocations in its own globals and is unloaded when the program
@@ -104,11 +100,20 @@ protected:
         return Run_Command(argv, "/", 15.0) == 0;
     }
 
-    static bool Press(const std::string& key) {
-        if (!Xdotool({"keydown", key})) return false;
-        Sleep_Seconds(Key_Hold_Seconds);
-        return Xdotool({"keyup", key});
-    }
+    // A key held down from construction to destruction. Keys are held until their effect is
+    // seen: a press and release that fall between two polls of a slow frame are never seen,
+    // and the keys tested act once per press however long they are held.
+    class Held_Key {
+    public:
+        explicit Held_Key(std::string key)
+            : key_(std::move(key)), down_(Xdotool({"keydown", key_})) {}
+        ~Held_Key() { Xdotool({"keyup", key_}); }
+        bool Down() const { return down_; }
+
+    private:
+        std::string key_;
+        bool down_;
+    };
 
     static void Keep_Picture(const Picture& picture, const std::string& name) {
         const char* out = std::getenv("QUARN_E2E_PICTURE_DIR");
@@ -162,11 +167,15 @@ TEST_F(Live_Contest, Keys_Switch_The_View_Skip_Maps_And_Escape_Ends_The_Contest)
 
     // Overview: the whole cave at some 2.7 pixels per metre. The lander is a speck, and the
     // rock, drawn small, gives the picture far more fine detail than the wide follow view.
-    ASSERT_TRUE(Press("c"));
     const double follow_detail = Detail(follow);
-    const Picture overview = Wait_For_Picture(window, 10.0, [&](const Picture& p) {
-        return Blue_Tint_Near_Centre(p, centre) < 300 && Detail(p) >= 1.5 * follow_detail;
-    });
+    Picture overview;
+    {
+        const Held_Key c("c");
+        ASSERT_TRUE(c.Down());
+        overview = Wait_For_Picture(window, 20.0, [&](const Picture& p) {
+            return Blue_Tint_Near_Centre(p, centre) < 300 && Detail(p) >= 1.5 * follow_detail;
+        });
+    }
     ASSERT_FALSE(overview.Empty())
         << "no overview after C (follow: detail " << follow_detail << ", brightness "
         << Brightness(follow) << ")" << Run_Output(dir_);
@@ -176,13 +185,19 @@ TEST_F(Live_Contest, Keys_Switch_The_View_Skip_Maps_And_Escape_Ends_The_Contest)
     // The first map is skipped while its landers fly: its section is marked, every lander is
     // scored, and the program goes on with the second map, which is skipped in turn.
     Report report;
-    ASSERT_TRUE(Press("grave"));
-    ASSERT_TRUE(Wait_For_Sections(1, 10.0, &report)) << Run_Output(dir_);
+    {
+        const Held_Key grave("grave");
+        ASSERT_TRUE(grave.Down());
+        ASSERT_TRUE(Wait_For_Sections(1, 20.0, &report)) << Run_Output(dir_);
+    }
     EXPECT_EQ(report.maps[0].seed, 34);
     EXPECT_TRUE(report.maps[0].skipped);
     ASSERT_TRUE(child_.Running()) << child_.Describe() << Run_Output(dir_);
-    ASSERT_TRUE(Press("grave"));
-    ASSERT_TRUE(Wait_For_Sections(2, 10.0, &report)) << Run_Output(dir_);
+    {
+        const Held_Key grave("grave");
+        ASSERT_TRUE(grave.Down());
+        ASSERT_TRUE(Wait_For_Sections(2, 20.0, &report)) << Run_Output(dir_);
+    }
     EXPECT_EQ(report.maps[1].seed, 27);
     EXPECT_TRUE(report.maps[1].skipped);
     EXPECT_FALSE(report.has_running_total);
@@ -190,10 +205,11 @@ TEST_F(Live_Contest, Keys_Switch_The_View_Skip_Maps_And_Escape_Ends_The_Contest)
 
     // Escape held ends the contest during the third map: no section for it, and the running
     // total of the two skipped maps closes the report.
-    ASSERT_TRUE(Xdotool({"keydown", "Escape"}));
-    const bool ended = child_.Wait(30.0);
-    Xdotool({"keyup", "Escape"});
-    ASSERT_TRUE(ended) << "still running after Escape" << Run_Output(dir_);
+    {
+        const Held_Key escape("Escape");
+        ASSERT_TRUE(escape.Down());
+        ASSERT_TRUE(child_.Wait(30.0)) << "still running after Escape" << Run_Output(dir_);
+    }
     Expect_Clean_End();
 
     const std::string text = Read_File(dir_ + "/results.txt");
