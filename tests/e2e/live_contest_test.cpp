@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/contest_checks.h"
 #include "support/program_run.h"
@@ -20,7 +21,6 @@ namespace {
 using namespace E2E;
 
 const char Program[] = "./quarn_lander";
-
 
 // The program's environment. In sanitizer builds Mesa's software driver is preloaded: the
 // driver keeps a few small allocations in its own globals and is unloaded when the program
