@@ -14,7 +14,7 @@ constexpr std::int32_t Default_Height = 800;
 constexpr const char* Config_File = "config.txt";
 
 struct App_Config {
-    std::int32_t width = Default_Width;    // outer window size and renderer size, pixels
+    std::int32_t width = Default_Width;  // outer window size and renderer size, pixels
     std::int32_t height = Default_Height;
 };
 

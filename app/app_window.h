@@ -9,12 +9,12 @@ namespace Platform {
 class Window_Device;
 }
 
-constexpr int Window_Text_Capacity = 100;             // title and class name, bytes
+constexpr int Window_Text_Capacity = 100;  // title and class name, bytes
 constexpr const char* Window_Icon_File = "gfx/icon.png";
 
 // Process-wide window data (one window per process).
 struct App_Window_State {
-    bool quit_requested = false;   // false to true once, never back
+    bool quit_requested = false;  // false to true once, never back
     char class_name[Window_Text_Capacity] = {};
     char window_name[Window_Text_Capacity] = {};
     Platform::Window_Device* device = nullptr;  // the device Create used; pumped from then on

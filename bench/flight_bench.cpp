@@ -70,8 +70,8 @@ void BM_Run_Step(benchmark::State& state) {
         Run_Step();
         if (++steps % 1000 == 0) Arena::Restart_Landers();  // keep every lander flying
     }
-    state.counters["allocations/step"] =
-        benchmark::Counter(static_cast<double>(Allocation_Count() - before) / static_cast<double>(steps));
+    state.counters["allocations/step"] = benchmark::Counter(
+        static_cast<double>(Allocation_Count() - before) / static_cast<double>(steps));
     state.SetItemsProcessed(steps * state.range(0));
 }
 BENCHMARK(BM_Run_Step)->Arg(1)->Arg(8);
@@ -91,8 +91,8 @@ void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;
     const long before = Allocation_Count();
     for (auto _ : state) Generate_Terrain(seed++);
-    state.counters["allocations/map"] =
-        benchmark::Counter(static_cast<double>(Allocation_Count() - before) / static_cast<double>(seed));
+    state.counters["allocations/map"] = benchmark::Counter(
+        static_cast<double>(Allocation_Count() - before) / static_cast<double>(seed));
     Remove_Terrain();
 }
 BENCHMARK(BM_Generate_Terrain);

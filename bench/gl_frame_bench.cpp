@@ -69,8 +69,10 @@ void Contest_Like_Frame(benchmark::State& state) {
 
     const std::uint32_t grey = 0xFF606060u, white = 0xFFFFFFFFu;
     Vertex_List background;
-    const Scene_Vertex screen[4] = {{0, 0, 100, grey, 0, 0}, {1, 0, 100, grey, 8, 0},
-                                    {0, 1, 100, grey, 0, 5}, {1, 1, 100, grey, 8, 5}};
+    const Scene_Vertex screen[4] = {{0, 0, 100, grey, 0, 0},
+                                    {1, 0, 100, grey, 8, 0},
+                                    {0, 1, 100, grey, 0, 5},
+                                    {1, 1, 100, grey, 8, 5}};
     background.Set_Vertices_Exact(Primitive_Triangle_Strip, screen, 4);
     background.texture = texture;
     std::vector<Vertex_List> terrain(static_cast<std::size_t>(tiles));
@@ -78,7 +80,8 @@ void Contest_Like_Frame(benchmark::State& state) {
     for (int i = 0; i < tiles; ++i) {
         const float x = static_cast<float>(i % 30) * cell;
         const float y = static_cast<float>(i / 30 % 30) * cell;
-        const Scene_Vertex quad[4] = {{x, y, 1, white, 0, 0}, {x + cell, y, 1, white, 1, 0},
+        const Scene_Vertex quad[4] = {{x, y, 1, white, 0, 0},
+                                      {x + cell, y, 1, white, 1, 0},
                                       {x, y + cell, 1, white, 0, 1},
                                       {x + cell, y + cell, 1, white, 1, 1}};
         terrain[static_cast<std::size_t>(i)].Set_Vertices_Exact(Primitive_Triangle_Strip, quad, 4);
@@ -127,6 +130,11 @@ void Contest_Like_Frame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Contest_Like_Frame)->Args({0, 0})->Args({600, 400})->Args({0, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Contest_Like_Frame)
+    ->Args({0, 0})
+    ->Args({600, 400})
+    ->Args({0, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

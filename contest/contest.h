@@ -23,8 +23,8 @@ class Dynamic_Graphic_Object;
 
 namespace Game_State {
 
-constexpr int Max_Map_Seeds = 256;        // further map-list lines are ignored
-constexpr int Name_Capacity = 256;        // file and pilot names keep 255 characters
+constexpr int Max_Map_Seeds = 256;  // further map-list lines are ignored
+constexpr int Name_Capacity = 256;  // file and pilot names keep 255 characters
 constexpr std::uint32_t No_Lander = 0xFFFFFFFFu;
 
 enum Lander_State : std::int32_t { Flying = 0, Crashed = 1, Landed = 2 };
@@ -42,7 +42,7 @@ struct Lander_Entry {
     double flight_time = 0.0;
     double fuel = 100.0;
     double impact_speed_total = 0.0;
-    std::int64_t longest_tick = 0;           // performance-counter ticks
+    std::int64_t longest_tick = 0;                     // performance-counter ticks
     Orvane::Dynamic_Graphic_Object* lander = nullptr;  // owned; in the arena set
     bool thrust = false;
     bool thrust_shown = false;
@@ -62,7 +62,7 @@ struct Map_Schedule {
 
 struct Contest {
     Map_Schedule schedule;
-    Orvane::Renderer* context = nullptr;       // saved by Enter, cleared by Exit
+    Orvane::Renderer* context = nullptr;            // saved by Enter, cleared by Exit
     Orvane::SceneManager* arena_manager = nullptr;  // world space; process-wide instances
     Orvane::SceneManager* hud_manager = nullptr;    // screen space
     Orvane::SceneSet* arena_set = nullptr;
@@ -70,11 +70,11 @@ struct Contest {
     float inverse_width = 1.0f;
     float inverse_height = 1.0f;
     float aspect = 1.0f;
-    std::vector<Lander_Entry> landers;         // load order = lander number
+    std::vector<Lander_Entry> landers;  // load order = lander number
     std::uint32_t focused_lander = No_Lander;
     Orvane::Vector3 goal_position{0, 0, 0};
     double map_end_countdown = 0.0;
-    std::FILE* results = nullptr;              // null when results.txt could not be created
+    std::FILE* results = nullptr;  // null when results.txt could not be created
 };
 
 // The process-wide contest data.

@@ -88,16 +88,20 @@ void Background_Quad(float x, float y, float fov_width, float fov_height,
     const float xs[4] = {x - s, x + s, x - s, x + s};
     const float ys[4] = {y - s, y - s, y + s, y + s};
     for (int i = 0; i < 4; ++i) {
-        quad[i] = {xs[i], ys[i], Background_Depth, Opaque_White,
-                   Background_Coordinate(xs[i], x), Background_Coordinate(ys[i], y)};
+        quad[i] = {xs[i],
+                   ys[i],
+                   Background_Depth,
+                   Opaque_White,
+                   Background_Coordinate(xs[i], x),
+                   Background_Coordinate(ys[i], y)};
     }
 }
 
 void Fit_Background(Orvane::Game_Camera_Object* camera) {
     if (!camera) return;
     Orvane::Scene_Vertex quad[4];
-    Background_Quad(camera->position.x, camera->position.y, camera->FOV_Width,
-                    camera->FOV_Height, quad);
+    Background_Quad(camera->position.x, camera->position.y, camera->FOV_Width, camera->FOV_Height,
+                    quad);
     Terrain().background.vertex_list.Set_Vertices_Exact(Orvane::Primitive_Triangle_Strip, quad, 4);
 }
 

@@ -15,13 +15,13 @@ namespace Game_State {
 constexpr int Camera_Follow = 1;
 constexpr int Camera_Overview = 2;
 
-constexpr float Follow_View_Size = 30.0f;                 // world units at camera_zoom 1
-constexpr double Zoom_In_Factor = 1.1109999418258667;     // single-precision 1.111, widened
-constexpr double Zoom_Out_Factor = 0.8999999761581421;    // single-precision 0.9, widened
+constexpr float Follow_View_Size = 30.0f;               // world units at camera_zoom 1
+constexpr double Zoom_In_Factor = 1.1109999418258667;   // single-precision 1.111, widened
+constexpr double Zoom_Out_Factor = 0.8999999761581421;  // single-precision 0.9, widened
 constexpr float Largest_Zoom = 2.0f;
 constexpr float Smallest_Zoom = 0.65f;
-constexpr double Background_Texture_Scale = 0.03333333507180214;  // per world unit
-constexpr double Background_Texture_Shift = 0.019999999552965164; // per unit of camera motion
+constexpr double Background_Texture_Scale = 0.03333333507180214;   // per world unit
+constexpr double Background_Texture_Shift = 0.019999999552965164;  // per unit of camera motion
 constexpr float Background_Depth = 1.0f;
 
 // Process-wide; neither is reset between maps or when the contest is entered again.

@@ -11,8 +11,8 @@ namespace Game_State {
 
 namespace {
 
-constexpr float Text_Size = 0.032f;               // screen units, width of a character cell
-constexpr float World_Text_Height = 2.0f;         // metres at scale 1
+constexpr float Text_Size = 0.032f;        // screen units, width of a character cell
+constexpr float World_Text_Height = 2.0f;  // metres at scale 1
 constexpr float Meter_Width = 0.1024f;
 constexpr float Meter_Height = 0.0256f;
 constexpr double Full_Bar_Width = 0.10239999741315842;  // single-precision 0.1024, widened
@@ -32,13 +32,13 @@ float Colour_Byte(std::uint32_t colour, int shift) {
 #define QUARN_PILOT_ENTRY
 #endif
 
-QUARN_PILOT_ENTRY void Pilot_Text(float x, float y, float scale, std::uint8_t screen_space, std::uint32_t colour,
-                const char* text) {
+QUARN_PILOT_ENTRY void Pilot_Text(float x, float y, float scale, std::uint8_t screen_space,
+                                  std::uint32_t colour, const char* text) {
     Draw_Debug_Text(x, y, scale, screen_space != 0, colour, text);
 }
 
 QUARN_PILOT_ENTRY void Pilot_Line(float x1, float y1, float x2, float y2, std::uint8_t screen_space,
-                std::uint32_t colour) {
+                                  std::uint32_t colour) {
     Draw_Debug_Line(x1, y1, x2, y2, screen_space != 0, colour);
 }
 

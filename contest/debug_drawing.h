@@ -42,8 +42,8 @@ struct Debug_Line_Buffer {
 };
 
 struct HUD_Objects {
-    Debug_Text_Pool World_Debug_Texts;    // in the arena set
-    Debug_Text_Pool Screen_Debug_Texts;   // in the HUD set
+    Debug_Text_Pool World_Debug_Texts;   // in the arena set
+    Debug_Text_Pool Screen_Debug_Texts;  // in the HUD set
     Debug_Line_Buffer World_Debug_Lines;
     Debug_Line_Buffer Screen_Debug_Lines;
     Orvane::Vertex_Shape_Object World_Line_Shape;   // arena set; shows World_Debug_Lines

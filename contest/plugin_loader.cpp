@@ -26,8 +26,8 @@ constexpr std::size_t Plugin_Suffix_Length = sizeof(Plugin_Suffix) - 1;
 // file_name to hold it whole (a cut name would no longer name the file in the report).
 bool Is_Plugin_Name(const std::string& name) {
     if (name.size() <= Plugin_Suffix_Length || name.size() >= Name_Capacity) return false;
-    return name.compare(name.size() - Plugin_Suffix_Length, Plugin_Suffix_Length,
-                        Plugin_Suffix) == 0;
+    return name.compare(name.size() - Plugin_Suffix_Length, Plugin_Suffix_Length, Plugin_Suffix) ==
+           0;
 }
 
 // Loads one file as a pilot; false (and the library freed) unless all five exports exist.

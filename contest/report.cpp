@@ -51,8 +51,7 @@ Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal
     t.distance = Distance_XY(position, goal);
     const float start_distance = Distance_XY(start, goal);
     t.progress = static_cast<float>(1.0 - static_cast<double>(t.distance) / start_distance);
-    t.distance_term = t.progress >= 0.0f ? 100.0f * t.progress * t.progress
-                                         : 100.0f * t.progress;
+    t.distance_term = t.progress >= 0.0f ? 100.0f * t.progress * t.progress : 100.0f * t.progress;
 
     t.near_goal = t.distance < Near_Goal_Distance;
     t.landing_bonus = t.near_goal ? Landing_Bonus : 0.0f;
@@ -69,8 +68,8 @@ Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal
     t.longest_update = Orvane::Ticks_To_Seconds(lander.longest_tick) * 1000.0;
     t.update_penalty = t.longest_update > Slow_Tick_Milliseconds ? Update_Penalty : 0.0f;
 
-    t.score = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term +
-              t.update_penalty + t.landing_bonus;
+    t.score = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term + t.update_penalty +
+              t.landing_bonus;
     return t;
 }
 

@@ -22,16 +22,16 @@ constexpr double Slow_Tick_Milliseconds = 250.0;  // a longer Tick costs the upd
 // The six terms of one lander's score and the values the report prints beside them.
 struct Score_Terms {
     bool crashed = false;
-    float distance = 0.0f;         // to the goal, x-y plane
-    float progress = 0.0f;         // 1 - distance / start distance
+    float distance = 0.0f;  // to the goal, x-y plane
+    float progress = 0.0f;  // 1 - distance / start distance
     float distance_term = 0.0f;
     bool near_goal = false;
     float landing_bonus = 0.0f;
     float time_term = 0.0f;
-    float fuel_left = 0.0f;        // fuel, 0 when below 0
+    float fuel_left = 0.0f;  // fuel, 0 when below 0
     float fuel_bonus = 0.0f;
     float collision_term = 0.0f;
-    double longest_update = 0.0;   // milliseconds
+    double longest_update = 0.0;  // milliseconds
     float update_penalty = 0.0f;
     float score = 0.0f;
 };

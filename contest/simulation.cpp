@@ -17,12 +17,12 @@ using Orvane::Vector3;
 
 const Vector3 Sensor_Directions[Sensor_Count] = {
     {-Sensor_Diagonal, -Sensor_Diagonal, 0.0f},  // up-left
-    {0.0f, -100.0f, 0.0f},                        // up
+    {0.0f, -100.0f, 0.0f},                       // up
     {Sensor_Diagonal, -Sensor_Diagonal, 0.0f},   // up-right
-    {-100.0f, 0.0f, 0.0f},                        // left
-    {100.0f, 0.0f, 0.0f},                         // right
+    {-100.0f, 0.0f, 0.0f},                       // left
+    {100.0f, 0.0f, 0.0f},                        // right
     {-Sensor_Diagonal, Sensor_Diagonal, 0.0f},   // down-left
-    {0.0f, 100.0f, 0.0f},                         // down
+    {0.0f, 100.0f, 0.0f},                        // down
     {Sensor_Diagonal, Sensor_Diagonal, 0.0f},    // down-right
 };
 
@@ -121,8 +121,8 @@ void Step_Lander(Lander_Entry& lander) {
                 &lander.rotate_left, &lander.rotate_right);
     Orvane::Read_Counter(&t1);
     // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
-    const auto took = static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) -
-                                                static_cast<std::uint64_t>(t0));
+    const auto took =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) - static_cast<std::uint64_t>(t0));
     if (took > lander.longest_tick) lander.longest_tick = took;
 
     const bool thrust = Read_Flag(lander.thrust);

@@ -16,26 +16,26 @@
 namespace Game_State {
 
 // --- Flight constants (all exact) -------------------------------------------------------
-constexpr float Sim_Step_Float = 0.01f;               // first Tick argument; scene update
-constexpr double SIM_STEP = Sim_Step_Float;           // 0.009999999776482582: time per step
-constexpr double Frame_Time_Ceiling = 0.5;            // longer frames count as 0.5 s
-constexpr double Backlog_Limit = 10.0;                // a larger backlog loses 10 s at once
-constexpr double Gravity_Per_Step = 0.016300000250339508;     // single-precision 0.0163
-constexpr double Rotation_Per_Step = 0.031415899297799914;    // radians per turning step
-constexpr double Thrust_Per_Step = 0.08149999817833303;       // velocity change per step
-constexpr double Thrust_Angle_Offset = 1.570795;              // added to the angle
-constexpr double Fuel_Per_Step = 0.025;                       // burnt by a thrusting step
+constexpr float Sim_Step_Float = 0.01f;                     // first Tick argument; scene update
+constexpr double SIM_STEP = Sim_Step_Float;                 // 0.009999999776482582: time per step
+constexpr double Frame_Time_Ceiling = 0.5;                  // longer frames count as 0.5 s
+constexpr double Backlog_Limit = 10.0;                      // a larger backlog loses 10 s at once
+constexpr double Gravity_Per_Step = 0.016300000250339508;   // single-precision 0.0163
+constexpr double Rotation_Per_Step = 0.031415899297799914;  // radians per turning step
+constexpr double Thrust_Per_Step = 0.08149999817833303;     // velocity change per step
+constexpr double Thrust_Angle_Offset = 1.570795;            // added to the angle
+constexpr double Fuel_Per_Step = 0.025;                     // burnt by a thrusting step
 constexpr double Full_Tank = 100.0;
-constexpr float Calm_Speed_Limit = 2.0f;             // per velocity component
-constexpr double Landing_Calm_Time = 3.0;            // calm_time must exceed it to land
-constexpr float Crash_Speed = 10.0f;                 // a contact this fast or faster crashes
-constexpr float Bounce_Keep = 0.25f;                 // velocity after a contact:
-constexpr float Bounce_Scale = 100.0f;               //   100 x (0.25 x mirrored displacement)
-constexpr float Sensor_Scale = 100.0f;               // reading = nearest fraction x 100
+constexpr float Calm_Speed_Limit = 2.0f;   // per velocity component
+constexpr double Landing_Calm_Time = 3.0;  // calm_time must exceed it to land
+constexpr float Crash_Speed = 10.0f;       // a contact this fast or faster crashes
+constexpr float Bounce_Keep = 0.25f;       // velocity after a contact:
+constexpr float Bounce_Scale = 100.0f;     //   100 x (0.25 x mirrored displacement)
+constexpr float Sensor_Scale = 100.0f;     // reading = nearest fraction x 100
 constexpr int Sensor_Count = 8;
-constexpr int Sensor_Hits_Per_Component = 10;        // fractions taken per ray and component
-constexpr double Pilot_Flip_Line = 500.0;            // pilot y = 500 - world y
-constexpr double Pilot_Fuel_Scale = 0.01;            // the pilot sees fuel x 0.01
+constexpr int Sensor_Hits_Per_Component = 10;  // fractions taken per ray and component
+constexpr double Pilot_Flip_Line = 500.0;      // pilot y = 500 - world y
+constexpr double Pilot_Fuel_Scale = 0.01;      // the pilot sees fuel x 0.01
 
 // The single-precision 70.71038 (not 100 / sqrt 2): diagonal rays are slightly short.
 constexpr float Sensor_Diagonal = 70.71038055419922f;

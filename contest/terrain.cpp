@@ -44,10 +44,18 @@ void Open_Cell(Terrain_State& terrain, int x, int y) {
 // Moves (x, y) one cell in that direction and carves the cell reached.
 void Dig(Terrain_State& terrain, Cave_Direction move, int* x, int* y) {
     switch (move) {
-        case Move_Up: --*y; break;
-        case Move_Down: ++*y; break;
-        case Move_Left: --*x; break;
-        case Move_Right: ++*x; break;
+        case Move_Up:
+            --*y;
+            break;
+        case Move_Down:
+            ++*y;
+            break;
+        case Move_Left:
+            --*x;
+            break;
+        case Move_Right:
+            ++*x;
+            break;
     }
     Open_Cell(terrain, *x, *y);
 }
@@ -109,14 +117,17 @@ void Mark_Rock(Terrain_State& terrain, int i, int j) {
 }
 
 Scene_Vertex Terrain_Vertex(float x, float y) {
-    return Scene_Vertex{x, y, Terrain_Depth, Terrain_Vertex_Colour, x * Terrain_Texture_Scale,
+    return Scene_Vertex{x,
+                        y,
+                        Terrain_Depth,
+                        Terrain_Vertex_Colour,
+                        x * Terrain_Texture_Scale,
                         y * Terrain_Texture_Scale};
 }
 
 // The shape becomes one textured quad, vertices in triangle-strip order.
-void Set_Quad(Orvane::Vertex_Shape_Object& shape, const Vector3& top_left,
-              const Vector3& top_right, const Vector3& bottom_left, const Vector3& bottom_right,
-              std::int32_t texture) {
+void Set_Quad(Orvane::Vertex_Shape_Object& shape, const Vector3& top_left, const Vector3& top_right,
+              const Vector3& bottom_left, const Vector3& bottom_right, std::int32_t texture) {
     shape.position = {0.0f, 0.0f, Terrain_Depth};
     const Scene_Vertex quad[4] = {
         Terrain_Vertex(top_left.x, top_left.y),
@@ -178,8 +189,7 @@ void Build_Rock_Tiles(Terrain_State& terrain) {
         const Vector3& top_right = terrain.corners[i + 1][j];
         const Vector3& bottom_left = terrain.corners[i][j + 1];
         const Vector3& bottom_right = terrain.corners[i + 1][j + 1];
-        Set_Quad(tile.shape, top_left, top_right, bottom_left, bottom_right,
-                 terrain.dirt_texture);
+        Set_Quad(tile.shape, top_left, top_right, bottom_left, bottom_right, terrain.dirt_texture);
         Collision_Line_Component* lines = Orvane::Get_Collision_Lines(&tile.shape, true);
         if (grid.Is_Open(i, j - 1)) Add_Line(lines, top_left, top_right);
         if (grid.Is_Open(i + 1, j)) Add_Line(lines, top_right, bottom_right);

@@ -25,34 +25,34 @@ class SceneSet;
 namespace Game_State {
 
 // --- Cave constants ---------------------------------------------------------------------
-constexpr int Cave_Cells = 30;                 // cells per row and per column
-constexpr int Cave_Corners = Cave_Cells + 1;   // corner points per row and per column
-constexpr int Cell_Size = 20;                  // world units per cell
-constexpr int Goal_Cell_X = 15;                // the goal cell, always the first open cell
+constexpr int Cave_Cells = 30;                // cells per row and per column
+constexpr int Cave_Corners = Cave_Cells + 1;  // corner points per row and per column
+constexpr int Cell_Size = 20;                 // world units per cell
+constexpr int Goal_Cell_X = 15;               // the goal cell, always the first open cell
 constexpr int Goal_Cell_Y = 15;
-constexpr int Pad_Rock_X = 15;                 // the cell under the goal: never opened, so
-constexpr int Pad_Rock_Y = 16;                 // the pad always rests on rock
-constexpr int Walk_Lowest_Cell = 1;            // tunnels and branches stay within 1 .. 28
+constexpr int Pad_Rock_X = 15;       // the cell under the goal: never opened, so
+constexpr int Pad_Rock_Y = 16;       // the pad always rests on rock
+constexpr int Walk_Lowest_Cell = 1;  // tunnels and branches stay within 1 .. 28
 constexpr int Walk_Highest_Cell = 28;
-constexpr int Open_Cell_Capacity = 200;        // a map carves at most 23
-constexpr int Terrain_Tile_Capacity = 600;     // further tiles of a map are silently dropped
-constexpr int Rock_Bounds_Start = 15;          // all four rock bounds start here every map
+constexpr int Open_Cell_Capacity = 200;     // a map carves at most 23
+constexpr int Terrain_Tile_Capacity = 600;  // further tiles of a map are silently dropped
+constexpr int Rock_Bounds_Start = 15;       // all four rock bounds start here every map
 
-constexpr double Corner_Displacement = 7.0;    // at most this far from the grid point per axis
-constexpr double Random_Range = 32767.0;       // rand() / this is 0 .. 1
-constexpr int Pad_Left_Offset = 5;             // pad top: 5 right of the goal cell's left edge,
-constexpr int Pad_Top_Offset = 19;             // 19 below its top,
-constexpr int Pad_Length = 10;                 // 10 long
+constexpr double Corner_Displacement = 7.0;  // at most this far from the grid point per axis
+constexpr double Random_Range = 32767.0;     // rand() / this is 0 .. 1
+constexpr int Pad_Left_Offset = 5;           // pad top: 5 right of the goal cell's left edge,
+constexpr int Pad_Top_Offset = 19;           // 19 below its top,
+constexpr int Pad_Length = 10;               // 10 long
 constexpr double Start_Cell_Centre = 0.5;
-constexpr int Cap_Height = 40;                 // height of the two cap quads
-constexpr int Cap_Left_Cells = 2;              // caps reach 2 cells left of rock_min_x ...
-constexpr int Cap_Right_Cells = 3;             // ... and to the right edge of rock_max_x + 2
-constexpr int Filler_Reach = 5;                // runs open to the grid edge reach 5 cells out
+constexpr int Cap_Height = 40;      // height of the two cap quads
+constexpr int Cap_Left_Cells = 2;   // caps reach 2 cells left of rock_min_x ...
+constexpr int Cap_Right_Cells = 3;  // ... and to the right edge of rock_max_x + 2
+constexpr int Filler_Reach = 5;     // runs open to the grid edge reach 5 cells out
 
-constexpr float Terrain_Depth = 0.7f;          // rock tiles, caps, filler, pad
+constexpr float Terrain_Depth = 0.7f;  // rock tiles, caps, filler, pad
 constexpr float Goal_Marker_Depth = 0.6f;
 constexpr float Terrain_Background_Depth = 1.0f;
-constexpr float Terrain_Texture_Scale = 0.04f; // texture coordinates per world unit
+constexpr float Terrain_Texture_Scale = 0.04f;  // texture coordinates per world unit
 constexpr std::uint32_t Terrain_Vertex_Colour = 0xFFFFFFFFu;
 
 constexpr const char* Dirt_Texture_File = "gfx/dirt.png";
@@ -131,11 +131,11 @@ struct Terrain_State {
     Orvane::Vector3 lander_start{0.0f, 0.0f, 0.0f};   // centre of the cell the tunnel ended in
     Orvane::Vector3 goal_position{0.0f, 0.0f, 0.0f};  // centre of the pad's top: (310, 319, 0)
 
-    Orvane::Vertex_Shape_Object landing_pad;          // four lines, clockwise
-    Orvane::Dynamic_Graphic_Object goal_marker;       // "goal" animation, depth 0.6
-    Orvane::Vertex_Shape_Object background;           // vertices set by the contest camera
+    Orvane::Vertex_Shape_Object landing_pad;     // four lines, clockwise
+    Orvane::Dynamic_Graphic_Object goal_marker;  // "goal" animation, depth 0.6
+    Orvane::Vertex_Shape_Object background;      // vertices set by the contest camera
 
-    std::int32_t dirt_texture = -1;        // loaded by the first map, kept for the run
+    std::int32_t dirt_texture = -1;  // loaded by the first map, kept for the run
     std::int32_t background_texture = -1;
 };
 

@@ -24,9 +24,7 @@ std::string Bounded(const char* text, std::size_t limit) {
     return std::string(text, strnlen(text, limit));
 }
 
-bool Named(const char* name, const char* wanted) {
-    return std::strcmp(name, wanted) == 0;
-}
+bool Named(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 float Float_Value(const TiXmlAttribute* attribute) {
     return static_cast<float>(attribute->DoubleValue());
@@ -164,9 +162,7 @@ void Copy_Frame_Values(const Animation_Frame& f, Animation_Player* p) {
     p->alpha = f.alpha;
 }
 
-float Blend(float a, float b, float t) {
-    return a * (1.0f - t) + b * t;
-}
+float Blend(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 
 Vector3 Blend(const Vector3& a, const Vector3& b, float t) {
     return Vector3{Blend(a.x, b.x, t), Blend(a.y, b.y, t), Blend(a.z, b.z, t)};
@@ -176,9 +172,7 @@ Vector3 Blend(const Vector3& a, const Vector3& b, float t) {
 
 // --- manager ---------------------------------------------------------------------------------
 
-Animation_Manager& Animations() {
-    return manager;
-}
+Animation_Manager& Animations() { return manager; }
 
 std::int32_t Animation_Manager::Load_Animation(const char* file_name) {
     const std::string name = Bounded(file_name, Max_File_Name);

@@ -19,10 +19,9 @@ Bitmap_Font font;
 
 // A little-endian IEEE 754 single from four bytes.
 float Read_Float_Le(const unsigned char* bytes) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
-                               (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+        (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -70,13 +69,9 @@ float Walk_Text(const char* text, float x, float height, float width_ratio, Glyp
 
 }  // namespace
 
-Bitmap_Font& Font() {
-    return font;
-}
+Bitmap_Font& Font() { return font; }
 
-void Reset_Font() {
-    font = Bitmap_Font{};
-}
+void Reset_Font() { font = Bitmap_Font{}; }
 
 bool Load_Font(const char* base_path) {
     const char* base = base_path ? base_path : "";
@@ -108,8 +103,8 @@ bool Load_Font(const char* base_path) {
 float Renderer::Draw_Text(const char* text, float x, float y, float z, float height,
                           float width_ratio) {
     return Walk_Text(text, x, height, width_ratio, [&](int ch, float left, float width) {
-        Draw_Textured_Rect(left, y - height, left + width, y, z, font.texture,
-                           font.glyphs[ch].left, 0.0f, font.glyphs[ch + 1].left, 1.0f);
+        Draw_Textured_Rect(left, y - height, left + width, y, z, font.texture, font.glyphs[ch].left,
+                           0.0f, font.glyphs[ch + 1].left, 1.0f);
     });
 }
 

@@ -29,7 +29,7 @@ struct Input_State {
     bool keyboard = false;                     // a keyboard was found at start-up
     bool mouse = false;                        // a mouse was found at start-up
     Platform::Window_Device* window = nullptr;
-    std::uint8_t current_keys[256] = {};       // non-zero = down
+    std::uint8_t current_keys[256] = {};  // non-zero = down
     std::uint8_t previous_keys[256] = {};
     Platform::Mouse_Reading current_mouse;
 };

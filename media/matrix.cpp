@@ -14,9 +14,7 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
     return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Dot(const Vector3& a, const Vector3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A zero vector stays zero rather than becoming NaN.
 Vector3 Normalise(const Vector3& v) {
@@ -27,9 +25,7 @@ Vector3 Normalise(const Vector3& v) {
 
 }  // namespace
 
-Matrix4 Matrix_Identity() {
-    return Matrix4{};
-}
+Matrix4 Matrix_Identity() { return Matrix4{}; }
 
 Matrix4 Matrix_Translation(float x, float y, float z) {
     Matrix4 m;
@@ -84,8 +80,8 @@ Matrix4 Matrix_Multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 out;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            out.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] +
-                          a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+            out.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                          a.m[i][3] * b.m[3][j];
         }
     }
     return out;

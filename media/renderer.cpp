@@ -51,13 +51,9 @@ std::uint32_t Pack_Channel(float c) {
 
 }  // namespace
 
-Renderer_State& Renderer_Globals() {
-    return state;
-}
+Renderer_State& Renderer_Globals() { return state; }
 
-void Reset_Renderer_State() {
-    state = Renderer_State{};
-}
+void Reset_Renderer_State() { state = Renderer_State{}; }
 
 std::uint32_t Pack_Colour(const Colour& c) {
     return (Pack_Channel(c.a) << 24) | (Pack_Channel(c.r) << 16) | (Pack_Channel(c.g) << 8) |
@@ -67,13 +63,24 @@ std::uint32_t Pack_Colour(const Colour& c) {
 std::int32_t Primitive_Count(std::int32_t kind, std::int32_t n) {
     std::int32_t count = 0;
     switch (kind) {
-        case Primitive_Point_List: count = n; break;
-        case Primitive_Line_List: count = n / 2; break;
-        case Primitive_Line_Strip: count = n - 1; break;
-        case Primitive_Triangle_List: count = n / 3; break;
+        case Primitive_Point_List:
+            count = n;
+            break;
+        case Primitive_Line_List:
+            count = n / 2;
+            break;
+        case Primitive_Line_Strip:
+            count = n - 1;
+            break;
+        case Primitive_Triangle_List:
+            count = n / 3;
+            break;
         case Primitive_Triangle_Strip:
-        case Primitive_Triangle_Fan: count = n - 2; break;
-        default: return 0;
+        case Primitive_Triangle_Fan:
+            count = n - 2;
+            break;
+        default:
+            return 0;
     }
     return count > 0 ? count : 0;
 }
@@ -92,8 +99,8 @@ void Fatal_Error(long result, const char* message) {
 
 // --- lifecycle -------------------------------------------------------------------------------
 
-bool Renderer::Start_Up(Platform::Window_Device* window, std::int32_t width,
-                        std::int32_t height, bool fullscreen) {
+bool Renderer::Start_Up(Platform::Window_Device* window, std::int32_t width, std::int32_t height,
+                        bool fullscreen) {
     // width and height only size a fullscreen back buffer; the device always takes the
     // window's client area, so they are not used.
     (void)width;
@@ -139,13 +146,9 @@ void Renderer::Shut_Down() {
     }
 }
 
-std::int32_t Renderer::Screen_Width() const {
-    return state.screen_width;
-}
+std::int32_t Renderer::Screen_Width() const { return state.screen_width; }
 
-std::int32_t Renderer::Screen_Height() const {
-    return state.screen_height;
-}
+std::int32_t Renderer::Screen_Height() const { return state.screen_height; }
 
 // --- frame -----------------------------------------------------------------------------------
 
@@ -218,9 +221,7 @@ void Renderer::Push_Colour(float r, float g, float b, float a) {
     state.draw_colour = Pack_Colour(entry);
 }
 
-void Renderer::Push_Colour(const Colour& c) {
-    Push_Colour(c.r, c.g, c.b, c.a);
-}
+void Renderer::Push_Colour(const Colour& c) { Push_Colour(c.r, c.g, c.b, c.a); }
 
 void Renderer::Pop_Colour() {
     if (state.ignored_pushes > 0) {
@@ -247,9 +248,7 @@ void Renderer::Draw_Vertex_List(const Vertex_List& list) {
     state.device->Set_Texture(nullptr);
 }
 
-Vertex_List::~Vertex_List() {
-    Release_Storage();
-}
+Vertex_List::~Vertex_List() { Release_Storage(); }
 
 namespace {
 

@@ -63,7 +63,7 @@ struct Renderer_State {
     std::int32_t screen_height = 0;
     Platform::Device_Buffer* scene_quad = nullptr;   // 4 Scene_Vertex
     Platform::Device_Buffer* screen_quad = nullptr;  // 4 Screen_Vertex
-    Matrix4 world;                                    // the device's world transform
+    Matrix4 world;                                   // the device's world transform
     Colour colour_stack[Colour_Stack_Capacity];
     std::int32_t colour_depth = 0;
     std::int32_t ignored_pushes = 0;  // pushes beyond the capacity, popped first
@@ -114,13 +114,11 @@ public:
                    bool in_world);
     void Draw_Quad_Mirrored(float x, float y, float w, float h, float z, std::int32_t texture,
                             bool in_world);
-    void Draw_Textured_Rect(float x0, float y0, float x1, float y1, float z,
-                            std::int32_t texture, float u_left, float v_top, float u_right,
-                            float v_bottom);
+    void Draw_Textured_Rect(float x0, float y0, float x1, float y1, float z, std::int32_t texture,
+                            float u_left, float v_top, float u_right, float v_bottom);
 
     // Text with the bitmap font (media/bitmap_font.cpp); both return the total advance.
-    float Draw_Text(const char* text, float x, float y, float z, float height,
-                    float width_ratio);
+    float Draw_Text(const char* text, float x, float y, float z, float height, float width_ratio);
     float Text_Width(const char* text, float height, float width_ratio);
 };
 

@@ -48,7 +48,7 @@ void Draw_Scene_Quad(const Quad_Corners& corners, const Quad_Mapping& mapping, f
     if (!state.device) return;
     Scene_Vertex vertices[Quad_Vertices];
     for (int i = 0; i < Quad_Vertices; ++i) {
-        vertices[i] = Scene_Vertex{corners.x[i], corners.y[i], z,
+        vertices[i] = Scene_Vertex{corners.x[i],      corners.y[i], z,
                                    state.draw_colour, mapping.u[i], mapping.v[i]};
     }
     Draw_Quad_Buffer(state.scene_quad, vertices, texture);
@@ -60,8 +60,8 @@ void Draw_Screen_Quad(const Quad_Corners& corners, float z, std::int32_t texture
     if (!state.device) return;
     Screen_Vertex vertices[Quad_Vertices];
     for (int i = 0; i < Quad_Vertices; ++i) {
-        vertices[i] = Screen_Vertex{corners.x[i], corners.y[i], z, 1.0f,
-                                    Plain_Mapping.u[i], Plain_Mapping.v[i]};
+        vertices[i] = Screen_Vertex{corners.x[i], corners.y[i],       z,
+                                    1.0f,         Plain_Mapping.u[i], Plain_Mapping.v[i]};
     }
     Draw_Quad_Buffer(state.screen_quad, vertices, texture);
 }
@@ -78,8 +78,8 @@ void Renderer::Draw_Quad(float x, float y, float w, float h, float z, std::int32
     }
 }
 
-void Renderer::Draw_Quad_Mirrored(float x, float y, float w, float h, float z,
-                                  std::int32_t texture, bool in_world) {
+void Renderer::Draw_Quad_Mirrored(float x, float y, float w, float h, float z, std::int32_t texture,
+                                  bool in_world) {
     const Quad_Corners corners = Corners(x, y, x + w, y + h);
     if (in_world) {
         Draw_Scene_Quad(corners, Mirrored_Mapping, z, texture);
@@ -89,8 +89,8 @@ void Renderer::Draw_Quad_Mirrored(float x, float y, float w, float h, float z,
 }
 
 void Renderer::Draw_Textured_Rect(float x0, float y0, float x1, float y1, float z,
-                                  std::int32_t texture, float u_left, float v_top,
-                                  float u_right, float v_bottom) {
+                                  std::int32_t texture, float u_left, float v_top, float u_right,
+                                  float v_bottom) {
     const Quad_Mapping mapping{{u_left, u_right, u_left, u_right},
                                {v_top, v_top, v_bottom, v_bottom}};
     Draw_Scene_Quad(Corners(x0, y0, x1, y1), mapping, z, texture);

@@ -14,9 +14,7 @@ Texture_Manager manager;
 
 // A slot is free when nobody holds a reference to it. (A failed load of the empty name has
 // an empty name and no texture too, yet it is held, so it is not free.)
-bool Is_Free(const Texture_Entry& entry) {
-    return entry.references <= 0;
-}
+bool Is_Free(const Texture_Entry& entry) { return entry.references <= 0; }
 
 Platform::Device_Texture* Create_From_File(const char* file_name) {
     Platform::Graphics_Device* device = Renderer_Globals().device;
@@ -34,9 +32,7 @@ void Release_Device_Texture(Platform::Device_Texture* texture) {
 
 }  // namespace
 
-Texture_Manager& Textures() {
-    return manager;
-}
+Texture_Manager& Textures() { return manager; }
 
 std::int32_t Texture_Manager::Load_Texture(const char* file_name) {
     const char* name = file_name ? file_name : "";

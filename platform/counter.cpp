@@ -40,6 +40,8 @@ double Seconds_Between(std::int64_t later, std::int64_t earlier) {
     return difference * 1.0 / Platform::Counter().Frequency();
 }
 
-double Ticks_To_Seconds(std::int64_t ticks) { return ticks * 1.0 / Platform::Counter().Frequency(); }
+double Ticks_To_Seconds(std::int64_t ticks) {
+    return ticks * 1.0 / Platform::Counter().Frequency();
+}
 
 }  // namespace Orvane

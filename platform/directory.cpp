@@ -12,8 +12,7 @@ bool List_Directory(const char* path, std::vector<std::string>* names) {
     DIR* directory = path ? opendir(path) : nullptr;
     if (!directory) return false;
     while (const dirent* entry = readdir(directory)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         names->emplace_back(entry->d_name);
     }
     closedir(directory);

@@ -36,11 +36,10 @@ bool Load_Texture_Image(const char* path, Rgba_Image* image) {
     } else {
         // Stretched to fill the power-of-two size with a triangle filter, each channel on its
         // own (colour not weighted by alpha), edges clamped.
-        ok = stbir_resize_uint8_generic(decoded, width, height, width * 4, image->pixels.data(),
-                                        target_width, target_height, target_width * 4, 4,
-                                        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
-                                        STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
-                                        nullptr) != 0;
+        ok = stbir_resize_uint8_generic(
+                 decoded, width, height, width * 4, image->pixels.data(), target_width,
+                 target_height, target_width * 4, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                 STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
     }
     stbi_image_free(decoded);
     if (!ok) *image = Rgba_Image{};

@@ -13,7 +13,7 @@ class Window_Device;
 
 struct Mouse_Reading {
     std::int32_t dx = 0, dy = 0;
-    std::int32_t wheel = 0;         // movement since the previous reading, > 0 away from the user
+    std::int32_t wheel = 0;  // movement since the previous reading, > 0 away from the user
     std::uint8_t buttons[8] = {};
 };
 

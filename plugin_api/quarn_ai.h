@@ -46,8 +46,8 @@ typedef void (*Line_Callback)(float x1, float y1, float x2, float y2, bool scree
 /* The five exports, as function types (the harness looks them up by these names). */
 typedef const char* (*Get_AI_Name_Function)(void);
 typedef void (*Tick_Function)(float seconds, float x, float y, float vx, float vy, float angle,
-                              float goal_x, float goal_y, float* sensors, float fuel,
-                              bool* thrust, bool* rotate_left, bool* rotate_right);
+                              float goal_x, float goal_y, float* sensors, float fuel, bool* thrust,
+                              bool* rotate_left, bool* rotate_right);
 typedef void (*Set_Callback_Functions_Function)(Text_Callback text, Line_Callback line);
 typedef void (*Init_Function)(void);
 typedef void (*Cleanup_Function)(float score);

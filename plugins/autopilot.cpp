@@ -13,9 +13,9 @@
 //
 // While it has the focus it draws its eight rays, its planned way and a label.
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "quarn_ai.h"
 
@@ -24,11 +24,11 @@ namespace {
 // --- The cave and the lander, as this pilot understands them (world frame: y down) -------
 constexpr int Cells = 30;
 constexpr float Cell = 20.0f;
-constexpr float Flip = 500.0f;            // world y = 500 - pilot y
-constexpr float Middle_Half = 2.5f;       // half the side of a cell's certain middle
-constexpr float Gravity = 1.63f;          // metres per second squared, downward
-constexpr float Engine = 8.15f;           // metres per second squared while firing
-constexpr float Turn_Step = 0.0314159f;   // radians per step
+constexpr float Flip = 500.0f;           // world y = 500 - pilot y
+constexpr float Middle_Half = 2.5f;      // half the side of a cell's certain middle
+constexpr float Gravity = 1.63f;         // metres per second squared, downward
+constexpr float Engine = 8.15f;          // metres per second squared while firing
+constexpr float Turn_Step = 0.0314159f;  // radians per step
 
 constexpr int Ray_Count = 8;
 // The rays' directions in the world frame (up-left, up, up-right, left, right, down-left,
@@ -47,15 +47,15 @@ constexpr float Goal_Entry_Speed = 2.0f;  // into the goal cell
 constexpr float Braking = 2.5f;           // planned deceleration before a turn
 constexpr float Lookahead = 6.0f;         // metres ahead on the line
 constexpr int Way_Points = 6;
-constexpr float Speed_Gain = 2.5f;        // per second, velocity error to acceleration
+constexpr float Speed_Gain = 2.5f;  // per second, velocity error to acceleration
 constexpr float Acceleration_Limit = 5.0f;
-constexpr float Wall_Margin = 4.0f;       // push away from walls nearer than this
+constexpr float Wall_Margin = 4.0f;  // push away from walls nearer than this
 constexpr float Wall_Push = 1.5f;
-constexpr float Largest_Tilt = 0.9f;      // radians from upright
+constexpr float Largest_Tilt = 0.9f;  // radians from upright
 
-constexpr float Hover_Above_Pad = 4.0f;   // while lining up
-constexpr float Descent_Speed = 0.5f;     // the last metres
-constexpr float Descent_Gain = 0.8f;      // per second: speed = height x this, at first
+constexpr float Hover_Above_Pad = 4.0f;  // while lining up
+constexpr float Descent_Speed = 0.5f;    // the last metres
+constexpr float Descent_Gain = 0.8f;     // per second: speed = height x this, at first
 constexpr float Engine_Off_Height = 0.4f;
 
 enum Knowledge : std::uint8_t { Unknown, Open, Rock };
@@ -68,13 +68,13 @@ struct Cell_Index {
 
 struct Pilot_State {
     Knowledge cells[Cells][Cells];
-    int distance[Cells][Cells];   // planned steps to the goal cell; large = unreachable
+    int distance[Cells][Cells];  // planned steps to the goal cell; large = unreachable
     bool plan_stale = true;
     Cell_Index goal;
     Cell_Index last_open{-1, -1};
     Cell_Index previous_cell{-1, -1};  // the open cell flown through before last_open
     Mode mode = Cruise;
-    float thrust_owed = 0.0f;     // the engine fires whenever this reaches a whole step
+    float thrust_owed = 0.0f;  // the engine fires whenever this reaches a whole step
     float fuel = 1.0f;
     Quarn_AI::Text_Callback draw_text = nullptr;
     Quarn_AI::Line_Callback draw_line = nullptr;
@@ -351,7 +351,7 @@ void Draw(float x, float y, const float* sensors, Cell_Index here) {
         const float px = x, py = Flip - y;  // the pilot frame: y up
         for (int i = 0; i < Ray_Count; ++i) {
             const float r = sensors[i];
-            const std::uint32_t colour = r >= No_Hit ? 0x8040FF40u
+            const std::uint32_t colour = r >= No_Hit       ? 0x8040FF40u
                                          : r < Wall_Margin ? 0xFFFF4040u
                                                            : 0xC0FFD040u;
             pilot.draw_line(px, py, px + Ray_X[i] * r, py - Ray_Y[i] * r, false, colour);

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr float Hover_Height = 8.0f;       // metres above the ground below
-constexpr float Hover_Seconds = 8.0f;      // then it settles
-constexpr float Settle_Speed = 0.6f;       // metres per second, downward
-constexpr float Touch_Height = 0.8f;       // engine off for good below this
-constexpr int Down = 6;                    // the down sensor's index
+constexpr float Hover_Height = 8.0f;   // metres above the ground below
+constexpr float Hover_Seconds = 8.0f;  // then it settles
+constexpr float Settle_Speed = 0.6f;   // metres per second, downward
+constexpr float Touch_Height = 0.8f;   // engine off for good below this
+constexpr int Down = 6;                // the down sensor's index
 
 Quarn_AI::Text_Callback draw_text = nullptr;
 Quarn_AI::Line_Callback draw_line = nullptr;

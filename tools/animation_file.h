@@ -23,8 +23,8 @@ struct Ani_Frame {
     float duration = 0.05f;
     Ani_Interpolation interpolation = Ani_Interpolation::None;
     float alpha = 1.0f;
-    Ani_Vector anchor_offset;     // the image pixel that sits on the object's position
-    Ani_Vector visual_offset;     // world units, in the object's rotated frame
+    Ani_Vector anchor_offset;  // the image pixel that sits on the object's position
+    Ani_Vector visual_offset;  // world units, in the object's rotated frame
     Ani_Vector scale_multiplier{1.0f, 1.0f, 1.0f};
     Ani_Vector rotation_degrees;
 };

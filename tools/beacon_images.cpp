@@ -33,7 +33,8 @@ Canvas Paint_Beacon(int frame) {
         for (int x = 0; x < Beacon_Image_Size; ++x) {
             float r = std::fabs(x + 0.5f - cx) / half;
             if (r >= 1.0f) continue;
-            float shimmer = 0.85f + 0.15f * Tiled_Noise((x + 0.5f) / 24.0f, (y + 0.5f) / 24.0f + phase * 4.0f, 64, 3u);
+            float shimmer = 0.85f + 0.15f * Tiled_Noise((x + 0.5f) / 24.0f,
+                                                        (y + 0.5f) / 24.0f + phase * 4.0f, 64, 3u);
             float glow = 0.42f * std::pow(1.0f - h, 1.5f) * (1.0f - r * r) * shimmer;
             float core = Clamp01(1.0f - r / 0.3f) * 0.4f * std::pow(1.0f - h, 2.2f);
             canvas.Blend(x, y, Mix(Goal_Colour, white, core / (glow + core + 1e-6f)), glow + core);
@@ -46,7 +47,9 @@ Canvas Paint_Beacon(int frame) {
         float y = base - 4.0f - f * 190.0f;
         Vec2 radii{100.0f - 32.0f * f, 13.0f - 4.0f * f};
         float alpha = 0.9f * std::pow(1.0f - f, 1.2f) * Smooth_Step(0.0f, 0.1f, f);
-        Shape ring{[=](Vec2 p) { return std::fabs(Ellipse_Distance(p, {cx, y}, radii)) - 2.2f; },
+        Shape ring{[=](Vec2 p) {
+                       return std::fabs(Ellipse_Distance(p, {cx, y}, radii)) - 2.2f;
+                   },
                    {cx - radii.x - 4, y - radii.y - 4},
                    {cx + radii.x + 4, y + radii.y + 4}};
         Paint_Flat(canvas, pixels, ring, With_Alpha(Mix(Goal_Colour, white, 0.35f), alpha));
@@ -63,24 +66,23 @@ Canvas Paint_Beacon(int frame) {
         float f = Fraction(phase * std::floor(speed) + offset);
         float y = base - 8.0f - f * 200.0f;
         float alpha = std::sin(3.14159265f * f);
-        Paint_Glow(canvas, pixels, {x, y}, size * 2.5f, With_Alpha(Mix(Goal_Colour, white, 0.6f), alpha));
+        Paint_Glow(canvas, pixels, {x, y}, size * 2.5f,
+                   With_Alpha(Mix(Goal_Colour, white, 0.6f), alpha));
     }
 
     // The pool of light on the pad, with a bright strip along the pad's top.
     Shape pool = Ellipse_Shape({cx, base}, {122.0f, 15.0f});
-    canvas.Fill_Shape(
-        {0, 0, Beacon_Image_Size, Beacon_Image_Size}, pool.distance,
-        [&](Vec2 p, float) {
-            float q = Length(Vec2{(p.x - cx) / 122.0f, (p.y - base) / 15.0f});
-            return With_Alpha(Goal_Colour, 0.95f * (1.0f - Clamp01(q)));
-        });
+    canvas.Fill_Shape({0, 0, Beacon_Image_Size, Beacon_Image_Size}, pool.distance,
+                      [&](Vec2 p, float) {
+                          float q = Length(Vec2{(p.x - cx) / 122.0f, (p.y - base) / 15.0f});
+                          return With_Alpha(Goal_Colour, 0.95f * (1.0f - Clamp01(q)));
+                      });
     Shape strip = Ellipse_Shape({cx, base}, {80.0f, 4.0f});
-    canvas.Fill_Shape(
-        {0, 0, Beacon_Image_Size, Beacon_Image_Size}, strip.distance,
-        [&](Vec2 p, float) {
-            float q = Clamp01(std::fabs(p.x - cx) / 80.0f);
-            return With_Alpha(Mix(white, Goal_Colour, q), 0.95f * (1.0f - q * q));
-        });
+    canvas.Fill_Shape({0, 0, Beacon_Image_Size, Beacon_Image_Size}, strip.distance,
+                      [&](Vec2 p, float) {
+                          float q = Clamp01(std::fabs(p.x - cx) / 80.0f);
+                          return With_Alpha(Mix(white, Goal_Colour, q), 0.95f * (1.0f - q * q));
+                      });
     return canvas;
 }
 

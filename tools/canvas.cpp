@@ -45,7 +45,8 @@ void Bleed(std::vector<std::uint8_t>& rgba, int width, int height) {
                     }
                 }
                 if (n == 0) continue;
-                for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = static_cast<std::uint8_t>((total[c] + n / 2) / n);
+                for (int c = 0; c < 3; ++c)
+                    rgba[i * 4 + c] = static_cast<std::uint8_t>((total[c] + n / 2) / n);
                 next[i] = 1;
                 changed = true;
             }
@@ -56,7 +57,8 @@ void Bleed(std::vector<std::uint8_t>& rgba, int width, int height) {
     if (visible == 0) return;
     for (int i = 0; i < width * height; ++i) {
         if (known[i]) continue;
-        for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = static_cast<std::uint8_t>(std::lround(sum[c] / visible));
+        for (int c = 0; c < 3; ++c)
+            rgba[i * 4 + c] = static_cast<std::uint8_t>(std::lround(sum[c] / visible));
     }
 }
 

@@ -19,21 +19,23 @@ int Next_Power_Of_Two(int n) {
 
 struct Glyph_Layout {
     int codepoint = 0;
-    int cell_left = 0;    // pixels
-    int cell_width = 0;   // pixels
-    int bitmap_left = 0;  // pixels from the cell's left edge to the bitmap's
-    float advance = 0.0f; // pixels
+    int cell_left = 0;     // pixels
+    int cell_width = 0;    // pixels
+    int bitmap_left = 0;   // pixels from the cell's left edge to the bitmap's
+    float advance = 0.0f;  // pixels
 };
 
 }  // namespace
 
-bool Bake_Font(const std::string& ttf_path, int image_height, Baked_Font* font, std::string* error) {
+bool Bake_Font(const std::string& ttf_path, int image_height, Baked_Font* font,
+               std::string* error) {
     std::ifstream in(ttf_path, std::ios::binary);
     if (!in) {
         *error = "cannot open font file " + ttf_path;
         return false;
     }
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
     int offset = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
@@ -68,7 +70,8 @@ bool Bake_Font(const std::string& ttf_path, int image_height, Baked_Font* font, 
     font->width = Next_Power_Of_Two(pen);
     font->height = image_height;
     font->rgba.assign(static_cast<std::size_t>(font->width) * font->height * 4, 0);
-    for (std::size_t i = 0; i < font->rgba.size(); i += 4) font->rgba[i] = font->rgba[i + 1] = font->rgba[i + 2] = 255;
+    for (std::size_t i = 0; i < font->rgba.size(); i += 4)
+        font->rgba[i] = font->rgba[i + 1] = font->rgba[i + 2] = 255;
 
     std::vector<unsigned char> bitmap;
     for (const Glyph_Layout& g : layout) {
@@ -91,7 +94,8 @@ bool Bake_Font(const std::string& ttf_path, int image_height, Baked_Font* font, 
 
     const float width = static_cast<float>(font->width);
     font->records.clear();
-    for (const Glyph_Layout& g : layout) font->records.push_back({g.cell_left / width, g.advance / width});
+    for (const Glyph_Layout& g : layout)
+        font->records.push_back({g.cell_left / width, g.advance / width});
     font->records.push_back({pen / width, 0.0f});
     return true;
 }

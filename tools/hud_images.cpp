@@ -44,14 +44,18 @@ Canvas Paint_Fuel_Frame() {
         float top = Window_Centre.y - Window_Half.y, bottom = Window_Centre.y + Window_Half.y;
         Paint_Flat(canvas, pixels, Box_Shape({x, top + reach * 0.5f}, {1.5f, reach * 0.5f}, 0.5f),
                    {0.05f, 0.05f, 0.06f, 0.75f});
-        Paint_Flat(canvas, pixels, Box_Shape({x, bottom - reach * 0.5f}, {1.5f, reach * 0.5f}, 0.5f),
+        Paint_Flat(canvas, pixels,
+                   Box_Shape({x, bottom - reach * 0.5f}, {1.5f, reach * 0.5f}, 0.5f),
                    {0.05f, 0.05f, 0.06f, 0.75f});
     }
     // A faint sheen on the glass, strongest at its top.
     Shape sheen = Box_Shape({128, 19}, {110, 6}, 5.0f);
     canvas.Fill_Shape(
         {0, 0, Fuel_Meter_Width, Fuel_Meter_Height}, sheen.distance,
-        [](Vec2 p, float) { return Rgba{1, 1, 1, 0.16f * Clamp01((26.0f - p.y) / 13.0f)}; }, 2.0f);
+        [](Vec2 p, float) {
+            return Rgba{1, 1, 1, 0.16f * Clamp01((26.0f - p.y) / 13.0f)};
+        },
+        2.0f);
     return canvas;
 }
 

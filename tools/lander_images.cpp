@@ -29,8 +29,10 @@ constexpr float Flame_Width = 21.0f;   // half width at the bell
 
 // Heat 0..1 to fire colour: deep red, orange, yellow, white.
 Rgba Fire_Colour(float heat) {
-    const Rgba stops[4] = {{0.85f, 0.18f, 0.04f, 1}, {1.0f, 0.52f, 0.08f, 1},
-                           {1.0f, 0.86f, 0.34f, 1}, {1.0f, 0.98f, 0.88f, 1}};
+    const Rgba stops[4] = {{0.85f, 0.18f, 0.04f, 1},
+                           {1.0f, 0.52f, 0.08f, 1},
+                           {1.0f, 0.86f, 0.34f, 1},
+                           {1.0f, 0.98f, 0.88f, 1}};
     float t = Clamp01(heat) * 3.0f;
     int i = std::min(static_cast<int>(t), 2);
     return Mix(stops[i], stops[i + 1], t - i);
@@ -49,11 +51,13 @@ void Paint_Flame(Canvas& canvas, const View& view, float amount, std::uint32_t s
             if (s < -0.15f || s > 1.0f) continue;
             float flicker = Tiled_Noise(s * 3.0f, static_cast<float>(seed % 97u), 64, seed);
             float sway = 2.5f * Tiled_Noise(s * 2.0f, 5.0f, 64, seed + 1u) * s;
-            float half = Flame_Width * std::pow(1.0f - Clamp01(s), 0.55f) * (1.0f + 0.22f * flicker);
+            float half =
+                Flame_Width * std::pow(1.0f - Clamp01(s), 0.55f) * (1.0f + 0.22f * flicker);
             if (half <= 0.0f) continue;
             float r = std::fabs(q.x - sway) / half;
             if (r >= 1.0f) continue;
-            float turbulence = Tiled_Fbm(q.x * 0.12f, (q.y + seed * 13.0f) * 0.08f, 64, 3, 0.5f, seed + 2u);
+            float turbulence =
+                Tiled_Fbm(q.x * 0.12f, (q.y + seed * 13.0f) * 0.08f, 64, 3, 0.5f, seed + 2u);
             float heat = std::pow(1.0f - r, 0.7f) * (1.0f - 0.75f * Clamp01(s) * Clamp01(s)) +
                          0.18f * turbulence;
             heat *= 0.75f + 0.25f * amount;
@@ -80,8 +84,14 @@ std::vector<Ship_Part> Ship_Parts() {
     }
     parts.push_back({Polygon_Shape({{-13, 22}, {13, 22}, {23, 56}, {-23, 56}}), Engine});
     parts.push_back({Box_Shape({0, 56}, {24, 3}, 2.0f), Rim});
-    parts.push_back({Polygon_Shape({{-64, -12}, {-52, -25}, {52, -25}, {64, -12}, {64, 12},
-                                    {52, 25}, {-52, 25}, {-64, 12}}),
+    parts.push_back({Polygon_Shape({{-64, -12},
+                                    {-52, -25},
+                                    {52, -25},
+                                    {64, -12},
+                                    {64, 12},
+                                    {52, 25},
+                                    {-52, 25},
+                                    {-64, 12}}),
                      Descent_Hull});
     for (float side : {-1.0f, 1.0f}) {
         parts.push_back({Box_Shape({side * 47, -56}, {6, 9}, 2.0f), Trim});
@@ -105,7 +115,8 @@ void Paint_Ship(Canvas& canvas, const View& view, const Lander_Look& look) {
 
     // Panel seams and foil of the descent stage.
     for (float x : {-22.0f, 22.0f}) {
-        Paint_Flat(canvas, view, Segment_Shape({x, -21}, {x, 21}, 0.9f), {0.25f, 0.25f, 0.27f, 0.45f});
+        Paint_Flat(canvas, view, Segment_Shape({x, -21}, {x, 21}, 0.9f),
+                   {0.25f, 0.25f, 0.27f, 0.45f});
     }
     Paint_Flat(canvas, view, Segment_Shape({-60, 2}, {60, 2}, 0.7f), {0.25f, 0.25f, 0.27f, 0.30f});
 
@@ -133,7 +144,8 @@ void Paint_Ship(Canvas& canvas, const View& view, const Lander_Look& look) {
         Paint_Glow(canvas, view, beacon, 16.0f, {1.0f, 0.55f, 0.40f, 0.65f});
         Paint_Part(canvas, view, Circle_Shape(beacon, 4.5f), {{1.0f, 0.62f, 0.48f, 1}, 4.0f, 0.9f});
     } else {
-        Paint_Part(canvas, view, Circle_Shape(beacon, 4.5f), {{0.55f, 0.26f, 0.22f, 1}, 4.0f, 0.5f});
+        Paint_Part(canvas, view, Circle_Shape(beacon, 4.5f),
+                   {{0.55f, 0.26f, 0.22f, 1}, 4.0f, 0.5f});
     }
 }
 

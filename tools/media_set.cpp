@@ -29,15 +29,20 @@ struct Flame_Frame {
     std::uint32_t seed;
     float duration;
 };
-constexpr Flame_Frame Fire_Frames[] = {
-    {0.45f, 1u, 0.04f}, {1.0f, 2u, 0.05f}, {0.90f, 3u, 0.05f}, {0.97f, 4u, 0.05f}, {0.86f, 5u, 0.05f}};
+constexpr Flame_Frame Fire_Frames[] = {{0.45f, 1u, 0.04f},
+                                       {1.0f, 2u, 0.05f},
+                                       {0.90f, 3u, 0.05f},
+                                       {0.97f, 4u, 0.05f},
+                                       {0.86f, 5u, 0.05f}};
 constexpr int Fire_Frame_Count = sizeof Fire_Frames / sizeof Fire_Frames[0];
 constexpr int Fire_Loop_Start = 1;
 
 constexpr float Explosion_Frame_Duration = 0.08f;
 constexpr float Beacon_Frame_Duration = 0.1f;
 
-std::string Numbered(const char* stem, int i) { return std::string(stem) + std::to_string(i) + ".png"; }
+std::string Numbered(const char* stem, int i) {
+    return std::string(stem) + std::to_string(i) + ".png";
+}
 
 // One file of the set and how to make it at a full path.
 struct Media_Item {
@@ -79,7 +84,8 @@ Ani_Frame Ship_Frame(std::string image, float duration) {
 
 Ani_Spec Ship_Idle() {
     Ani_Spec spec;
-    spec.frames = {Ship_Frame("gfx/ship_idle.png", 1.1f), Ship_Frame("gfx/ship_idle_blink.png", 0.15f)};
+    spec.frames = {Ship_Frame("gfx/ship_idle.png", 1.1f),
+                   Ship_Frame("gfx/ship_idle_blink.png", 0.15f)};
     return spec;
 }
 
@@ -87,7 +93,8 @@ Ani_Spec Ship_Fire() {
     Ani_Spec spec;
     spec.return_frame = Fire_Loop_Start;
     for (int i = 0; i < Fire_Frame_Count; ++i)
-        spec.frames.push_back(Ship_Frame("gfx/" + Numbered("ship_fire_", i), Fire_Frames[i].duration));
+        spec.frames.push_back(
+            Ship_Frame("gfx/" + Numbered("ship_fire_", i), Fire_Frames[i].duration));
     return spec;
 }
 
@@ -145,12 +152,13 @@ std::vector<Media_Item> Media_Items(const std::string& font_path) {
     // The font first: a font file that cannot be read fails before any drawing. It is baked
     // once for both of its files.
     auto baked = std::make_shared<Baked_Font>();
-    items.push_back({"fonts/candara.png", [baked, font_path](const std::string& path, std::string* error) {
-                         if (!Bake_Font(font_path, Font_Image_Height, baked.get(), error)) return false;
-                         if (Write_Rgba_Png(path, baked->rgba.data(), baked->width, baked->height)) return true;
-                         *error = "cannot write " + path;
-                         return false;
-                     }});
+    items.push_back(
+        {"fonts/candara.png", [baked, font_path](const std::string& path, std::string* error) {
+             if (!Bake_Font(font_path, Font_Image_Height, baked.get(), error)) return false;
+             if (Write_Rgba_Png(path, baked->rgba.data(), baked->width, baked->height)) return true;
+             *error = "cannot write " + path;
+             return false;
+         }});
     items.push_back({"fonts/candara.fon", [baked](const std::string& path, std::string* error) {
                          std::vector<std::uint8_t> bytes = Encode_Glyph_Records(baked->records);
                          return Write_Bytes(path, bytes.data(), bytes.size(), error);
@@ -175,7 +183,8 @@ std::vector<Media_Item> Media_Items(const std::string& font_path) {
         }));
     }
     for (int i = 0; i < Explosion_Frame_Count; ++i)
-        items.push_back(Picture("gfx/" + Numbered("ship_explode_", i), [i] { return Paint_Explosion(i); }));
+        items.push_back(
+            Picture("gfx/" + Numbered("ship_explode_", i), [i] { return Paint_Explosion(i); }));
     for (int i = 0; i < Beacon_Frame_Count; ++i)
         items.push_back(Picture("gfx/" + Numbered("goal_fx_", i), [i] { return Paint_Beacon(i); }));
     items.push_back(Picture("gfx/arrow.png", [] { return Paint_Arrow(); }));
@@ -197,13 +206,15 @@ std::vector<std::string> Media_Set_Files() {
     return files;
 }
 
-bool Write_Media_Set(const std::string& run_directory, const std::string& font_path, std::string* error) {
+bool Write_Media_Set(const std::string& run_directory, const std::string& font_path,
+                     std::string* error) {
     namespace fs = std::filesystem;
     for (const char* folder : {"gfx", "anims", "fonts"}) {
         std::error_code ec;
         fs::create_directories(fs::path(run_directory) / folder, ec);
         if (ec) {
-            *error = "cannot create " + (fs::path(run_directory) / folder).string() + ": " + ec.message();
+            *error = "cannot create " + (fs::path(run_directory) / folder).string() + ": " +
+                     ec.message();
             return false;
         }
     }

@@ -15,9 +15,13 @@ float Quintic(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 // Eight unit gradient directions.
 constexpr float Diagonal = 0.70710678f;
-constexpr float Gradients[8][2] = {{1, 0},         {-1, 0},         {0, 1},
-                                   {0, -1},        {Diagonal, Diagonal},
-                                   {-Diagonal, Diagonal},          {Diagonal, -Diagonal},
+constexpr float Gradients[8][2] = {{1, 0},
+                                   {-1, 0},
+                                   {0, 1},
+                                   {0, -1},
+                                   {Diagonal, Diagonal},
+                                   {-Diagonal, Diagonal},
+                                   {Diagonal, -Diagonal},
                                    {-Diagonal, -Diagonal}};
 
 float Corner(int ix, int iy, float dx, float dy, int period, std::uint32_t seed) {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-
 namespace Quarn_Tools {
 
 // A 32-bit integer hash with good avalanche.
@@ -43,9 +42,9 @@ float Tiled_Fbm(float x, float y, int period, int octaves, float gain, std::uint
 // Cellular noise: one feature point per lattice cell, moved from the cell's centre by up to
 // `jitter` (0..1) of the cell; periodic over `period` cells. Distances are in cells.
 struct Worley_Sample {
-    float f1 = 0.0f;          // distance to the nearest feature point
-    float f2 = 0.0f;          // distance to the second nearest
-    std::uint32_t cell = 0;   // hash of the nearest point's cell (stable across the period)
+    float f1 = 0.0f;         // distance to the nearest feature point
+    float f2 = 0.0f;         // distance to the second nearest
+    std::uint32_t cell = 0;  // hash of the nearest point's cell (stable across the period)
 };
 Worley_Sample Tiled_Worley(float x, float y, int period, float jitter, std::uint32_t seed);
 

@@ -17,7 +17,9 @@ struct Surface {
     std::vector<float> height;
     std::vector<Rgba> colour;
     explicit Surface(int n)
-        : size(n), height(static_cast<std::size_t>(n) * n), colour(static_cast<std::size_t>(n) * n) {}
+        : size(n),
+          height(static_cast<std::size_t>(n) * n),
+          colour(static_cast<std::size_t>(n) * n) {}
     float H(int x, int y) const {
         x = (x % size + size) % size;
         y = (y % size + size) % size;
@@ -48,8 +50,10 @@ Canvas Shade(const Surface& s, float relief, float ambient, float diffuse) {
 }  // namespace
 
 Canvas Paint_Dirt(int size) {
-    const Rgba stone_tones[4] = {{0.53f, 0.45f, 0.37f, 1}, {0.50f, 0.47f, 0.43f, 1},
-                                 {0.56f, 0.44f, 0.34f, 1}, {0.58f, 0.50f, 0.38f, 1}};
+    const Rgba stone_tones[4] = {{0.53f, 0.45f, 0.37f, 1},
+                                 {0.50f, 0.47f, 0.43f, 1},
+                                 {0.56f, 0.44f, 0.34f, 1},
+                                 {0.58f, 0.50f, 0.38f, 1}};
     const Rgba earth{0.27f, 0.19f, 0.13f, 1};
     const int stones = 7;    // large stones across the tile, three to four world units each
     const int pebbles = 18;  // small stones in the earth between them
@@ -61,7 +65,8 @@ Canvas Paint_Dirt(int size) {
             float wx = 0.5f * Tiled_Fbm(u * 4, v * 4, 4, 3, 0.5f, 11u);
             float wy = 0.5f * Tiled_Fbm(u * 4, v * 4, 4, 3, 0.5f, 12u);
             Worley_Sample big = Tiled_Worley(u * stones + wx, v * stones + wy, stones, 0.9f, 21u);
-            Worley_Sample small = Tiled_Worley(u * pebbles + wx * 2, v * pebbles + wy * 2, pebbles, 0.9f, 22u);
+            Worley_Sample small =
+                Tiled_Worley(u * pebbles + wx * 2, v * pebbles + wy * 2, pebbles, 0.9f, 22u);
             float grit = Tiled_Fbm(u * 32, v * 32, 32, 3, 0.5f, 31u);
             float mottle = Tiled_Fbm(u * 8, v * 8, 8, 4, 0.55f, 41u);
             float swell = Tiled_Fbm(u * 2, v * 2, 2, 3, 0.5f, 51u);
@@ -73,8 +78,9 @@ Canvas Paint_Dirt(int size) {
             float big_edge = big.f2 - big.f1;
             float stone = Smooth_Step(gap, gap + 0.10f, big_edge);
             float dome = Smooth_Step(gap, 0.7f, big_edge);
-            float pebble = Smooth_Step(0.12f, 0.30f, small.f2 - small.f1) *
-                           Smooth_Step(0.35f, 0.65f, 0.5f + 0.8f * Tiled_Fbm(u * 6, v * 6, 6, 2, 0.5f, 23u));
+            float pebble =
+                Smooth_Step(0.12f, 0.30f, small.f2 - small.f1) *
+                Smooth_Step(0.35f, 0.65f, 0.5f + 0.8f * Tiled_Fbm(u * 6, v * 6, 6, 2, 0.5f, 23u));
             pebble *= 1.0f - stone;
 
             s.height[static_cast<std::size_t>(y) * size + x] =
@@ -104,17 +110,20 @@ Canvas Paint_Background_Dirt(int size) {
             float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
             float wx = 0.6f * Tiled_Fbm(u * 2, v * 2, 2, 3, 0.5f, 61u);
             float wy = 0.6f * Tiled_Fbm(u * 2, v * 2, 2, 3, 0.5f, 62u);
-            Worley_Sample w = Tiled_Worley(u * boulders + wx, v * boulders + wy, boulders, 0.8f, 71u);
+            Worley_Sample w =
+                Tiled_Worley(u * boulders + wx, v * boulders + wy, boulders, 0.8f, 71u);
             float edge = w.f2 - w.f1;
             float boulder = Smooth_Step(0.02f, 0.35f, edge);
             float cloud = Tiled_Fbm(u * 3, v * 3, 3, 5, 0.55f, 81u);
             float fine = Tiled_Fbm(u * 16, v * 16, 16, 2, 0.5f, 91u);
 
-            s.height[static_cast<std::size_t>(y) * size + x] = boulder * 6.0f + cloud * 4.0f + fine * 0.6f;
+            s.height[static_cast<std::size_t>(y) * size + x] =
+                boulder * 6.0f + cloud * 4.0f + fine * 0.6f;
 
             float t = Clamp01(0.45f + 0.7f * cloud + 0.3f * (boulder - 0.5f));
             float variation = 0.92f + 0.12f * ((w.cell >> 4) & 255u) / 255.0f;
-            s.colour[static_cast<std::size_t>(y) * size + x] = Scale_Rgb(Mix(deep, light, t), variation);
+            s.colour[static_cast<std::size_t>(y) * size + x] =
+                Scale_Rgb(Mix(deep, light, t), variation);
         }
     }
     return Shade(s, 1.0f, 0.62f, 0.45f);

@@ -22,12 +22,13 @@ Pixel_Box Pixels_Of(const View& view, const Shape& shape, float grow) {
 
 Shape Circle_Shape(Vec2 centre, float radius) {
     return {[=](Vec2 p) { return Circle_Distance(p, centre, radius); },
-            {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius}};
+            {centre.x - radius, centre.y - radius},
+            {centre.x + radius, centre.y + radius}};
 }
 
 Shape Box_Shape(Vec2 centre, Vec2 half, float corner_radius) {
-    return {[=](Vec2 p) { return Box_Distance(p, centre, half, corner_radius); },
-            centre - half, centre + half};
+    return {[=](Vec2 p) { return Box_Distance(p, centre, half, corner_radius); }, centre - half,
+            centre + half};
 }
 
 Shape Segment_Shape(Vec2 a, Vec2 b, float radius) {

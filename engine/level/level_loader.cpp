@@ -89,8 +89,7 @@ void Load_Level(const char* file_name, SceneSet* set, SceneManager* manager) {
     if (file_name == nullptr) return;
     TiXmlDocument document(file_name);
     if (!document.LoadFile()) return;
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr;
-         node = node->NextSibling())
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling())
         Load_Level_Node(node, set);
 
     Pending_Level_Lists& pending = Pending_Level();

@@ -28,8 +28,8 @@ void Load_Level_Node(const TiXmlNode* node, SceneSet* set);
 
 // What a load has created and not yet linked. A load must not start inside another.
 struct Pending_Level_Lists {
-    std::vector<GameObject*> objects;    // in creation order
-    std::vector<WalkMeshFace*> faces;    // in creation order
+    std::vector<GameObject*> objects;  // in creation order
+    std::vector<WalkMeshFace*> faces;  // in creation order
 };
 Pending_Level_Lists& Pending_Level();
 void Reset_Pending_Level();

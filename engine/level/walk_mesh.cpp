@@ -68,8 +68,7 @@ void Walk_Location::Compute_Weights() {
     weights_valid = true;
 }
 
-Vector3 Closest_Point_On_Segment(const Vector3& a, const Vector3& b, const Vector3& p,
-                                 bool clamp) {
+Vector3 Closest_Point_On_Segment(const Vector3& a, const Vector3& b, const Vector3& p, bool clamp) {
     const Vector3 d{b.x - a.x, b.y - a.y, b.z - a.z};
     const float length_squared = d.x * d.x + d.y * d.y;
     // An edge of length 0 (a face with two equal corners) has its start as closest point.

@@ -32,7 +32,7 @@ struct WalkMeshFace {
     // unsearchable face.
     bool Contains_Point(float x, float y) const;
 
-    int corner_ids[3] = {0, 0, 0};                          // A, B, C as read from the file
+    int corner_ids[3] = {0, 0, 0};                            // A, B, C as read from the file
     WalkMeshPoint* corners[3] = {nullptr, nullptr, nullptr};  // A, B, C after Resolve_Corners
     bool corners_resolved = false;
     int temp_export_id = 0;  // the id paths and trigger mappings name the face by
@@ -55,8 +55,7 @@ struct Walk_Location {
 
 // a + (b - a) x t, with t the 2D projection of p onto a->b (limited to 0..1 when clamp).
 // An edge of length 0 gives a.
-Vector3 Closest_Point_On_Segment(const Vector3& a, const Vector3& b, const Vector3& p,
-                                 bool clamp);
+Vector3 Closest_Point_On_Segment(const Vector3& a, const Vector3& b, const Vector3& p, bool clamp);
 
 // Over every searchable face of every registered manager (all sets): the first face containing
 // the point, else the nearest point on the faces' edges (first found on equal distances).

@@ -43,7 +43,7 @@ public:
     Vector3 rotation{0.0f, 0.0f, 0.0f};  // read only while has_rotation
     bool has_rotation = false;
     bool has_colour = false;
-    Colour colour;                        // read only while has_colour
+    Colour colour;  // read only while has_colour
     bool visible = true;
 };
 

@@ -16,8 +16,7 @@ bool Path_Object::Load_Element(const TiXmlNode* node) {
         std::strcmp(node->Value(), "PATH_PT") != 0)
         return GameObject::Load_Element(node);
     Path_Point point;
-    for (const TiXmlAttribute* a = node->ToElement()->FirstAttribute(); a != nullptr;
-         a = a->Next())
+    for (const TiXmlAttribute* a = node->ToElement()->FirstAttribute(); a != nullptr; a = a->Next())
         if (std::strcmp(a->Name(), "face_export_id") == 0) point.face_export_id = a->IntValue();
     for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
          child = child->NextSibling())
@@ -39,8 +38,7 @@ void Path_Object::Add_To_Scene_Set(SceneSet* set) {
 
 void Path_Object::Remove_From_Scene_Set(SceneSet* set) {
     if (set != nullptr)
-        set->paths.erase(std::remove(set->paths.begin(), set->paths.end(), this),
-                         set->paths.end());
+        set->paths.erase(std::remove(set->paths.begin(), set->paths.end(), this), set->paths.end());
 }
 
 void Path_Object::Link_References(SceneManager* manager) {

@@ -22,8 +22,7 @@ Vector3 Texture_Size_Of(int id) {
 
 void Leave_Index(SceneSet* set, GameObject* object) {
     // An object added to the same set twice sits in the index twice: take out every copy.
-    while (set->spatial_index.Remove(object)) {
-    }
+    while (set->spatial_index.Remove(object)) {}
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ public:
     Vector3 Get_Size() const { return size; }
     int Get_Texture() const { return texture; }
 
-    int texture = -1;                         // texture-manager id, -1 = none
-    Vector3 texture_size{0.0f, 0.0f, 0.0f};   // (width, height, 0) in pixels
+    int texture = -1;                        // texture-manager id, -1 = none
+    Vector3 texture_size{0.0f, 0.0f, 0.0f};  // (width, height, 0) in pixels
     Vector3 parallax{0.0f, 0.0f, 0.0f};
     bool visible = true;
 };

@@ -77,9 +77,7 @@ void TriggerEffect_Camera::Withdraw(Interactable*) {
     Erase_All(Active_List(), this);
 }
 
-TriggerEffect_MovingPlatform::TriggerEffect_MovingPlatform() {
-    Platform_Effects().push_back(this);
-}
+TriggerEffect_MovingPlatform::TriggerEffect_MovingPlatform() { Platform_Effects().push_back(this); }
 
 TriggerEffect_MovingPlatform::~TriggerEffect_MovingPlatform() {
     Erase_All(Platform_Effects(), this);
@@ -200,7 +198,8 @@ void Trigger_Object::Remove_From_Scene_Set(SceneSet* set) {
 // A mapping names its face by "WalkMeshFace_Temp_ID"; it is bound here to the first face with
 // that temp_export_id in the manager's sets, so Evaluate can compare faces.
 void Trigger_Object::Link_References(SceneManager* manager) {
-    for (Trigger_Mapping& mapping : mappings) mapping.face = Find_Face_By_Id(manager, mapping.face_id);
+    for (Trigger_Mapping& mapping : mappings)
+        mapping.face = Find_Face_By_Id(manager, mapping.face_id);
 }
 
 bool Trigger_Object::Evaluate(const Walk_Location& location, Interactable* interactable) {

@@ -56,8 +56,8 @@ struct Draw_Item {
     Colour colour;
 };
 
-constexpr int Early_Queue_Capacity = 512;   // further early items of a frame are dropped
-constexpr int Main_Queue_Capacity = 1024;   // further main items of a frame are dropped
+constexpr int Early_Queue_Capacity = 512;  // further early items of a frame are dropped
+constexpr int Main_Queue_Capacity = 1024;  // further main items of a frame are dropped
 
 // Places the view's camera before a manager renders; it may move and resize it.
 using Follow_Callback = void (*)(Game_Camera_Object* camera);

@@ -57,8 +57,8 @@ bool Segment_Crosses_Line(const Collision_Line& segment, const Collision_Line& l
     return true;
 }
 
-void Collision_Line_Component::Cast_Ray(const Collision_Line& segment, float* fractions,
-                                        int most, int* count) const {
+void Collision_Line_Component::Cast_Ray(const Collision_Line& segment, float* fractions, int most,
+                                        int* count) const {
     int found = 0;
     if (most > 0 && fractions != nullptr) {
         for (const Collision_Line& line : lines) {

@@ -112,8 +112,7 @@ void SceneSet::Render(Renderer& renderer, Camera_View& view) {
 void SceneSet::Forget_Object(GameObject* object) {
     Erase_All(objects, object);
     Erase_All(unculled, object);
-    while (spatial_index.Remove(object)) {
-    }
+    while (spatial_index.Remove(object)) {}
 }
 
 SceneManager::~SceneManager() { Destroy_Scene_Sets(); }

@@ -53,16 +53,16 @@ public:
     // leaves the tagged-dynamics list itself).
     void Forget_Object(GameObject* object);
 
-    std::vector<GameObject*> objects;                         // owned
-    std::vector<Dynamic_Graphic_Object*> tagged_dynamics;     // not owned (also in objects)
-    std::vector<Trigger_Object*> triggers;                    // owned
-    std::vector<Game_Camera_Object*> cameras;                 // owned
-    std::vector<WalkMeshPoint*> walk_mesh_points;             // owned
-    std::vector<WalkMeshFace*> walk_mesh_faces;               // owned
+    std::vector<GameObject*> objects;                             // owned
+    std::vector<Dynamic_Graphic_Object*> tagged_dynamics;         // not owned (also in objects)
+    std::vector<Trigger_Object*> triggers;                        // owned
+    std::vector<Game_Camera_Object*> cameras;                     // owned
+    std::vector<WalkMeshPoint*> walk_mesh_points;                 // owned
+    std::vector<WalkMeshFace*> walk_mesh_faces;                   // owned
     std::vector<Collision_Line_Component*> collision_components;  // not owned
-    std::vector<Path_Object*> paths;                          // owned
-    std::vector<GameObject*> unculled;                        // not owned (also in objects)
-    Spatial_Node spatial_index;                               // not owned (also in objects)
+    std::vector<Path_Object*> paths;                              // owned
+    std::vector<GameObject*> unculled;                            // not owned (also in objects)
+    Spatial_Node spatial_index;                                   // not owned (also in objects)
     bool visible = false;
     bool active = false;
     float tint = 1.0f;

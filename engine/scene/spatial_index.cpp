@@ -10,8 +10,8 @@ void Spatial_Node::Insert(GameObject* object, const Vector3& min, const Vector3&
     if (children != nullptr) {
         for (int i = 0; i < 4; ++i) {
             Spatial_Node& child = children[i];
-            if (child.box_min.x <= min.x && child.box_min.y <= min.y &&
-                child.box_max.x >= max.x && child.box_max.y >= max.y) {
+            if (child.box_min.x <= min.x && child.box_min.y <= min.y && child.box_max.x >= max.x &&
+                child.box_max.y >= max.y) {
                 child.Insert(object, min, max);
                 return;
             }

@@ -34,12 +34,17 @@ const void* Key(const T* handle) {
 int Vertices_For_Primitives(Primitive_Kind kind, int primitive_count) {
     if (primitive_count <= 0) return 0;
     switch (kind) {
-        case Primitive_Point_List: return primitive_count;
-        case Primitive_Line_List: return primitive_count * 2;
-        case Primitive_Line_Strip: return primitive_count + 1;
-        case Primitive_Triangle_List: return primitive_count * 3;
+        case Primitive_Point_List:
+            return primitive_count;
+        case Primitive_Line_List:
+            return primitive_count * 2;
+        case Primitive_Line_Strip:
+            return primitive_count + 1;
+        case Primitive_Triangle_List:
+            return primitive_count * 3;
         case Primitive_Triangle_Strip:
-        case Primitive_Triangle_Fan: return primitive_count + 2;
+        case Primitive_Triangle_Fan:
+            return primitive_count + 2;
     }
     return 0;
 }
@@ -102,17 +107,26 @@ void Recording_Graphics_Device::Present() {
 
 void Recording_Graphics_Device::Set_Transform(Transform_Slot slot, const Matrix4& m) {
     switch (slot) {
-        case Transform_Slot::World: world_ = m; break;
-        case Transform_Slot::View: view_ = m; break;
-        case Transform_Slot::Projection: projection_ = m; break;
+        case Transform_Slot::World:
+            world_ = m;
+            break;
+        case Transform_Slot::View:
+            view_ = m;
+            break;
+        case Transform_Slot::Projection:
+            projection_ = m;
+            break;
     }
 }
 
 const Matrix4& Recording_Graphics_Device::Transform(Transform_Slot slot) const {
     switch (slot) {
-        case Transform_Slot::View: return view_;
-        case Transform_Slot::Projection: return projection_;
-        case Transform_Slot::World: break;
+        case Transform_Slot::View:
+            return view_;
+        case Transform_Slot::Projection:
+            return projection_;
+        case Transform_Slot::World:
+            break;
     }
     return world_;
 }
@@ -148,7 +162,8 @@ bool Recording_Graphics_Device::Write_Buffer(Device_Buffer* handle, const void* 
         return false;
     if (vertex_count == 0) return true;
     if (!vertices) return false;
-    std::memcpy(buffer->bytes.data(), vertices, static_cast<std::size_t>(vertex_count) * Vertex_Bytes);
+    std::memcpy(buffer->bytes.data(), vertices,
+                static_cast<std::size_t>(vertex_count) * Vertex_Bytes);
     return true;
 }
 
@@ -200,8 +215,8 @@ void Recording_Graphics_Device::Set_Texture(Device_Texture* texture) {
     Record(call);
 }
 
-void Recording_Graphics_Device::Draw(Device_Buffer* handle, Primitive_Kind kind,
-                                     int first_vertex, int primitive_count) {
+void Recording_Graphics_Device::Draw(Device_Buffer* handle, Primitive_Kind kind, int first_vertex,
+                                     int primitive_count) {
     if (!recording_) return;
     Recorded_Draw draw;
     draw.buffer = handle;
@@ -218,14 +233,17 @@ void Recording_Graphics_Device::Draw(Device_Buffer* handle, Primitive_Kind kind,
         int count = Vertices_For_Primitives(kind, primitive_count);
         if (first > buffer->vertex_count) first = buffer->vertex_count;
         if (count > buffer->vertex_count - first) count = buffer->vertex_count - first;
-        const std::uint8_t* from = buffer->bytes.data() + static_cast<std::size_t>(first) * Vertex_Bytes;
+        const std::uint8_t* from =
+            buffer->bytes.data() + static_cast<std::size_t>(first) * Vertex_Bytes;
         if (count > 0) {
             if (buffer->format == Vertex_Format::Scene) {
                 draw.scene_vertices.resize(static_cast<std::size_t>(count));
-                std::memcpy(draw.scene_vertices.data(), from, static_cast<std::size_t>(count) * Vertex_Bytes);
+                std::memcpy(draw.scene_vertices.data(), from,
+                            static_cast<std::size_t>(count) * Vertex_Bytes);
             } else {
                 draw.screen_vertices.resize(static_cast<std::size_t>(count));
-                std::memcpy(draw.screen_vertices.data(), from, static_cast<std::size_t>(count) * Vertex_Bytes);
+                std::memcpy(draw.screen_vertices.data(), from,
+                            static_cast<std::size_t>(count) * Vertex_Bytes);
             }
         }
     } else {

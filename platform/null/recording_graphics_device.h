@@ -38,8 +38,8 @@ struct Recorded_Call {
 
 // One Draw with the state it was made in.
 struct Recorded_Draw {
-    const Device_Buffer* buffer = nullptr;   // null: nothing was drawn
-    const Device_Texture* texture = nullptr; // bound at the time of the draw
+    const Device_Buffer* buffer = nullptr;    // null: nothing was drawn
+    const Device_Texture* texture = nullptr;  // bound at the time of the draw
     Primitive_Kind kind = Primitive_Point_List;
     int first_vertex = 0;
     int primitive_count = 0;

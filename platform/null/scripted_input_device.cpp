@@ -51,9 +51,7 @@ void Scripted_Input_Device::Set_Key(int code, bool down) {
     keys_[code] = down ? 0x80 : 0;
 }
 
-void Scripted_Input_Device::Release_All_Keys() {
-    std::memset(keys_, 0, sizeof keys_);
-}
+void Scripted_Input_Device::Release_All_Keys() { std::memset(keys_, 0, sizeof keys_); }
 
 void Scripted_Input_Device::Set_Button(int button, bool down) {
     if (button < 0 || button > 7) return;

@@ -28,7 +28,10 @@ public:
     void Set_Key(int code, bool down);
     void Release_All_Keys();
     void Move_Wheel(std::int32_t delta) { wheel_ += delta; }
-    void Move_Mouse(std::int32_t dx, std::int32_t dy) { dx_ += dx; dy_ += dy; }
+    void Move_Mouse(std::int32_t dx, std::int32_t dy) {
+        dx_ += dx;
+        dy_ += dy;
+    }
     void Set_Button(int button, bool down);
     // Devices present by default; these take effect from the next Open (and for the queries).
     void Set_Keyboard_Present(bool present) { has_keyboard_ = present; }

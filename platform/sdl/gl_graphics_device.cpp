@@ -122,12 +122,18 @@ GLuint Link(const char* vertex_source, const char* fragment_source) {
 
 GLenum Gl_Mode(Primitive_Kind kind) {
     switch (kind) {
-        case Primitive_Point_List: return GL_POINTS;
-        case Primitive_Line_List: return GL_LINES;
-        case Primitive_Line_Strip: return GL_LINE_STRIP;
-        case Primitive_Triangle_List: return GL_TRIANGLES;
-        case Primitive_Triangle_Strip: return GL_TRIANGLE_STRIP;
-        case Primitive_Triangle_Fan: return GL_TRIANGLE_FAN;
+        case Primitive_Point_List:
+            return GL_POINTS;
+        case Primitive_Line_List:
+            return GL_LINES;
+        case Primitive_Line_Strip:
+            return GL_LINE_STRIP;
+        case Primitive_Triangle_List:
+            return GL_TRIANGLES;
+        case Primitive_Triangle_Strip:
+            return GL_TRIANGLE_STRIP;
+        case Primitive_Triangle_Fan:
+            return GL_TRIANGLE_FAN;
     }
     return GL_POINTS;
 }
@@ -135,20 +141,24 @@ GLenum Gl_Mode(Primitive_Kind kind) {
 // Vertices used by `primitives` primitives of the kind; 0 for a kind outside the six.
 std::int64_t Vertices_For(Primitive_Kind kind, std::int64_t primitives) {
     switch (kind) {
-        case Primitive_Point_List: return primitives;
-        case Primitive_Line_List: return primitives * 2;
-        case Primitive_Line_Strip: return primitives + 1;
-        case Primitive_Triangle_List: return primitives * 3;
+        case Primitive_Point_List:
+            return primitives;
+        case Primitive_Line_List:
+            return primitives * 2;
+        case Primitive_Line_Strip:
+            return primitives + 1;
+        case Primitive_Triangle_List:
+            return primitives * 3;
         case Primitive_Triangle_Strip:
-        case Primitive_Triangle_Fan: return primitives + 2;
+        case Primitive_Triangle_Fan:
+            return primitives + 2;
     }
     return 0;
 }
 
 // Forgets earlier GL errors, so the next glGetError speaks of the call that follows.
 void Drain_Gl_Errors() {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
 }
 
 }  // namespace
@@ -179,7 +189,7 @@ struct Gl_Graphics_Device::State {
     GLuint depth_buffer = 0;
     bool drawing_off_window = false;
 
-    Matrix4 transforms[3];            // world, view, projection
+    Matrix4 transforms[3];                         // world, view, projection
     bool transform_stale[3] = {true, true, true};  // not yet in the scene program's uniforms
 
     std::unordered_set<Gl_Buffer*> buffers;
@@ -260,8 +270,7 @@ void Set_Up_Frame_Buffer(State& s, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.frame_buffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               s.colour_buffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              s.depth_buffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.depth_buffer);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -556,7 +565,8 @@ std::vector<std::uint32_t> Gl_Graphics_Device::Read_Pixels(int x, int y, int wid
                  rows.data());
     pixels.resize(rows.size());
     for (int row = 0; row < height; ++row) {
-        const std::uint32_t* from = rows.data() + static_cast<std::size_t>(height - 1 - row) * width;
+        const std::uint32_t* from =
+            rows.data() + static_cast<std::size_t>(height - 1 - row) * width;
         std::copy(from, from + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
     }
     return pixels;

@@ -35,8 +35,9 @@ public:
     // A second call while the device exists does nothing and returns true.
     bool Create(Window_Device* window) override;
     // Releases, in this order: every buffer and texture still alive, the white texture, the
-    // off-window back buffer, the vertex arrays, the shader programs, the GL context. Pointers to released buffers and
-    // textures must not be used again, except that releasing one later is ignored.
+    // off-window back buffer, the vertex arrays, the shader programs, the GL context. Pointers to
+    // released buffers and textures must not be used again, except that releasing one later is
+    // ignored.
     void Destroy() override;
     int Back_Buffer_Width() const override { return width_; }
     int Back_Buffer_Height() const override { return height_; }

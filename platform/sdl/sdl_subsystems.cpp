@@ -4,9 +4,7 @@
 
 namespace Orvane::Platform {
 
-bool Take_Sdl_Subsystem(std::uint32_t flags) {
-    return SDL_InitSubSystem(flags) == 0;
-}
+bool Take_Sdl_Subsystem(std::uint32_t flags) { return SDL_InitSubSystem(flags) == 0; }
 
 void Give_Back_Sdl_Subsystem(std::uint32_t flags) {
     SDL_QuitSubSystem(flags);

@@ -126,8 +126,8 @@ TEST_F(Game_State_Stack, ReplacementFlagsAreLookedAtInTheSameUpdate) {
     d->next_state = e;
     log.clear();
     EXPECT_TRUE(stack.Update(0.1, context));
-    EXPECT_EQ(log, (Log{"c.exit", "c.delete", "d.enter", "d.exit", "d.delete", "e.enter",
-                        "e.update"}));
+    EXPECT_EQ(log,
+              (Log{"c.exit", "c.delete", "d.enter", "d.exit", "d.delete", "e.enter", "e.update"}));
 }
 
 TEST_F(Game_State_Stack, FinishedWinsOverNextState) {

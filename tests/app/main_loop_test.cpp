@@ -100,9 +100,9 @@ TEST_F(Main_Loop_Test, FrameTimeIsTheCounterDifferenceOfConsecutiveFrames) {
 
     // Four updates; the fifth frame finds the stack empty and still pumps its message.
     ASSERT_EQ(log.seconds.size(), 4u);
-    EXPECT_DOUBLE_EQ(log.seconds[0], 0.5);   // from the start-up reading
+    EXPECT_DOUBLE_EQ(log.seconds[0], 0.5);  // from the start-up reading
     EXPECT_DOUBLE_EQ(log.seconds[1], 0.25);
-    EXPECT_DOUBLE_EQ(log.seconds[2], 2.0);   // not limited here
+    EXPECT_DOUBLE_EQ(log.seconds[2], 2.0);  // not limited here
     EXPECT_DOUBLE_EQ(log.seconds[3], 0.001);
     EXPECT_EQ(log.pumps_before_update, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(frames, 5);

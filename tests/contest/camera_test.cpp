@@ -26,7 +26,9 @@ protected:
         Contest_Data().landers = {entry};
         Contest_Data().focused_lander = 0;
     }
-    const Orvane::Vertex_List& Background() const { return Game_State::Terrain().background.vertex_list; }
+    const Orvane::Vertex_List& Background() const {
+        return Game_State::Terrain().background.vertex_list;
+    }
 
     Orvane::Dynamic_Graphic_Object lander_object;
     Orvane::Game_Camera_Object& camera = Orvane::The_Camera_View().camera;
@@ -79,8 +81,10 @@ TEST_F(Camera_Test, FollowFramesThirtyUnitsAroundTheLanderWithTheBackgroundAroun
         EXPECT_EQ(v.y, ys[i]);
         EXPECT_EQ(v.z, 1.0f);
         EXPECT_EQ(v.colour, 0xFFFFFFFFu);
-        EXPECT_EQ(v.u, static_cast<float>(xs[i] * 0.03333333507180214 - 310.0f * 0.019999999552965164));
-        EXPECT_EQ(v.v, static_cast<float>(ys[i] * 0.03333333507180214 - 319.0f * 0.019999999552965164));
+        EXPECT_EQ(v.u,
+                  static_cast<float>(xs[i] * 0.03333333507180214 - 310.0f * 0.019999999552965164));
+        EXPECT_EQ(v.v,
+                  static_cast<float>(ys[i] * 0.03333333507180214 - 319.0f * 0.019999999552965164));
     }
 
     // Zoomed out: a larger view, the quad twice its side.

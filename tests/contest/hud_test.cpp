@@ -74,7 +74,8 @@ TEST_F(HUD_Test, SetUpPlacesEveryObjectAndReleaseTakesThemOut) {
 }
 
 TEST_F(HUD_Test, PoolsKeepTheirCapacityPerStep) {
-    for (int i = 0; i < 150; ++i) Game_State::Draw_Debug_Text(1.0f, 2.0f, 1.0f, false, 0xFFFFFFFFu, "w");
+    for (int i = 0; i < 150; ++i)
+        Game_State::Draw_Debug_Text(1.0f, 2.0f, 1.0f, false, 0xFFFFFFFFu, "w");
     EXPECT_EQ(HUD().World_Debug_Texts.count, 100);
     EXPECT_EQ(HUD().Screen_Debug_Texts.count, 0);
     EXPECT_TRUE(HUD().World_Debug_Texts.texts[99].visible);
@@ -141,10 +142,12 @@ TEST_F(HUD_Test, WhatAPilotHandsOverCannotMisleadTheHarness) {
     // in any language might pass them.
     using Raw_Text = void (*)(float, float, float, std::uint8_t, std::uint32_t, const char*);
     using Raw_Line = void (*)(float, float, float, float, std::uint8_t, std::uint32_t);
-    auto text = reinterpret_cast<Raw_Text>(reinterpret_cast<void (*)()>(Game_State::Pilot_Text_Callback()));
-    auto line = reinterpret_cast<Raw_Line>(reinterpret_cast<void (*)()>(Game_State::Pilot_Line_Callback()));
+    auto text =
+        reinterpret_cast<Raw_Text>(reinterpret_cast<void (*)()>(Game_State::Pilot_Text_Callback()));
+    auto line =
+        reinterpret_cast<Raw_Line>(reinterpret_cast<void (*)()>(Game_State::Pilot_Line_Callback()));
 
-    text(1.0f, 1.0f, 1.0f, 2, 0xFFFFFFFFu, nullptr);   // any non-zero byte is screen space
+    text(1.0f, 1.0f, 1.0f, 2, 0xFFFFFFFFu, nullptr);  // any non-zero byte is screen space
     text(1.0f, 1.0f, 1.0f, 0x80, 0xFFFFFFFFu, "x");
     text(1.0f, 1.0f, 1.0f, 0, 0xFFFFFFFFu, "world");
     line(0.0f, 0.0f, 1.0f, 1.0f, 0xFF, 0xFFFFFFFFu);
@@ -190,10 +193,10 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
         bool shown;
     };
     const Case cases[] = {
-        {1.0f, 20.0f, 0.0f, false},   // 400 < 450
-        {1.0f, 30.0f, 0.0f, true},    // 900
-        {1.0f, 15.0f, 15.0f, true},   // exactly 450 is not smaller
-        {2.0f, 30.0f, 0.0f, false},   // 900 < 1800
+        {1.0f, 20.0f, 0.0f, false},  // 400 < 450
+        {1.0f, 30.0f, 0.0f, true},   // 900
+        {1.0f, 15.0f, 15.0f, true},  // exactly 450 is not smaller
+        {2.0f, 30.0f, 0.0f, false},  // 900 < 1800
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
@@ -204,9 +207,9 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
         EXPECT_EQ(HUD().Goal_Arrow.visible, c.shown);
         EXPECT_FLOAT_EQ(HUD().Goal_Arrow.position.x, goal.x + c.dx);
         if (c.shown) {
-            EXPECT_FLOAT_EQ(HUD().Goal_Arrow.rotation.z,
-                            static_cast<float>(std::atan2(goal.y - (goal.y + c.dy),
-                                                          goal.x - (goal.x + c.dx))));
+            EXPECT_FLOAT_EQ(
+                HUD().Goal_Arrow.rotation.z,
+                static_cast<float>(std::atan2(goal.y - (goal.y + c.dy), goal.x - (goal.x + c.dx))));
         }
     }
 

@@ -32,16 +32,17 @@ protected:
 
     static std::vector<std::string> Lander_Files() {
         std::vector<std::string> files;
-        for (const Game_State::Lander_Entry& e : Contest_Data().landers) files.push_back(e.file_name);
+        for (const Game_State::Lander_Entry& e : Contest_Data().landers)
+            files.push_back(e.file_name);
         return files;
     }
 };
 
 TEST_F(Loader_Test, OnlyCompleteLibrariesWithTheExactSuffixBecomeLanders) {
     Copy_Pilot("complete", "alpha.so");
-    Copy_Pilot("complete", "beta.SO");             // upper-case suffix
-    Copy_Pilot("missing_export", "gamma.so");      // no Cleanup
-    Copy_Pilot("complete", ".so");                 // nothing but the suffix
+    Copy_Pilot("complete", "beta.SO");         // upper-case suffix
+    Copy_Pilot("missing_export", "gamma.so");  // no Cleanup
+    Copy_Pilot("complete", ".so");             // nothing but the suffix
     Copy_Pilot("complete", "alpha.so.bak");
     scratch.Write("notes.so", "not a library");
     mkdir(scratch.File("folder.so").c_str(), 0755);
@@ -102,16 +103,17 @@ TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
     Clear_Pilot_Log();
     Game_State::Focus_Next_Lander();
     EXPECT_EQ(Contest_Data().focused_lander, 1u);
-    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"one.so callbacks none", Callbacks_Line("two.so")}));
+    EXPECT_EQ(Pilot_Log(),
+              (std::vector<std::string>{"one.so callbacks none", Callbacks_Line("two.so")}));
 
     // The next map: Cleanup with each map score, fresh libraries, lander 0 focused again.
     landers[0].score = 12.5f;
     landers[1].score = -3.25f;
     Clear_Pilot_Log();
     Game_State::Load_All_Plugins();
-    EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"one.so cleanup 12.50", "two.so cleanup -3.25",
-                                                     Callbacks_Line("one.so"), "one.so init",
-                                                     "two.so init"}));
+    EXPECT_EQ(Pilot_Log(),
+              (std::vector<std::string>{"one.so cleanup 12.50", "two.so cleanup -3.25",
+                                        Callbacks_Line("one.so"), "one.so init", "two.so init"}));
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
 }
 

@@ -78,24 +78,43 @@ TEST_F(Report_Test, ScoreTermsOfTheWorkedExamples) {
     };
     const Case cases[] = {
         // On the goal after 20 s with fuel 60 and 1.5 m/s of contacts.
-        {"landed on the goal", Goal, Game_State::Landed, 20.0, 60.0, 1.5,
-         100.0f, -1.5f, 50.0f, 24.0f, 162.5f, 100},
+        {"landed on the goal", Goal, Game_State::Landed, 20.0, 60.0, 1.5, 100.0f, -1.5f, 50.0f,
+         24.0f, 162.5f, 100},
         // Never moved: no progress.
-        {"never moved", Start, Game_State::Flying, 0.0, 100.0, 0.0,
-         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0},
+        {"never moved", Start, Game_State::Flying, 0.0, 100.0, 0.0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+         0},
         // 1.5 times as far from the goal as the start: progress -0.5, a linear loss.
-        {"farther than the start", {310.0f, 199.0f, 0.0f}, Game_State::Flying, 10.0, 100.0, 0.0,
-         -50.0f, 0.0f, 0.0f, 0.0f, -55.0f, -50},
+        {"farther than the start",
+         {310.0f, 199.0f, 0.0f},
+         Game_State::Flying,
+         10.0,
+         100.0,
+         0.0,
+         -50.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         -55.0f,
+         -50},
         // Crashed 2 m from the goal: the collision term is -50, but both bonuses still count.
-        {"crashed near the goal", {312.0f, 319.0f, 0.0f}, Game_State::Crashed, 4.0, 50.0, 12.0,
-         100.0f * 0.975f * 0.975f, -50.0f, 50.0f, 20.0f, -2.0f + 100.0f * 0.975f * 0.975f + 20.0f,
+        {"crashed near the goal",
+         {312.0f, 319.0f, 0.0f},
+         Game_State::Crashed,
+         4.0,
+         50.0,
+         12.0,
+         100.0f * 0.975f * 0.975f,
+         -50.0f,
+         50.0f,
+         20.0f,
+         -2.0f + 100.0f * 0.975f * 0.975f + 20.0f,
          97},
         // Fuel burnt just below 0 near the goal: no fuel bonus, shown as 0%.
-        {"fuel below zero", Goal, Game_State::Landed, 2.0, -0.02, 0.0,
-         100.0f, 0.0f, 50.0f, 0.0f, 149.0f, 100},
+        {"fuel below zero", Goal, Game_State::Landed, 2.0, -0.02, 0.0, 100.0f, 0.0f, 50.0f, 0.0f,
+         149.0f, 100},
         // Contacts adding up beyond 50 cost at most 50.
-        {"hard contacts", Start, Game_State::Flying, 0.0, 100.0, 75.0,
-         0.0f, -50.0f, 0.0f, 0.0f, -50.0f, 0},
+        {"hard contacts", Start, Game_State::Flying, 0.0, 100.0, 75.0, 0.0f, -50.0f, 0.0f, 0.0f,
+         -50.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,9 +143,8 @@ TEST_F(Report_Test, SlowTickPenaltyAboveTwoHundredFiftyMilliseconds) {
     EXPECT_EQ(t.score, -50.0f);
 
     std::vector<Lander_Entry> landers{lander};
-    const std::string text = Captured([&](std::FILE* f) {
-        Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true);
-    });
+    const std::string text = Captured(
+        [&](std::FILE* f) { Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true); });
     EXPECT_NE(text.find("\tLongest Update Time:\t300.000ms\t\t(PENALTY>250.000ms -50)\n"),
               std::string::npos);
 
@@ -134,9 +152,8 @@ TEST_F(Report_Test, SlowTickPenaltyAboveTwoHundredFiftyMilliseconds) {
     t = Game_State::Score_Lander(lander, Goal, Start);
     EXPECT_EQ(t.update_penalty, 0.0f);
     landers = {lander};
-    const std::string fast = Captured([&](std::FILE* f) {
-        Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true);
-    });
+    const std::string fast = Captured(
+        [&](std::FILE* f) { Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true); });
     EXPECT_NE(fast.find("\tLongest Update Time:\t250.000ms\t\n"), std::string::npos);
 }
 
@@ -162,28 +179,26 @@ TEST_F(Report_Test, MapSectionsByteForByte) {
     });
 
     const std::string rule = "-----------------------------------------------------------\n";
-    const std::string landers_text =
-        rule +
-        "Lander:\tAlpha (alpha.so)\n\n"
-        "\tDistance to Goal:\t0.00m\t100%\t(100.00)\n"
-        "\tTime Taken:\t\t20.00s\t\t(-10.00)\n"
-        "\tCollisions/Landing:\t1.50m/s \t(-1.50)\n"
-        "\tLongest Update Time:\t2.000ms\t\n"
-        "\tBONUS! Landed Within 3m:\t\t(50)\n"
-        "\t+Fuel Bonus:\t\t60%\t\t(24.00)\n"
-        "\nScore:\t\t\t\t\t\t162.50\n" +
-        rule +
-        "Lander:\t (nameless.so)\n\n"
-        "\tDistance to Goal:\t40.00m\t50%\t(25.00)\n"
-        "\tTime Taken:\t\t3.30s\t\t(-1.65)\n"
-        "\tCRASHED:\t\t11.50m/s \t(-50.00)\n"
-        "\tLongest Update Time:\t0.000ms\t\n"
-        "\nScore:\t\t\t\t\t\t-26.65\n";
+    const std::string landers_text = rule +
+                                     "Lander:\tAlpha (alpha.so)\n\n"
+                                     "\tDistance to Goal:\t0.00m\t100%\t(100.00)\n"
+                                     "\tTime Taken:\t\t20.00s\t\t(-10.00)\n"
+                                     "\tCollisions/Landing:\t1.50m/s \t(-1.50)\n"
+                                     "\tLongest Update Time:\t2.000ms\t\n"
+                                     "\tBONUS! Landed Within 3m:\t\t(50)\n"
+                                     "\t+Fuel Bonus:\t\t60%\t\t(24.00)\n"
+                                     "\nScore:\t\t\t\t\t\t162.50\n" +
+                                     rule +
+                                     "Lander:\t (nameless.so)\n\n"
+                                     "\tDistance to Goal:\t40.00m\t50%\t(25.00)\n"
+                                     "\tTime Taken:\t\t3.30s\t\t(-1.65)\n"
+                                     "\tCRASHED:\t\t11.50m/s \t(-50.00)\n"
+                                     "\tLongest Update Time:\t0.000ms\t\n"
+                                     "\nScore:\t\t\t\t\t\t-26.65\n";
     const std::string closing = rule + "\n\n";
-    const std::string expected = rule + "MAP: 42\n" + landers_text + closing +
-                                 rule + "MAP: -7 (SKIPPED)\n" + landers_text + closing +
-                                 rule + "MAP: 5\n" + closing +
-                                 rule + "RUNNING TOTAL\n" + rule +
+    const std::string expected = rule + "MAP: 42\n" + landers_text + closing + rule +
+                                 "MAP: -7 (SKIPPED)\n" + landers_text + closing + rule +
+                                 "MAP: 5\n" + closing + rule + "RUNNING TOTAL\n" + rule +
                                  "\tAlpha\t\t\t\t325.00\n"
                                  "\t\t\t\t\t-53.30\n" +
                                  closing;

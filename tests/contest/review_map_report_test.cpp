@@ -43,12 +43,12 @@ void Flip_Tick(float, float, float, float, float, float angle, float, float, flo
     *rotate_right = angle > -3.1f;
     *thrust = angle <= -3.1f;
 }
-void Idle_Tick(float, float, float, float, float, float, float, float, float*, float, bool*,
-               bool*, bool*) {}
+void Idle_Tick(float, float, float, float, float, float, float, float, float*, float, bool*, bool*,
+               bool*) {}
 // Idle; its sixth call takes Ticks microseconds.
 template <int K, std::int64_t Ticks>
-void Slow_Tick(float, float, float, float, float, float, float, float, float*, float, bool*,
-               bool*, bool*) {
+void Slow_Tick(float, float, float, float, float, float, float, float, float*, float, bool*, bool*,
+               bool*) {
     if (calls[K]++ == 5) counter.now += Ticks;
 }
 

@@ -55,14 +55,14 @@ struct Pilot_Script {
     bool thrust = false;
     bool rotate_left = false;
     bool rotate_right = false;
-    unsigned char thrust_byte = 0;     // when not 0, written into the thrust flag as a raw byte
-    std::int64_t counter_ticks = 0;    // the scripted counter moves on this much inside Tick
+    unsigned char thrust_byte = 0;   // when not 0, written into the thrust flag as a raw byte
+    std::int64_t counter_ticks = 0;  // the scripted counter moves on this much inside Tick
 
     int calls = 0;
-    std::vector<float> xs_seen;        // x argument of every call, in call order
+    std::vector<float> xs_seen;  // x argument of every call, in call order
     float seconds = 0, x = 0, y = 0, vx = 0, vy = 0, angle = 0, goal_x = 0, goal_y = 0, fuel = 0;
     float sensors[Sensor_Count] = {};
-    bool flags_on_entry = true;        // any flag true when Tick was entered
+    bool flags_on_entry = true;  // any flag true when Tick was entered
 };
 Pilot_Script script;
 
@@ -100,8 +100,8 @@ void Scripted_Tick(float seconds, float x, float y, float vx, float vy, float an
 }
 
 // Pure functions of their inputs, for the pinned flight (the plug-in frame: y up).
-void Idle_Tick(float, float, float, float, float, float, float, float, float*, float, bool*,
-               bool*, bool*) {}
+void Idle_Tick(float, float, float, float, float, float, float, float, float*, float, bool*, bool*,
+               bool*) {}
 
 void Hover_Tick(float, float, float, float, float vy, float, float, float, float* sensors, float,
                 bool* thrust, bool*, bool*) {
@@ -114,7 +114,8 @@ void Homing_Tick(float, float x, float y, float vx, float vy, float angle, float
     const float wanted = std::fmax(-0.4f, std::fmin(0.4f, 0.02f * (x - goal_x) + 0.1f * vx));
     *rotate_left = angle < wanted - 0.05f;
     *rotate_right = angle > wanted + 0.05f;
-    *thrust = fuel > 0.0f && (vy < -1.0f || (y < goal_y + 20.0f && vy < 0.5f) || sensors[6] < 15.0f);
+    *thrust =
+        fuel > 0.0f && (vy < -1.0f || (y < goal_y + 20.0f && vy < 0.5f) || sensors[6] < 15.0f);
 }
 
 // --- Fixture ------------------------------------------------------------------------------
@@ -202,9 +203,9 @@ TEST_F(Simulation_Test, Frame_Time_Is_Limited_And_Feeds_Whole_Steps) {
 
     struct Case {
         const char* name;
-        double backlog;                 // accumulator before the frames
+        double backlog;  // accumulator before the frames
         std::vector<double> frames;
-        double limited_last;            // Advance_Simulation's result for the last frame
+        double limited_last;  // Advance_Simulation's result for the last frame
         int steps;
     };
     const Case cases[] = {
@@ -230,7 +231,8 @@ TEST_F(Simulation_Test, Frame_Time_Is_Limited_And_Feeds_Whole_Steps) {
     EXPECT_EQ(steps->last_seconds, 0.01f);
 }
 
-TEST_F(Simulation_Test, A_Step_Clears_Debug_Drawing_Flies_Flying_Landers_In_Order_And_Updates_Both_Sets) {
+TEST_F(Simulation_Test,
+       A_Step_Clears_Debug_Drawing_Flies_Flying_Landers_In_Order_And_Updates_Both_Sets) {
     auto* arena_updates = new Update_Counter;
     arena_updates->Add_To_Scene_Set(Contest_Data().arena_set);
     auto* hud_updates = new Update_Counter;
@@ -397,9 +399,9 @@ TEST_F(Simulation_Test, Calm_Time_Resets_On_Thrust_Or_A_Component_Above_2) {
 // --- Contacts -----------------------------------------------------------------------------
 
 TEST_F(Simulation_Test, Contacts_Crash_Land_Or_Bounce) {
-    const Collision_Line wall = Line(100.05f, 0.0f, 100.05f, 300.0f);   // normal +x
-    const Collision_Line floor = Line(0.0f, 100.0f, 300.0f, 100.0f);    // normal up
-    const Collision_Line ceiling = Line(300.0f, 90.0f, 0.0f, 90.0f);    // normal down
+    const Collision_Line wall = Line(100.05f, 0.0f, 100.05f, 300.0f);  // normal +x
+    const Collision_Line floor = Line(0.0f, 100.0f, 300.0f, 100.0f);   // normal up
+    const Collision_Line ceiling = Line(300.0f, 90.0f, 0.0f, 90.0f);   // normal down
     struct Case {
         const char* name;
         Collision_Line line;
@@ -412,20 +414,55 @@ TEST_F(Simulation_Test, Contacts_Crash_Land_Or_Bounce) {
     const double just_3 = 3.0 - SIM_STEP;  // plus one step is exactly 3.0
     ASSERT_EQ(just_3 + SIM_STEP, 3.0);
     const Case cases[] = {
-        {"exactly 10.0 crashes", wall, {100.0f, 50.0f, 0.0f}, {10.0f, Before_Gravity(0.0f), 0.0f},
-         0.0, Crashed, 10.0f},
-        {"9.99 bounces", wall, {100.0f, 50.0f, 0.0f}, {9.99f, Before_Gravity(0.0f), 0.0f}, 0.0,
-         Flying, 9.99f},
-        {"a fast floor contact cannot land: calm was reset", floor, {150.0f, 99.95f, 0.0f},
-         {0.0f, Before_Gravity(9.99f), 0.0f}, 50.0, Flying, 9.99f},
-        {"a calm floor contact after more than 3 s lands", floor, {150.0f, 99.999f, 0.0f},
-         {0.0f, Before_Gravity(0.5f), 0.0f}, 3.5, Landed, 0.5f},
-        {"calm of exactly 3.0 still bounces", floor, {150.0f, 99.999f, 0.0f},
-         {0.0f, Before_Gravity(0.5f), 0.0f}, just_3, Flying, 0.5f},
-        {"a wall never lands", wall, {100.045f, 50.0f, 0.0f}, {1.0f, Before_Gravity(0.0f), 0.0f},
-         50.0, Flying, 1.0f},
-        {"a ceiling never lands", ceiling, {150.0f, 90.005f, 0.0f},
-         {0.0f, Before_Gravity(-1.0f), 0.0f}, 50.0, Flying, 1.0f},
+        {"exactly 10.0 crashes",
+         wall,
+         {100.0f, 50.0f, 0.0f},
+         {10.0f, Before_Gravity(0.0f), 0.0f},
+         0.0,
+         Crashed,
+         10.0f},
+        {"9.99 bounces",
+         wall,
+         {100.0f, 50.0f, 0.0f},
+         {9.99f, Before_Gravity(0.0f), 0.0f},
+         0.0,
+         Flying,
+         9.99f},
+        {"a fast floor contact cannot land: calm was reset",
+         floor,
+         {150.0f, 99.95f, 0.0f},
+         {0.0f, Before_Gravity(9.99f), 0.0f},
+         50.0,
+         Flying,
+         9.99f},
+        {"a calm floor contact after more than 3 s lands",
+         floor,
+         {150.0f, 99.999f, 0.0f},
+         {0.0f, Before_Gravity(0.5f), 0.0f},
+         3.5,
+         Landed,
+         0.5f},
+        {"calm of exactly 3.0 still bounces",
+         floor,
+         {150.0f, 99.999f, 0.0f},
+         {0.0f, Before_Gravity(0.5f), 0.0f},
+         just_3,
+         Flying,
+         0.5f},
+        {"a wall never lands",
+         wall,
+         {100.045f, 50.0f, 0.0f},
+         {1.0f, Before_Gravity(0.0f), 0.0f},
+         50.0,
+         Flying,
+         1.0f},
+        {"a ceiling never lands",
+         ceiling,
+         {150.0f, 90.005f, 0.0f},
+         {0.0f, Before_Gravity(-1.0f), 0.0f},
+         50.0,
+         Flying,
+         1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

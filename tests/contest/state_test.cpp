@@ -118,9 +118,9 @@ TEST_F(State_Test, ContestWithoutPilotsWritesThreeSectionsAndAnEmptyTotal) {
     EXPECT_LE(frames, 93);
     Exit();
 
-    EXPECT_EQ(Results(), Rule + "MAP: 42\n" + Closing + Rule + "MAP: " +
-                             std::to_string(random_seed) + "\n" + Closing + Rule + "MAP: 42\n" +
-                             Closing + Rule + "RUNNING TOTAL\n" + Rule + Closing);
+    EXPECT_EQ(Results(), Rule + "MAP: 42\n" + Closing + Rule +
+                             "MAP: " + std::to_string(random_seed) + "\n" + Closing + Rule +
+                             "MAP: 42\n" + Closing + Rule + "RUNNING TOTAL\n" + Rule + Closing);
 }
 
 TEST_F(State_Test, CountdownRunsOnTheLimitedFrameTime) {
@@ -157,9 +157,13 @@ TEST_F(State_Test, SkipScoresTheLandersAsTheyAreAndStartsTheNextMapAtOnce) {
     EXPECT_TRUE(state.finished);
     Exit();
     const std::string results = Results();
-    EXPECT_EQ(results.rfind(Rule + "MAP: 42 (SKIPPED)\n" + Rule + "Lander:\tPilot alpha.so (alpha.so)\n\n", 0), 0u);
+    EXPECT_EQ(
+        results.rfind(
+            Rule + "MAP: 42 (SKIPPED)\n" + Rule + "Lander:\tPilot alpha.so (alpha.so)\n\n", 0),
+        0u);
     EXPECT_EQ(results.find("MAP: 42\n"), std::string::npos);
-    EXPECT_NE(results.find(Rule + "RUNNING TOTAL\n" + Rule + "\tPilot alpha.so\t\t\t\t"), std::string::npos);
+    EXPECT_NE(results.find(Rule + "RUNNING TOTAL\n" + Rule + "\tPilot alpha.so\t\t\t\t"),
+              std::string::npos);
     EXPECT_EQ(Pilot_Log().back(), "alpha.so cleanup 0.00");  // Escape: no score for that map
 }
 
@@ -220,9 +224,9 @@ TEST_F(State_Test, OperatorKeys) {
     EXPECT_GT(Game_State::Camera_Data().camera_zoom, before);
     input.Move_Wheel(-120);
     state.Update(0.0);
-    EXPECT_FLOAT_EQ(Game_State::Camera_Data().camera_zoom,
-                    static_cast<float>(static_cast<float>(before * 1.1109999418258667) *
-                                       0.8999999761581421));
+    EXPECT_FLOAT_EQ(
+        Game_State::Camera_Data().camera_zoom,
+        static_cast<float>(static_cast<float>(before * 1.1109999418258667) * 0.8999999761581421));
 
     // Escape held: finished, while the frame still ran.
     input.Set_Key(Orvane::Key_Escape, true);

@@ -70,8 +70,10 @@ std::string Cave_Picture() {
         rows[y].assign(Cave_Cells, ' ');
         for (int x = 0; x < Cave_Cells; ++x) {
             const Cave_Cell& cell = terrain.grid.cells[x][y];
-            if (cell.open) rows[y][x] = '.';
-            else if (cell.rock) rows[y][x] = '=';
+            if (cell.open)
+                rows[y][x] = '.';
+            else if (cell.rock)
+                rows[y][x] = '=';
         }
     }
     for (int k = 0; k < terrain.rock_tile_count; ++k)
@@ -118,8 +120,8 @@ std::uint64_t Terrain_Hash() {
     for (int c = 0; c < terrain.open_count; ++c) hash.Add(terrain.open_cells[c]);
     hash.Add(terrain.lander_start);
     hash.Add(terrain.goal_position);
-    for (int bound : {terrain.rock_min_x, terrain.rock_max_x, terrain.rock_min_y,
-                      terrain.rock_max_y})
+    for (int bound :
+         {terrain.rock_min_x, terrain.rock_max_x, terrain.rock_min_y, terrain.rock_max_y})
         hash.Add(bound);
     hash.Add(terrain.tile_count);
     hash.Add(terrain.rock_tile_count);
@@ -159,8 +161,8 @@ TEST_F(Terrain_Test, Every_Cave_Has_Its_Goal_Pad_And_Start_In_Place) {
         EXPECT_EQ(std::fmod(start_x, 20.0f), 10.0f);
         EXPECT_EQ(std::fmod(start_y, 20.0f), 10.0f);
         EXPECT_FALSE(start_x == 310.0f && start_y == 310.0f);
-        EXPECT_TRUE(terrain.grid.Is_Open(static_cast<int>(start_x) / 20,
-                                         static_cast<int>(start_y) / 20));
+        EXPECT_TRUE(
+            terrain.grid.Is_Open(static_cast<int>(start_x) / 20, static_cast<int>(start_y) / 20));
         EXPECT_EQ(terrain.lander_start.z, 0.0f);
 
         // Pad: top (305, 319)-(315, 319) over the exact lower corners (300, 320), (320, 320).
@@ -248,8 +250,8 @@ TEST_F(Terrain_Test, Tiles_Carry_Clockwise_Lines_Toward_Open_Cells_Only) {
                 if (!terrain.grid.Is_Open(x + side.dx, y + side.dy)) continue;
                 ASSERT_LT(next, lines->lines.size());
                 const Collision_Line& line = lines->lines[next++];
-                EXPECT_TRUE(Same_Line(line, q[side.from].x, q[side.from].y, q[side.to].x,
-                                      q[side.to].y));
+                EXPECT_TRUE(
+                    Same_Line(line, q[side.from].x, q[side.from].y, q[side.to].x, q[side.to].y));
                 const float centre_x = 20.0f * (x + side.dx) + 10.0f;
                 const float centre_y = 20.0f * (y + side.dy) + 10.0f;
                 const float mid_x = (line.x1 + line.x2) * 0.5f, mid_y = (line.y1 + line.y2) * 0.5f;
@@ -311,7 +313,8 @@ TEST_F(Terrain_Test, Caps_And_Filler_Close_The_Rock_Region) {
         const Terrain_State& terrain = Terrain();
         ASSERT_LE(terrain.tile_count, Terrain_Tile_Capacity);
         ASSERT_GE(terrain.tile_count, terrain.rock_tile_count + 2);
-        const Orvane::Scene_Vertex* top = terrain.tiles[terrain.rock_tile_count].shape.vertex_list.vertices;
+        const Orvane::Scene_Vertex* top =
+            terrain.tiles[terrain.rock_tile_count].shape.vertex_list.vertices;
         const Orvane::Scene_Vertex* bottom =
             terrain.tiles[terrain.rock_tile_count + 1].shape.vertex_list.vertices;
         EXPECT_EQ(top[0].x, (terrain.rock_min_x - 2) * 20.0f);
@@ -358,11 +361,11 @@ TEST_F(Terrain_Test, Main_Tunnel_Moves_Keep_It_One_Cell_Wide) {
     EXPECT_EQ(moves(grid, 15, 15, true), "ULR");   // never down on the first step
     EXPECT_EQ(moves(grid, 15, 15, false), "ULR");  // (15, 16) is never opened
 
-    grid.cells[15][14].open = 1;              // the tunnel went up
+    grid.cells[15][14].open = 1;                   // the tunnel went up
     EXPECT_EQ(moves(grid, 15, 14, false), "ULR");  // down is open already
-    grid.cells[14][15].open = 1;              // now (14, 14) would touch (14, 15)
+    grid.cells[14][15].open = 1;                   // now (14, 14) would touch (14, 15)
     EXPECT_EQ(moves(grid, 15, 14, false), "UR");
-    grid.cells[16][12].open = 1;              // diagonally beyond the up target
+    grid.cells[16][12].open = 1;  // diagonally beyond the up target
     EXPECT_EQ(moves(grid, 15, 14, false), "R");
 
     // The walk stays within cells 1 .. 28.
@@ -436,10 +439,8 @@ TEST_F(Terrain_Test, Caves_Match_Their_Reviewed_Hashes) {
     // Computed once and checked against a separate rewrite of the generator over 455 seeds
     // (same open cells, start, bounds, tile corners, lines, caps, filler and pad).
     const Case cases[] = {
-        {42, 2134194680153661708ull},
-        {0, 14855099751077496603ull},
-        {1, 5543948005828200941ull},
-        {-7, 5226160368523013644ull},
+        {42, 2134194680153661708ull},         {0, 14855099751077496603ull},
+        {1, 5543948005828200941ull},          {-7, 5226160368523013644ull},
         {2147483647, 1949704141288432127ull},
     };
     for (const Case& c : cases) {
@@ -461,8 +462,7 @@ TEST_F(Terrain_Test, Terrain_Joins_And_Leaves_The_Arena_In_Record_Order) {
         EXPECT_EQ(arena.objects[terrain.tile_count + 1], &terrain.goal_marker);
         EXPECT_EQ(arena.objects[terrain.tile_count + 2], &terrain.background);
         // Components: the rock tiles in tile order, then the pad.
-        ASSERT_EQ(static_cast<int>(arena.collision_components.size()),
-                  terrain.rock_tile_count + 1);
+        ASSERT_EQ(static_cast<int>(arena.collision_components.size()), terrain.rock_tile_count + 1);
         for (int k = 0; k < terrain.rock_tile_count; ++k)
             EXPECT_EQ(arena.collision_components[k]->owner, &terrain.tiles[k].shape);
         EXPECT_EQ(arena.collision_components.back()->owner, &terrain.landing_pad);

@@ -42,8 +42,8 @@ TEST(Headless_Contest, Three_Maps_Without_Pilots_End_After_Nine_Seconds) {
 // order, scores that are the sums of their terms, and a running total of those scores.
 TEST(Headless_Contest, Shipped_Pilots_Are_Scored_Per_Map_And_In_The_Running_Total) {
     std::string error;
-    const std::string dir = Make_Run_Directory("shipped_pilots", Shipped_Pilots(), "27\n19\n",
-                                               &error);
+    const std::string dir =
+        Make_Run_Directory("shipped_pilots", Shipped_Pilots(), "27\n19\n", &error);
     ASSERT_FALSE(dir.empty()) << error;
     Child_Process child;
     Run_To_End(dir, 180.0, &child);

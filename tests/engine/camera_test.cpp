@@ -56,8 +56,8 @@ TEST_F(Camera_Test, ApplyViewMapsTheFieldOfViewIntoTheBox) {
         float scale_x, scale_y;
     } cases[] = {
         {640, 400, 1.6f, 1.0f / 640.0f, 1.6f / 640.0f},  // both fit exactly
-        {100, 50, 1.0f, 0.01f, 0.01f},                    // sx 0.01, sy 0.02: the smaller
-        {0, 0, 1.0f, 1.0f, 1.0f},                         // no field of view: scale 1
+        {100, 50, 1.0f, 0.01f, 0.01f},                   // sx 0.01, sy 0.02: the smaller
+        {0, 0, 1.0f, 1.0f, 1.0f},                        // no field of view: scale 1
     };
     for (const auto& c : cases) {
         view.camera.FOV_Width = c.fov_w;
@@ -86,8 +86,7 @@ TEST_F(Camera_Test, ApplyViewMapsTheFieldOfViewIntoTheBox) {
 
 TEST_F(Camera_Test, FlushDrawsByDescendingDepthWithTheQuicksortsOrderForTies) {
     std::string log;
-    Named_Object a(&log, 'a'), b(&log, 'b'), c(&log, 'c'), x(&log, 'x'), y(&log, 'y'),
-        z(&log, 'z');
+    Named_Object a(&log, 'a'), b(&log, 'b'), c(&log, 'c'), x(&log, 'x'), y(&log, 'y'), z(&log, 'z');
     const Matrix4 world;
     const struct {
         std::vector<std::pair<Named_Object*, float>> items;
@@ -102,7 +101,8 @@ TEST_F(Camera_Test, FlushDrawsByDescendingDepthWithTheQuicksortsOrderForTies) {
     for (const auto& c : cases) {
         log.clear();
         view.Start_Frame();
-        for (const auto& item : c.items) view.Enqueue(item.first, renderer, false, item.second, world);
+        for (const auto& item : c.items)
+            view.Enqueue(item.first, renderer, false, item.second, world);
         view.Flush(renderer);
         EXPECT_EQ(log, c.drawn);
     }
@@ -145,7 +145,8 @@ TEST_F(Camera_Test, The1025thMainItemIsDropped) {
     std::string log;
     Named_Object kept(&log, 'k'), dropped(&log, 'd');
     view.Start_Frame();
-    for (int i = 0; i < Main_Queue_Capacity; ++i) view.Enqueue(&kept, renderer, false, 1, Matrix4());
+    for (int i = 0; i < Main_Queue_Capacity; ++i)
+        view.Enqueue(&kept, renderer, false, 1, Matrix4());
     view.Enqueue(&dropped, renderer, false, 99, Matrix4());
     EXPECT_EQ(view.main_count, Main_Queue_Capacity);
     for (int i = 0; i < Early_Queue_Capacity + 1; ++i)

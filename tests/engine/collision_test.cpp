@@ -1,9 +1,9 @@
 // Collision lines: the crossing test on its worked example and its boundaries, Cast_Ray's
 // limit and order, Find_First_Hit's choice and outputs, bounds and registration with sets.
 // (That the queries allocate nothing is checked by the program in alloc/.)
+#include "engine/objects/game_object.h"
 #include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/objects/game_object.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +101,9 @@ TEST(Collision_Test, CastRayKeepsLineOrderAndStopsAtTheLimit) {
 
 TEST(Collision_Test, FindFirstHitTakesTheNearestAndTheEarliestOnTies) {
     Collision_Line_Component lines;
-    lines.Add_Line(Line(-1, 8, 1, 8));   // t = 0.8
-    lines.Add_Line(Line(-1, 4, 1, 4));   // t = 0.4, first at that t
-    lines.Add_Line(Line(1, 4, -1, 4));   // t = 0.4 too, reversed: would flip the normal
+    lines.Add_Line(Line(-1, 8, 1, 8));  // t = 0.8
+    lines.Add_Line(Line(-1, 4, 1, 4));  // t = 0.4, first at that t
+    lines.Add_Line(Line(1, 4, -1, 4));  // t = 0.4 too, reversed: would flip the normal
     Collision_Line chosen;
     float normal[2];
     ASSERT_TRUE(lines.Find_First_Hit(Line(0, 0, 0, 10), &chosen, nullptr, normal));
@@ -158,8 +158,7 @@ TEST(Collision_Test, ComponentsRegisterWithTheSetsOfTheirOwner) {
     Collision_Line_Component* b = Get_Collision_Lines(&late, true);
     late.Add_To_Scene_Set(&set);
     late.Add_To_Scene_Set(&set);
-    EXPECT_EQ(set.collision_components,
-              (std::vector<Collision_Line_Component*>{a, b, b}));
+    EXPECT_EQ(set.collision_components, (std::vector<Collision_Line_Component*>{a, b, b}));
     late.Remove_From_Scene_Set(&set);
     EXPECT_EQ(set.collision_components, (std::vector<Collision_Line_Component*>{a}));
     early.Reset();  // leaves the set, then deletes its component

@@ -60,7 +60,8 @@ TEST_F(Objects_Test, AddedTwiceRemovedOnceForAll) {
     SceneSet set, other;
     Dynamic_Graphic_Object sprite;
     Static_Graphic_Object quad;
-    for (GameObject* object : {static_cast<GameObject*>(&sprite), static_cast<GameObject*>(&quad)}) {
+    for (GameObject* object :
+         {static_cast<GameObject*>(&sprite), static_cast<GameObject*>(&quad)}) {
         object->Add_To_Scene_Set(&set);
         object->Add_To_Scene_Set(&set);
         object->Add_To_Scene_Set(&other);
@@ -206,8 +207,8 @@ TEST_F(Objects_Test, DynamicSpriteRenderAppliesParallaxAndVisibility) {
         Vector3 parallax;
         float expected_x;
     } cases[] = {
-        {{0, 0, 0}, 100.0f},    // fixed in the world, whatever the camera does
-        {{0.5f, 0, 0}, 105.0f}, // camera 10 units right: drawn 5 units further right
+        {{0, 0, 0}, 100.0f},     // fixed in the world, whatever the camera does
+        {{0.5f, 0, 0}, 105.0f},  // camera 10 units right: drawn 5 units further right
     };
     for (const Case& c : cases) {
         view.Start_Frame();

@@ -2,10 +2,10 @@
 // spatial index and its query, the iterators over many sets, and the manager registry.
 #include <cstring>
 
+#include "engine/level/walk_mesh.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/objects/static_graphic_object.h"
 #include "engine/objects/trigger_object.h"
-#include "engine/level/walk_mesh.h"
 #include "engine/scene/scene_iterators.h"
 #include "engine_fixture.h"
 
@@ -19,7 +19,8 @@ class Scene_Test : public Engine_Fixture {};
 // An object that records its updates and renders, and may append another object to a set
 // while it is updated.
 struct Probe_Object : GameObject {
-    Probe_Object(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    Probe_Object(std::vector<std::string>* log, std::string name)
+        : log(log), name(std::move(name)) {}
     void Update(float) override {
         log->push_back("update " + name);
         if (spawn_into != nullptr) {

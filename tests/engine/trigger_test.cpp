@@ -132,7 +132,7 @@ TEST_F(Trigger_Test, MovingPlatformAttachments) {
     ASSERT_NE(guard.attachment, nullptr);
     EXPECT_EQ(guard.attachment->effect, &platform);
     const Vector3 offset = guard.attachment->Offset();
-    EXPECT_FLOAT_EQ(offset.y, -4);  // the platform's visual offset x the weight
+    EXPECT_FLOAT_EQ(offset.y, -4);        // the platform's visual offset x the weight
     EXPECT_EQ(platform.platform, &lift);  // found once and remembered
 
     // Withdrawing another effect leaves this attachment in place.
@@ -214,7 +214,8 @@ TEST_F(Trigger_Test, TriggerAndPathReadTheirElements) {
     const TiXmlElement* root = document.RootElement();
     ASSERT_NE(root, nullptr);
     Trigger_Object trigger;
-    for (const TiXmlAttribute* a = root->FirstAttribute(); a; a = a->Next()) trigger.Load_Attribute(a);
+    for (const TiXmlAttribute* a = root->FirstAttribute(); a; a = a->Next())
+        trigger.Load_Attribute(a);
     std::vector<bool> taken;
     for (const TiXmlNode* n = root->FirstChild(); n; n = n->NextSibling())
         taken.push_back(trigger.Load_Element(n));
@@ -259,7 +260,7 @@ TEST_F(Trigger_Test, InteractableStandsOnTheMeshAndRendersWithItsAttachment) {
     auto* guard = new Interactable;
     guard->footprint_offset = {0, 1, 0};
     guard->position = {2, 2, 0.5f};  // stands at (2, 3)
-    guard->visible = false;           // an interactable ignores the flag
+    guard->visible = false;          // an interactable ignores the flag
     guard->Add_To_Scene_Set(set);
     EXPECT_EQ(set->unculled.back(), guard);
     guard->Link_References(&manager);

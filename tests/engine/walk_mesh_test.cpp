@@ -50,13 +50,13 @@ TEST_F(Walk_Mesh_Test, InsideOutsideAndWeights) {
         float x, y;
         bool inside;
     } cases[] = {
-        {2, 3, true},
-        {5, 5, false},   // u + v = 1: on the edge B-C
-        {0, 5, false},   // u = 0: on the edge A-B
-        {0, 0, false},   // a corner
+        {2, 3, true},   {5, 5, false},  // u + v = 1: on the edge B-C
+        {0, 5, false},                  // u = 0: on the edge A-B
+        {0, 0, false},                  // a corner
         {-1, 1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(face->Contains_Point(c.x, c.y), c.inside) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(face->Contains_Point(c.x, c.y), c.inside) << c.x << "," << c.y;
 
     Walk_Location location;
     location.face = face;

@@ -61,7 +61,7 @@ TEST_F(Animation_Test, TheReaderVisitsEveryElementWhereverItStands) {
     EXPECT_EQ(f0.rotation_offset.z, 0.0f);
 
     const Animation_Frame& f1 = *a->frames[1];
-    EXPECT_EQ(f1.duration, 0.05f);                   // default
+    EXPECT_EQ(f1.duration, 0.05f);                    // default
     EXPECT_EQ(f1.interpolation, Interpolation_Hold);  // "linear" is not "Linear"
     EXPECT_EQ(f1.alpha, 0.0f);
     EXPECT_EQ(f1.texture, -1);
@@ -309,10 +309,10 @@ TEST_F(Animation_Test, PlayChoosesByTagAndRestartsOnlyWhenAsked) {
 }
 
 TEST_F(Animation_Test, SetEntriesComeFromLevelElements) {
-    const std::string xml = "<DYNAMIC_GRAPHIC><!-- note --><anim_set_entry tag=\"idle\" filename=\"" +
-                            Fixture("loop_return.ani") + "\"/><anim_set_entry filename=\"" +
-                            Fixture("events.ani") + "\" tag=\"fire\" extra=\"1\"/>" +
-                            "<Parallax_Mult x=\"1\"/></DYNAMIC_GRAPHIC>";
+    const std::string xml =
+        "<DYNAMIC_GRAPHIC><!-- note --><anim_set_entry tag=\"idle\" filename=\"" +
+        Fixture("loop_return.ani") + "\"/><anim_set_entry filename=\"" + Fixture("events.ani") +
+        "\" tag=\"fire\" extra=\"1\"/>" + "<Parallax_Mult x=\"1\"/></DYNAMIC_GRAPHIC>";
     TiXmlDocument document;
     document.Parse(xml.c_str());
     const TiXmlNode* root = document.FirstChild();
@@ -362,12 +362,12 @@ protected:
 };
 
 TEST_F(Animation_Draw_Test, DrawPlacesTheAnchorOnTheObjectAndMirrorsNegativeScales) {
-    const std::string file = Write_Animation(
-        "pose.ani",
-        "<Frame Filename=\"IMAGE\"><Anchor_Offset x=\"16\" y=\"8\" z=\"0.5\"/>"
-        "<Visual_Offset x=\"3\" y=\"4\"/><Rotation_Offset z=\"90\"/>"
-        "<Scale_Multiplier x=\"-2\" y=\"3\"/></Frame>"
-        "<Frame Filename=\"IMAGE\"><Scale_Multiplier x=\"2\"/></Frame>");
+    const std::string file =
+        Write_Animation("pose.ani",
+                        "<Frame Filename=\"IMAGE\"><Anchor_Offset x=\"16\" y=\"8\" z=\"0.5\"/>"
+                        "<Visual_Offset x=\"3\" y=\"4\"/><Rotation_Offset z=\"90\"/>"
+                        "<Scale_Multiplier x=\"-2\" y=\"3\"/></Frame>"
+                        "<Frame Filename=\"IMAGE\"><Scale_Multiplier x=\"2\"/></Frame>");
     Animation_Player player;
     player.Add_Animation(file.c_str(), "pose");
     player.Play("pose", true);
@@ -380,15 +380,17 @@ TEST_F(Animation_Draw_Test, DrawPlacesTheAnchorOnTheObjectAndMirrorsNegativeScal
     const Platform::Recorded_Draw& draw = Last_Draw();
 
     // Scaled by |S.x| first, then rotated, then moved by V, then the object's transform.
-    const Matrix4 expected = Matrix_Multiply(
-        Matrix_Scaling(2, 3, 1),
-        Matrix_Multiply(Matrix_Rotation_Z(90.0f * Degree),
-                        Matrix_Multiply(Matrix_Translation(3, 4, 0), object)));
+    const Matrix4 expected =
+        Matrix_Multiply(Matrix_Scaling(2, 3, 1),
+                        Matrix_Multiply(Matrix_Rotation_Z(90.0f * Degree),
+                                        Matrix_Multiply(Matrix_Translation(3, 4, 0), object)));
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) EXPECT_EQ(draw.world.m[i][j], expected.m[i][j]);
     }
     // The quad is the texture's size with the anchor at the origin; mirrored in the image only.
-    const struct { float x, y, u; } corners[] = {{-16, -8, 1}, {16, -8, 0}, {-16, 8, 1}, {16, 8, 0}};
+    const struct {
+        float x, y, u;
+    } corners[] = {{-16, -8, 1}, {16, -8, 0}, {-16, 8, 1}, {16, 8, 0}};
     ASSERT_EQ(draw.scene_vertices.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(draw.scene_vertices[i].x, corners[i].x);

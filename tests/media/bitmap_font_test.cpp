@@ -16,7 +16,8 @@ std::string Glyph_File(const std::vector<Glyph_Record>& records, int extra_bytes
         for (float f : {r.left, r.advance}) {
             std::uint32_t bits;
             std::memcpy(&bits, &f, sizeof bits);
-            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
         }
     }
     bytes.append(static_cast<std::size_t>(extra_bytes), '\x7F');
@@ -35,8 +36,8 @@ protected:
         Media_Fixture::SetUp();
         Start();
     }
-    void Load(const std::vector<Glyph_Record>& records, bool with_image = true,
-              int extra_bytes = 0, const std::string& base = "font") {
+    void Load(const std::vector<Glyph_Record>& records, bool with_image = true, int extra_bytes = 0,
+              const std::string& base = "font") {
         if (with_image) Media_Test::Write_Png(dir.File(base + ".png"), 64, 16);
         dir.Write(base + ".fon", Glyph_File(records, extra_bytes));
         ASSERT_TRUE(Load_Font(dir.File(base).c_str()));
@@ -67,7 +68,10 @@ TEST_F(Bitmap_Font_Test, APartialRecordIsNeitherCountedNorStored) {
 
 TEST_F(Bitmap_Font_Test, TheLastCharacterContributesItsDrawnWidth) {
     Load(Four_Glyphs);
-    const struct { const char* text; float width; } cases[] = {
+    const struct {
+        const char* text;
+        float width;
+    } cases[] = {
         {"", 0.0f},
         {"!", Width},
         {"!!", Step + Width},
@@ -112,7 +116,9 @@ TEST_F(Bitmap_Font_Test, DrawTextLaysGlyphsOnTheBaselineAndReturnsTheMeasuredWid
     EXPECT_EQ(drawn, renderer.Text_Width(text, 16.0f, 1.0f));
 
     ASSERT_EQ(device.Draws().size(), 2u);
-    const struct { float x0, x1, u0, u1; } glyphs[] = {
+    const struct {
+        float x0, x1, u0, u1;
+    } glyphs[] = {
         {10.0f, 10.0f + Width, 0.25f, 0.5f},
         {10.0f + Step, 10.0f + Step + Width, 0.5f, 0.75f},
     };

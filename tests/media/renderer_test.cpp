@@ -11,10 +11,10 @@
 namespace {
 
 using namespace Orvane;
+using Media_Test::Media_Fixture;
 using Orvane::Platform::Device_Call;
 using Orvane::Platform::Transform_Slot;
 using Orvane::Platform::Vertex_Format;
-using Media_Test::Media_Fixture;
 
 void Expect_Matrix_Eq(const Matrix4& actual, const Matrix4& expected) {
     for (int i = 0; i < 4; ++i) {
@@ -36,7 +36,10 @@ TEST_F(Renderer_Test, StartUpMapsTheUnitSquareOntoTheBackBuffer) {
     // View and projection: clip x = 2x - 1, clip y = 1 - 2y, depth (z + 1 - near) / (far - near).
     const Matrix4 view_projection = Matrix_Multiply(device.Transform(Transform_Slot::View),
                                                     device.Transform(Transform_Slot::Projection));
-    const struct { Vector3 p; float clip_x, clip_y; } cases[] = {
+    const struct {
+        Vector3 p;
+        float clip_x, clip_y;
+    } cases[] = {
         {{0.0f, 0.0f, 0.0f}, -1.0f, 1.0f},
         {{1.0f, 1.0f, 0.0f}, 1.0f, -1.0f},
         {{0.5f, 0.25f, 0.0f}, 0.0f, 0.5f},
@@ -159,7 +162,10 @@ TEST_F(Renderer_Test, TransformsMultiplyOnTheLeftAndDoNothingWithoutDevice) {
 TEST_F(Renderer_Test, RotationsMultiplyXThenYThenZAndSkipZeroAngles) {
     Start();
     const Matrix4 base = Matrix_Translation(0.5f, 0.25f, 0.0f);
-    struct Case { float x, y, z; Matrix4 expected; };
+    struct Case {
+        float x, y, z;
+        Matrix4 expected;
+    };
     const Matrix4 rx = Matrix_Rotation_X(0.3f), ry = Matrix_Rotation_Y(-0.7f),
                   rz = Matrix_Rotation_Z(1.1f);
     const Case cases[] = {
@@ -230,7 +236,10 @@ TEST_F(Renderer_Test, ASixthPushIsIgnoredAndItsPopStaysBalanced) {
 }
 
 TEST(Pack_Colour, KeepsEachChannelInItsOwnByte) {
-    const struct { Colour c; std::uint32_t packed; } cases[] = {
+    const struct {
+        Colour c;
+        std::uint32_t packed;
+    } cases[] = {
         {{1.0f, 1.0f, 1.0f, 1.0f}, 0xFFFFFFFFu},
         {{0.0f, 0.0f, 0.0f, 0.0f}, 0x00000000u},
         {{0.7f, 0.7f, 0.7f, 1.0f}, 0xFFB2B2B2u},  // 178.5 truncates to 178
@@ -244,12 +253,14 @@ TEST(Pack_Colour, KeepsEachChannelInItsOwnByte) {
 }
 
 TEST(Primitive_Count, FollowsTheKind) {
-    const struct { std::int32_t kind, n, count; } cases[] = {
-        {0, 7, 7},   {1, 7, 3},  {1, 300, 150}, {2, 7, 6}, {2, 1, 0}, {2, 0, 0},
-        {3, 7, 2},   {4, 7, 5},  {4, 2, 0},     {5, 7, 5}, {5, 1, 0}, {6, 7, 0},
-        {-1, 7, 0},
+    const struct {
+        std::int32_t kind, n, count;
+    } cases[] = {
+        {0, 7, 7}, {1, 7, 3}, {1, 300, 150}, {2, 7, 6}, {2, 1, 0}, {2, 0, 0},  {3, 7, 2},
+        {4, 7, 5}, {4, 2, 0}, {5, 7, 5},     {5, 1, 0}, {6, 7, 0}, {-1, 7, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(Primitive_Count(c.kind, c.n), c.count) << c.kind << " " << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(Primitive_Count(c.kind, c.n), c.count) << c.kind << " " << c.n;
 }
 
 std::vector<Scene_Vertex> Vertices(int n, float base = 0.0f) {
@@ -337,7 +348,7 @@ TEST_F(Vertex_List_Test, SetVerticesExactReallocatesWheneverTheSizeDiffers) {
     EXPECT_EQ(list.buffer, nullptr);
     EXPECT_EQ(list.vertices, nullptr);
     EXPECT_EQ(list.kind, Primitive_Triangle_Strip);
-    EXPECT_EQ(list.texture, 3);  // kind and texture survive Release_Storage
+    EXPECT_EQ(list.texture, 3);           // kind and texture survive Release_Storage
     EXPECT_EQ(device.Live_Buffers(), 2);  // only the renderer's two quad buffers
 }
 

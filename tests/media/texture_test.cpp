@@ -5,10 +5,10 @@
 namespace {
 
 using namespace Orvane;
-using Orvane::Platform::Device_Call;
-using Orvane::Platform::Vertex_Format;
 using Media_Test::Media_Fixture;
 using Media_Test::Write_Png;
+using Orvane::Platform::Device_Call;
+using Orvane::Platform::Vertex_Format;
 
 class Texture_Manager_Test : public Media_Fixture {
 protected:

@@ -11,9 +11,9 @@
 
 #include "media/types.h"
 #include "pixel_check.h"
-#include "window_contents.h"
 #include "platform/sdl/gl_graphics_device.h"
 #include "platform/sdl/sdl_window.h"
+#include "window_contents.h"
 
 namespace {
 
@@ -84,8 +84,9 @@ protected:
     Device_Texture* Texture(std::initializer_list<std::uint32_t> argb_texels, int w, int h) {
         std::vector<std::uint8_t> rgba;
         for (std::uint32_t c : argb_texels) {
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                     static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
         }
         Device_Texture* t = device_.Create_Texture(rgba.data(), w, h);
         EXPECT_NE(t, nullptr);
@@ -98,7 +99,8 @@ protected:
         Device_Buffer* buffer =
             device_.Create_Buffer(static_cast<int>(vertices.size()), Vertex_Format::Scene);
         ASSERT_NE(buffer, nullptr);
-        ASSERT_TRUE(device_.Write_Buffer(buffer, vertices.data(), static_cast<int>(vertices.size())));
+        ASSERT_TRUE(
+            device_.Write_Buffer(buffer, vertices.data(), static_cast<int>(vertices.size())));
         device_.Draw(buffer, kind, 0, primitives);
         device_.Release_Buffer(buffer);
     }
@@ -153,7 +155,8 @@ TEST_F(Gl_Device, Modulates_Texture_By_Vertex_Colour_And_Blends_By_Alpha) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         device_.Clear(true, true, c.background, 1.0f);
-        device_.Set_Texture(c.textured ? Texture({c.texel, c.texel, c.texel, c.texel}, 2, 2) : nullptr);
+        device_.Set_Texture(c.textured ? Texture({c.texel, c.texel, c.texel, c.texel}, 2, 2)
+                                       : nullptr);
         Draw(Quad(0, 0, Size, Size, c.vertex), Primitive_Triangle_Strip, 2);
         device_.Set_Texture(nullptr);
 
@@ -180,16 +183,12 @@ TEST_F(Gl_Device, Culls_Triangles_That_Wind_Counter_Clockwise_On_Screen) {
         bool visible;
     };
     const Case cases[] = {
-        {16, 16, false, true},
-        {-16, 16, false, false},
-        {16, -16, false, false},
-        {-16, -16, false, true},
-        {16, 16, true, false},
-        {-16, 16, true, true},
+        {16, 16, false, true},   {-16, 16, false, false}, {16, -16, false, false},
+        {-16, -16, false, true}, {16, 16, true, false},   {-16, 16, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "w " << c.w << ", h " << c.h << ", mirrored "
-                                          << c.mirrored_world);
+        SCOPED_TRACE(::testing::Message()
+                     << "w " << c.w << ", h " << c.h << ", mirrored " << c.mirrored_world);
         device_.Clear(true, true, Black, 1.0f);
         Matrix4 world;
         if (c.mirrored_world) {
@@ -220,21 +219,36 @@ TEST_F(Gl_Device, Draws_Each_Primitive_Kind_With_The_Count_Given) {
         std::vector<Point> lit, dark;
     };
     const Case cases[] = {
-        {"point list", Primitive_Point_List,
-         {V(10.5f, 40.5f, W), V(20.5f, 40.5f, W), V(30.5f, 40.5f, W)}, 2,
-         {{10, 40}, {20, 40}}, {{30, 40}, {11, 40}}},
-        {"line list", Primitive_Line_List,
-         {V(4.5f, 10.5f, W), V(60.5f, 10.5f, W), V(4.5f, 20.5f, W), V(60.5f, 20.5f, W)}, 1,
-         {{5, 10}, {32, 10}, {59, 10}}, {{32, 11}, {32, 9}, {32, 20}}},
-        {"line strip", Primitive_Line_Strip,
-         {V(4.5f, 30.5f, W), V(60.5f, 30.5f, W), V(60.5f, 60.5f, W)}, 2,
-         {{32, 30}, {60, 45}}, {{32, 45}}},
-        {"triangle list", Primitive_Triangle_List,
-         {V(0, 0, W), V(32, 0, W), V(0, 32, W), V(32, 32, W), V(64, 32, W), V(32, 64, W)}, 1,
-         {{4, 4}}, {{40, 40}, {28, 28}}},
-        {"triangle fan", Primitive_Triangle_Fan,
-         {V(0, 0, W), V(64, 0, W), V(64, 32, W), V(64, 64, W)}, 2,
-         {{60, 4}, {60, 40}}, {{4, 60}}},
+        {"point list",
+         Primitive_Point_List,
+         {V(10.5f, 40.5f, W), V(20.5f, 40.5f, W), V(30.5f, 40.5f, W)},
+         2,
+         {{10, 40}, {20, 40}},
+         {{30, 40}, {11, 40}}},
+        {"line list",
+         Primitive_Line_List,
+         {V(4.5f, 10.5f, W), V(60.5f, 10.5f, W), V(4.5f, 20.5f, W), V(60.5f, 20.5f, W)},
+         1,
+         {{5, 10}, {32, 10}, {59, 10}},
+         {{32, 11}, {32, 9}, {32, 20}}},
+        {"line strip",
+         Primitive_Line_Strip,
+         {V(4.5f, 30.5f, W), V(60.5f, 30.5f, W), V(60.5f, 60.5f, W)},
+         2,
+         {{32, 30}, {60, 45}},
+         {{32, 45}}},
+        {"triangle list",
+         Primitive_Triangle_List,
+         {V(0, 0, W), V(32, 0, W), V(0, 32, W), V(32, 32, W), V(64, 32, W), V(32, 64, W)},
+         1,
+         {{4, 4}},
+         {{40, 40}, {28, 28}}},
+        {"triangle fan",
+         Primitive_Triangle_Fan,
+         {V(0, 0, W), V(64, 0, W), V(64, 32, W), V(64, 64, W)},
+         2,
+         {{60, 4}, {60, 40}},
+         {{4, 60}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +310,10 @@ TEST_F(Gl_Device, Draws_Screen_Vertices_In_Pixels_Without_Transform_Or_Tint) {
     world.m[3][0] = 0.5f;  // must not move screen vertices
     device_.Set_Transform(Transform_Slot::World, world);
     device_.Set_Texture(Texture({0xFF0AC81Eu}, 1, 1));
-    const Screen_Vertex quad[4] = {{8, 8, 0.5f, 1, 0, 0}, {24, 8, 0.5f, 1, 1, 0},
-                                   {8, 24, 0.5f, 1, 0, 1}, {24, 24, 0.5f, 1, 1, 1}};
+    const Screen_Vertex quad[4] = {{8, 8, 0.5f, 1, 0, 0},
+                                   {24, 8, 0.5f, 1, 1, 0},
+                                   {8, 24, 0.5f, 1, 0, 1},
+                                   {24, 24, 0.5f, 1, 1, 1}};
     Device_Buffer* buffer = device_.Create_Buffer(4, Vertex_Format::Screen);
     ASSERT_NE(buffer, nullptr);
     ASSERT_TRUE(device_.Write_Buffer(buffer, quad, 4));
@@ -389,8 +405,8 @@ TEST_F(Gl_Device, Refuses_Bad_Buffers_Textures_And_Ranges) {
     EXPECT_TRUE(device_.Write_Buffer(buffer, quad.data(), 4));
 
     device_.Draw(nullptr, Primitive_Triangle_Strip, 0, 2);
-    device_.Draw(buffer, Primitive_Triangle_Strip, 0, 3);   // needs 5 vertices
-    device_.Draw(buffer, Primitive_Triangle_Strip, 1, 2);   // runs past the end
+    device_.Draw(buffer, Primitive_Triangle_Strip, 0, 3);  // needs 5 vertices
+    device_.Draw(buffer, Primitive_Triangle_Strip, 1, 2);  // runs past the end
     device_.Draw(buffer, Primitive_Triangle_Strip, 0, 0);
     device_.Draw(buffer, static_cast<Primitive_Kind>(6), 0, 1);
     EXPECT_TRUE(Rgb_Near(Pixel(32, 32), Black, 0));

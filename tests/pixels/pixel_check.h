@@ -16,7 +16,9 @@ inline std::uint32_t Argb(int a, int r, int g, int b) {
            (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
 
-inline int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+inline int Channel(std::uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 0xFF);
+}
 
 inline std::string Hex(std::uint32_t argb) {
     char text[16];

@@ -46,8 +46,8 @@ TEST(Sdl_Window, Shows_A_Window_Of_The_Requested_Client_Size_Without_A_Frame) {
     EXPECT_EQ(h, 200);
     EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(window.Native_Handle())),
                  "Quarn Lander");
-    const std::uint8_t icon[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255,
-                                          0, 0, 255, 255, 255, 255, 255, 0};
+    const std::uint8_t icon[2 * 2 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                          0,   0, 255, 255, 255, 255, 255, 0};
     window.Set_Icon(icon, 2, 2);
     window.Set_Icon(nullptr, 2, 2);  // ignored
     EXPECT_FALSE(window.Quit_Requested());
@@ -174,9 +174,9 @@ TEST(Sdl_Input, Maps_The_Contest_Keys_From_The_Keyboard_State) {
         const char* x_name;
     };
     const Case cases[] = {
-        {0x01, "Escape"}, {0x39, "space"}, {0x2E, "c"},     {0x2D, "x"},
+        {0x01, "Escape"}, {0x39, "space"}, {0x2E, "c"},      {0x2D, "x"},
         {0x2F, "v"},      {0x29, "grave"}, {0x1C, "Return"}, {0x9C, "KP_Enter"},
-        {0xC8, "Up"},     {0xCB, "Left"},  {0x0B, "0"},     {0x3B, "F1"},
+        {0xC8, "Up"},     {0xCB, "Left"},  {0x0B, "0"},      {0x3B, "F1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x_name);

@@ -156,10 +156,16 @@ TEST(Atoi, ReadsLikeTheRuntimeAndSaturates) {
         const char* text;
         int value;
     };
-    const Case cases[] = {{"42", 42},         {"  -17abc", -17},    {"+8\n", 8},
-                          {"random\n", 0},    {"", 0},              {"0x1F", 0},
-                          {"2147483647", 2147483647},               {"2147483648", 2147483647},
-                          {"-2147483648", -2147483647 - 1},         {"-99999999999999999999", -2147483647 - 1},
+    const Case cases[] = {{"42", 42},
+                          {"  -17abc", -17},
+                          {"+8\n", 8},
+                          {"random\n", 0},
+                          {"", 0},
+                          {"0x1F", 0},
+                          {"2147483647", 2147483647},
+                          {"2147483648", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"-99999999999999999999", -2147483647 - 1},
                           {"\t 12 34", 12}};
     for (const Case& c : cases) EXPECT_EQ(Platform::Atoi(c.text), c.value) << c.text;
     EXPECT_EQ(Platform::Atoi(nullptr), 0);

@@ -15,8 +15,8 @@ using Orvane::Platform::Load_Texture_Image;
 using Orvane::Platform::Next_Power_Of_Two;
 using Orvane::Platform::Rgba_Image;
 
-std::string Write_Png(const Temp_Dir& dir, const char* name, int width, int height,
-                      std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+std::string Write_Png(const Temp_Dir& dir, const char* name, int width, int height, std::uint8_t r,
+                      std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = r;
@@ -30,16 +30,16 @@ std::string Write_Png(const Temp_Dir& dir, const char* name, int width, int heig
 }
 
 TEST(Next_Power_Of_Two, RoundsUp) {
-    const int cases[][2] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {50, 64},
-                            {64, 64}, {100, 128}, {129, 256}, {1025, 2048}};
+    const int cases[][2] = {{-3, 1},  {0, 1},   {1, 1},     {2, 2},     {3, 4},
+                            {50, 64}, {64, 64}, {100, 128}, {129, 256}, {1025, 2048}};
     for (const auto& c : cases) EXPECT_EQ(Next_Power_Of_Two(c[0]), c[1]) << c[0];
 }
 
 TEST(Load_Texture_Image, StretchesToPowerOfTwoSides) {
     Temp_Dir dir;
     Rgba_Image image;
-    ASSERT_TRUE(Load_Texture_Image(Write_Png(dir, "wide.png", 100, 50, 200, 100, 50, 128).c_str(),
-                                   &image));
+    ASSERT_TRUE(
+        Load_Texture_Image(Write_Png(dir, "wide.png", 100, 50, 200, 100, 50, 128).c_str(), &image));
     EXPECT_EQ(image.width, 128);
     EXPECT_EQ(image.height, 64);
     ASSERT_EQ(image.pixels.size(), 128u * 64u * 4u);
@@ -52,7 +52,8 @@ TEST(Load_Texture_Image, StretchesToPowerOfTwoSides) {
     }
 
     // Power-of-two images come back unchanged, byte for byte.
-    ASSERT_TRUE(Load_Texture_Image(Write_Png(dir, "square.png", 32, 16, 1, 2, 3, 4).c_str(), &image));
+    ASSERT_TRUE(
+        Load_Texture_Image(Write_Png(dir, "square.png", 32, 16, 1, 2, 3, 4).c_str(), &image));
     EXPECT_EQ(image.width, 32);
     EXPECT_EQ(image.height, 16);
     EXPECT_EQ(image.pixels[0], 1);

@@ -81,7 +81,8 @@ TEST(Recording_Graphics_Device, RecordsFramesAndDrawsOnlyWhileRecording) {
     Device_Buffer* buffer = device.Create_Buffer(6, Vertex_Format::Scene);
     ASSERT_NE(buffer, nullptr);
     Scene_Vertex vertices[6];
-    for (int i = 0; i < 6; ++i) vertices[i] = Scene_Vertex{float(i), float(i * 10), 0.5f, 0xFF00FF00u + i, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = Scene_Vertex{float(i), float(i * 10), 0.5f, 0xFF00FF00u + i, 0, 1};
     ASSERT_TRUE(device.Write_Buffer(buffer, vertices, 6));
     const std::uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255};
     Device_Texture* texture = device.Create_Texture(pixels, 2, 2);
@@ -100,17 +101,17 @@ TEST(Recording_Graphics_Device, RecordsFramesAndDrawsOnlyWhileRecording) {
     device.Set_Transform(Transform_Slot::World, Translation(1, 2, 3));
     device.Set_Transform(Transform_Slot::View, Translation(4, 5, 6));
     device.Set_Texture(texture);
-    device.Draw(buffer, Primitive_Line_List, 2, 2);      // vertices 2..5
-    device.Draw(buffer, Primitive_Triangle_Strip, 3, 4); // wants 6 from 3: cut at the end
+    device.Draw(buffer, Primitive_Line_List, 2, 2);       // vertices 2..5
+    device.Draw(buffer, Primitive_Triangle_Strip, 3, 4);  // wants 6 from 3: cut at the end
     device.Set_Texture(nullptr);
     device.Draw(nullptr, Primitive_Point_List, 0, 1);
     device.End_Scene();
     device.Present();
 
     const std::vector<Device_Call> expected = {
-        Device_Call::Begin_Scene, Device_Call::Clear,       Device_Call::Set_Texture,
-        Device_Call::Draw,        Device_Call::Draw,        Device_Call::Set_Texture,
-        Device_Call::Draw,        Device_Call::End_Scene,   Device_Call::Present};
+        Device_Call::Begin_Scene, Device_Call::Clear,     Device_Call::Set_Texture,
+        Device_Call::Draw,        Device_Call::Draw,      Device_Call::Set_Texture,
+        Device_Call::Draw,        Device_Call::End_Scene, Device_Call::Present};
     EXPECT_EQ(device.Call_Sequence(), expected);
     const Recorded_Call& clear = device.Calls()[1];
     EXPECT_TRUE(clear.clear_target);
@@ -153,8 +154,10 @@ TEST(Recording_Graphics_Device, ScreenVerticesAreRecordedInTheirOwnFormat) {
     device.Create(nullptr);
     device.Start_Recording();
     Device_Buffer* quad = device.Create_Buffer(4, Vertex_Format::Screen);
-    Screen_Vertex corners[4] = {{0, 0, 0.5f, 1, 0, 0}, {10, 0, 0.5f, 1, 1, 0},
-                                {0, 10, 0.5f, 1, 0, 1}, {10, 10, 0.5f, 1, 1, 1}};
+    Screen_Vertex corners[4] = {{0, 0, 0.5f, 1, 0, 0},
+                                {10, 0, 0.5f, 1, 1, 0},
+                                {0, 10, 0.5f, 1, 0, 1},
+                                {10, 10, 0.5f, 1, 1, 1}};
     ASSERT_TRUE(device.Write_Buffer(quad, corners, 4));
     device.Draw(quad, Primitive_Triangle_Strip, 0, 2);
     ASSERT_EQ(device.Draws().size(), 1u);

@@ -9,7 +9,8 @@
 class Temp_Dir {
 public:
     Temp_Dir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn_test_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quarn_test_XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~Temp_Dir() {

@@ -31,13 +31,15 @@ TEST(Media_Animations, Parse_And_Name_Images_That_Exist) {
         for (const auto& f : ani.frames) {
             ASSERT_TRUE(f.has_filename) << c.file;
             Media_Test::Image im;
-            EXPECT_TRUE(Media_Test::Load_Image(f.filename, &im)) << c.file << " names " << f.filename;
+            EXPECT_TRUE(Media_Test::Load_Image(f.filename, &im))
+                << c.file << " names " << f.filename;
             EXPECT_TRUE(f.has_duration && f.duration > 0.0f) << c.file;
             // Every frame states its alpha: a frame without one would be invisible in an
             // animation where another frame's alpha is not 1.
             EXPECT_TRUE(f.has_alpha && f.alpha > 0.0f && f.alpha <= 1.0f) << c.file;
             EXPECT_EQ(f.interp_mode, c.linear ? "Linear" : "None") << c.file;
-            EXPECT_EQ(f.complete_children, 4) << c.file << ": offsets, scale and rotation with x, y, z";
+            EXPECT_EQ(f.complete_children, 4)
+                << c.file << ": offsets, scale and rotation with x, y, z";
             EXPECT_GT(f.scale.x, 0.0f) << c.file;
         }
     }

@@ -28,13 +28,15 @@ std::vector<Record> Read_Records(const std::vector<std::uint8_t>& bytes) {
         return v;
     };
     std::vector<Record> records;
-    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) records.push_back({f32(at), f32(at + 4)});
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8)
+        records.push_back({f32(at), f32(at + 4)});
     return records;
 }
 
 std::vector<std::uint8_t> Glyph_File() {
     std::ifstream in(Media_Test::Arena("fonts/candara.fon"), std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
 }
 
 TEST(Media_Font, Glyph_File_Holds_Whole_Records_With_Increasing_Lefts) {
@@ -44,12 +46,14 @@ TEST(Media_Font, Glyph_File_Holds_Whole_Records_With_Increasing_Lefts) {
     // Characters 32 to 126, and 127 whose left edge closes the cell of '~'.
     ASSERT_EQ(records.size(), 96u);
     EXPECT_EQ(records[0].left, 0.0f);
-    for (std::size_t k = 1; k < records.size(); ++k) EXPECT_GT(records[k].left, records[k - 1].left) << "record " << k;
+    for (std::size_t k = 1; k < records.size(); ++k)
+        EXPECT_GT(records[k].left, records[k - 1].left) << "record " << k;
     EXPECT_LE(records.back().left, 1.0f);
     for (std::size_t k = 0; k + 1 < records.size(); ++k) {
         EXPECT_GT(records[k].advance, 0.0f) << "character " << 32 + k;
         // The pen step never runs past the glyph's own cell (cells hold the whole advance).
-        EXPECT_LE(records[k].advance, records[k + 1].left - records[k].left) << "character " << 32 + k;
+        EXPECT_LE(records[k].advance, records[k + 1].left - records[k].left)
+            << "character " << 32 + k;
     }
 }
 
@@ -62,7 +66,8 @@ TEST(Media_Font, Image_Is_One_Row_Of_White_Glyphs_Each_Inside_Its_Cell) {
     for (int y = 0; y < im.height; ++y)
         for (int x = 0; x < im.width; ++x) {
             const std::uint8_t* p = im.Pixel(x, y);
-            ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << "pixel " << x << ", " << y << " is not white";
+            ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255)
+                << "pixel " << x << ", " << y << " is not white";
         }
     auto ink = [&](int x0, int x1) {
         int n = 0;

@@ -37,13 +37,20 @@ TEST(Media_Images, Decode_At_Their_Sizes) {
     struct Case {
         std::string file;
         int width, height;
-    } cases[] = {{"gfx/dirt.png", 512, 512},         {"gfx/bg_dirt.png", 512, 512},
-                 {"gfx/fuel_meter_frame.png", 256, 64}, {"gfx/fuel_meter_bg.png", 256, 64},
-                 {"gfx/icon.png", 64, 64},           {"gfx/ship_idle.png", 256, 256},
-                 {"gfx/ship_idle_blink.png", 256, 256}, {"gfx/ship_fire_0.png", 256, 256},
-                 {"gfx/ship_fire_4.png", 256, 256},  {"gfx/ship_explode_0.png", 256, 256},
-                 {"gfx/ship_explode_7.png", 256, 256}, {"gfx/goal_fx_0.png", 256, 256},
-                 {"gfx/goal_fx_7.png", 256, 256},    {"gfx/arrow.png", 128, 64},
+    } cases[] = {{"gfx/dirt.png", 512, 512},
+                 {"gfx/bg_dirt.png", 512, 512},
+                 {"gfx/fuel_meter_frame.png", 256, 64},
+                 {"gfx/fuel_meter_bg.png", 256, 64},
+                 {"gfx/icon.png", 64, 64},
+                 {"gfx/ship_idle.png", 256, 256},
+                 {"gfx/ship_idle_blink.png", 256, 256},
+                 {"gfx/ship_fire_0.png", 256, 256},
+                 {"gfx/ship_fire_4.png", 256, 256},
+                 {"gfx/ship_explode_0.png", 256, 256},
+                 {"gfx/ship_explode_7.png", 256, 256},
+                 {"gfx/goal_fx_0.png", 256, 256},
+                 {"gfx/goal_fx_7.png", 256, 256},
+                 {"gfx/arrow.png", 128, 64},
                  {"fonts/candara.png", 4096, 64}};
     for (const Case& c : cases) {
         Image im;
@@ -72,7 +79,8 @@ TEST(Media_Images, Terrain_Textures_Tile_Seamlessly) {
             EXPECT_GT(Line_Difference(im, 0, n / 2, rows), 3.0 * inside) << file;
         }
         for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x) ASSERT_EQ(im.Alpha(x, y), 255) << file << " is not opaque";
+            for (int x = 0; x < im.width; ++x)
+                ASSERT_EQ(im.Alpha(x, y), 255) << file << " is not opaque";
     }
 }
 
@@ -161,7 +169,8 @@ TEST(Media_Images, Sprites_Sit_Where_The_Contest_Draws_Them) {
             // The lander's position is its centre: the anchor is on the hull, in the middle.
             Image im;
             ASSERT_TRUE(Load_Image(f.filename, &im));
-            EXPECT_EQ(im.Alpha(static_cast<int>(f.anchor.x), static_cast<int>(f.anchor.y)), 255) << f.filename;
+            EXPECT_EQ(im.Alpha(static_cast<int>(f.anchor.x), static_cast<int>(f.anchor.y)), 255)
+                << f.filename;
             EXPECT_NEAR(box.left + box.right, 0.0f, 0.3f) << f.filename;
             EXPECT_GT(box.top, -3.0f) << f.filename;
             EXPECT_LT(box.top, -1.5f) << f.filename;

@@ -42,7 +42,8 @@ TEST(Media_Set, Build_And_Generator_List_The_Same_Files) {
     std::sort(built.begin(), built.end());
     std::sort(generated.begin(), generated.end());
     EXPECT_EQ(built, generated);
-    EXPECT_EQ(std::adjacent_find(generated.begin(), generated.end()), generated.end()) << "a file is listed twice";
+    EXPECT_EQ(std::adjacent_find(generated.begin(), generated.end()), generated.end())
+        << "a file is listed twice";
 }
 
 TEST(Media_Set, Running_Again_Writes_The_Same_Bytes_As_The_Build) {

@@ -9,7 +9,8 @@ namespace Media_Test {
 
 bool Load_Image(const std::string& file, Image* image) {
     int channels = 0;
-    unsigned char* data = stbi_load(Arena(file).c_str(), &image->width, &image->height, &channels, 4);
+    unsigned char* data =
+        stbi_load(Arena(file).c_str(), &image->width, &image->height, &channels, 4);
     if (!data) return false;
     image->rgba.assign(data, data + static_cast<std::size_t>(image->width) * image->height * 4);
     stbi_image_free(data);
@@ -34,8 +35,10 @@ bool Load_Ani(const std::string& file, Ani_File* ani) {
     if (!doc.LoadFile()) return false;
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::strcmp(root->Value(), "Animation") != 0) return false;
-    ani->has_return_frame = root->QueryIntAttribute("Return_Frame", &ani->return_frame) == TIXML_SUCCESS;
-    for (const TiXmlElement* e = root->FirstChildElement("Frame"); e; e = e->NextSiblingElement("Frame")) {
+    ani->has_return_frame =
+        root->QueryIntAttribute("Return_Frame", &ani->return_frame) == TIXML_SUCCESS;
+    for (const TiXmlElement* e = root->FirstChildElement("Frame"); e;
+         e = e->NextSiblingElement("Frame")) {
         Ani_Frame f;
         double value = 0;
         f.has_duration = e->QueryDoubleAttribute("Duration", &value) == TIXML_SUCCESS;
@@ -43,7 +46,8 @@ bool Load_Ani(const std::string& file, Ani_File* ani) {
         f.has_alpha = e->QueryDoubleAttribute("Alpha", &value) == TIXML_SUCCESS;
         f.alpha = static_cast<float>(value);
         if (const char* name = e->Attribute("Filename")) f.filename = name, f.has_filename = true;
-        if (const char* mode = e->Attribute("Interp_Mode")) f.interp_mode = mode, f.has_interp_mode = true;
+        if (const char* mode = e->Attribute("Interp_Mode"))
+            f.interp_mode = mode, f.has_interp_mode = true;
         struct Child {
             const char* name;
             Ani_Vector* into;

@@ -8,14 +8,20 @@
 namespace Media_Test {
 
 // The run directory the build drew the media set into.
-inline std::string Arena(const std::string& file) { return std::string(QUARN_ARENA_DIR) + "/" + file; }
+inline std::string Arena(const std::string& file) {
+    return std::string(QUARN_ARENA_DIR) + "/" + file;
+}
 
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
-    std::uint8_t Alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
-    const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    std::uint8_t Alpha(int x, int y) const {
+        return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
+    }
+    const std::uint8_t* Pixel(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
 };
 
 // Decodes a PNG of the run directory as RGBA; false when it is missing or does not decode.

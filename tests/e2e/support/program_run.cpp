@@ -85,8 +85,7 @@ std::string Make_Run_Directory(const std::string& name, const std::vector<std::s
 }
 
 const std::vector<std::string>& Shipped_Pilots() {
-    static const std::vector<std::string> pilots = {"autopilot.so", "dropstone.so",
-                                                    "hoverfly.so"};
+    static const std::vector<std::string> pilots = {"autopilot.so", "dropstone.so", "hoverfly.so"};
     return pilots;
 }
 
@@ -204,8 +203,8 @@ std::string Child_Process::Describe() const {
     return "ended (status not known)";
 }
 
-int Run_Command(const std::vector<std::string>& argv, const std::string& directory,
-                double seconds, std::string* output) {
+int Run_Command(const std::vector<std::string>& argv, const std::string& directory, double seconds,
+                std::string* output) {
     static int serial = 0;
     const fs::path out_path =
         fs::temp_directory_path() /

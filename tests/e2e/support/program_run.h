@@ -64,8 +64,8 @@ private:
 // Runs a short command to its end (killed after `seconds`) in `directory`; its standard output
 // goes to *output when given. Returns its exit status, or -1 when it could not run, ended by a
 // signal or ran out of time.
-int Run_Command(const std::vector<std::string>& argv, const std::string& directory,
-                double seconds, std::string* output = nullptr);
+int Run_Command(const std::vector<std::string>& argv, const std::string& directory, double seconds,
+                std::string* output = nullptr);
 
 // True when `program` is found in PATH.
 bool Have_Program(const std::string& program);

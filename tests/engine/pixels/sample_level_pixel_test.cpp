@@ -36,7 +36,8 @@ class Sdl_Video_Environment : public ::testing::Environment {
 public:
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
 };
-::testing::Environment* const sdl_video = ::testing::AddGlobalTestEnvironment(new Sdl_Video_Environment);
+::testing::Environment* const sdl_video =
+    ::testing::AddGlobalTestEnvironment(new Sdl_Video_Environment);
 
 constexpr int Width = 320;
 constexpr int Height = 200;
@@ -58,7 +59,9 @@ public:
         frame = gl.Read_Pixels(0, 0, gl.Back_Buffer_Width(), gl.Back_Buffer_Height());
         gl.Present();
     }
-    void Set_Transform(Transform_Slot slot, const Matrix4& m) override { gl.Set_Transform(slot, m); }
+    void Set_Transform(Transform_Slot slot, const Matrix4& m) override {
+        gl.Set_Transform(slot, m);
+    }
     Device_Buffer* Create_Buffer(int count, Vertex_Format format) override {
         return gl.Create_Buffer(count, format);
     }
@@ -92,7 +95,9 @@ void Write_Png(const std::string& path, int w, int h, std::uint8_t r, std::uint8
 // The world point as the camera view maps it for this level and frame: camera (21, 10.5),
 // field of view 460 x 287.5 (640 x 400 blended 30 % toward the close-up's 40 x 25), aspect
 // 1.6, so one world unit is 1/460 of the width and the y axis is stretched by the aspect.
-int Screen_X(float world_x) { return static_cast<int>((0.5f + (world_x - 21.0f) / 460.0f) * Width); }
+int Screen_X(float world_x) {
+    return static_cast<int>((0.5f + (world_x - 21.0f) / 460.0f) * Width);
+}
 int Screen_Y(float world_y) {
     return static_cast<int>((0.5f + (world_y - 10.5f) * 1.6f / 460.0f) * Height);
 }

@@ -64,8 +64,9 @@ protected:
                          int h) {
         std::vector<std::uint8_t> rgba;
         for (std::uint32_t c : argb) {
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                     static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 24)});
         }
         const std::string file = dir_ + "/" + name;
         EXPECT_NE(stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4), 0);
