@@ -10,7 +10,7 @@
 #include "app/app_window.h"
 #include "app/game_state.h"
 #include "app/main_loop.h"
-#include "contest/test_brain_state.h"
+#include "contest/contest_state.h"
 #include "engine/scene/scene_manager.h"
 #include "media/bitmap_font.h"
 #include "media/input.h"

@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "media/types.h"
+#include "contest/map_schedule.h"
 #include "platform/shared_library.h"
+#include "platform/types.h"
 
 namespace Orvane {
 class Renderer;
@@ -23,7 +24,6 @@ class Dynamic_Graphic_Object;
 
 namespace Game_State {
 
-constexpr int Max_Map_Seeds = 256;  // further map-list lines are ignored
 constexpr int Name_Capacity = 256;  // file and pilot names keep 255 characters
 constexpr std::uint32_t No_Lander = 0xFFFFFFFFu;
 
@@ -52,12 +52,6 @@ struct Lander_Entry {
     double angle = 0.0;
     float score = 0.0f;
     double calm_time = 0.0;
-};
-
-struct Map_Schedule {
-    std::int32_t seeds[Max_Map_Seeds] = {};
-    std::int32_t count = 0;
-    std::int32_t current = 0;
 };
 
 struct Contest {

@@ -4,7 +4,7 @@
 // and fits the parallax background quad around the view.
 #pragma once
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 class Game_Camera_Object;

@@ -20,7 +20,7 @@
 #include "engine/objects/static_graphic_object.h"
 #include "engine/objects/text_graphic_object.h"
 #include "engine/objects/vertex_shape_object.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Game_State {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "contest/test_brain_state.h"
+#include "contest/debug_drawing.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "platform/directory.h"
 #include "platform/shared_library.h"
@@ -76,6 +76,23 @@ void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
     while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
     std::memcpy(name, text, n);
     name[n] = '\0';
+}
+
+void Focus_Next_Lander() {
+    Contest& contest = Contest_Data();
+    const std::size_t count = contest.landers.size();
+    if (contest.focused_lander < count) {
+        contest.landers[contest.focused_lander].Set_Callback_Functions(nullptr, nullptr);
+    }
+    contest.focused_lander += 1;
+    if (contest.focused_lander >= count) contest.focused_lander = 0;
+    if (count == 0) return;
+
+    Lander_Entry& focused = contest.landers[contest.focused_lander];
+    char name[Name_Capacity];
+    Read_AI_Name(focused, name);
+    Show_Focused_Name(name);
+    focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
 }
 
 void Load_All_Plugins() {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "contest/contest.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Game_State {
 
@@ -30,6 +30,10 @@ void Unload_All_Plugins();
 // Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
 // name counts as the empty name. Calls the pilot's Get_AI_Name once.
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
+
+// Moves the focus to the next lander: the previous one loses the callbacks, the next one
+// (wrapping to 0) gets the name label and the two callbacks. Nothing without landers.
+void Focus_Next_Lander();
 
 }  // namespace Game_State
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "contest/contest.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Game_State {
 

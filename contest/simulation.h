@@ -11,7 +11,7 @@
 #pragma once
 
 #include "contest/contest.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Game_State {
 

@@ -16,7 +16,7 @@
 
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/objects/vertex_shape_object.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 class SceneSet;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 class TiXmlNode;
 

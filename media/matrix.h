@@ -4,7 +4,7 @@
 // single precision.
 #pragma once
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

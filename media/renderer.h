@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

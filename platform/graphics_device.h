@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane::Platform {
 

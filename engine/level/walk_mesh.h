@@ -7,7 +7,7 @@
 // corners resolved to points.
 #pragma once
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

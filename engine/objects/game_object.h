@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 class TiXmlNode;
 class TiXmlAttribute;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/scene/spatial_index.h"
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "media/types.h"
+#include "platform/types.h"
 
 namespace Orvane {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "media/types.h"
 #include "pixel_check.h"
 #include "platform/sdl/gl_graphics_device.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/types.h"
 #include "window_contents.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // The contest's data is process-wide (Contest_Data(), contest/contest.h).
 #pragma once
 
-#include "app/game_state.h"
 #include "contest/contest.h"
+#include "engine/state/game_state_base.h"
 
 namespace Game_State {
 
@@ -24,14 +24,5 @@ public:
 };
 
 constexpr double Map_End_Delay = 3.0;  // seconds of frame time after the last lander stopped
-
-// Reads the schedule from a map list (missing file or no line: one random map); the random
-// generator is reseeded with the calendar time first. At most 256 seeds; further lines are
-// ignored.
-void Read_Map_Schedule(const char* path, Map_Schedule* schedule);
-
-// Moves the focus to the next lander: the previous one loses the callbacks, the next one
-// (wrapping to 0) gets the name label and the two callbacks. Nothing without landers.
-void Focus_Next_Lander();
 
 }  // namespace Game_State

@@ -1,4 +1,4 @@
-// Shared value types of the media layer and everything above it: vectors, colours,
+// Shared value types of the platform layer and everything above it: vectors, colours,
 // 4 x 4 matrices in the row-vector convention, and the two vertex formats.
 #pragma once
 

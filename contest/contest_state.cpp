@@ -1,10 +1,8 @@
-#include "contest/test_brain_state.h"
-
-#include <cstring>
-#include <ctime>
+#include "contest/contest_state.h"
 
 #include "contest/contest_camera.h"
 #include "contest/debug_drawing.h"
+#include "contest/map_schedule.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/simulation.h"
@@ -14,9 +12,6 @@
 #include "engine/scene/scene_manager.h"
 #include "media/input.h"
 #include "media/renderer.h"
-#include "platform/random.h"
-#include "platform/runtime_numbers.h"
-#include "platform/text_file.h"
 
 namespace Game_State {
 
@@ -25,14 +20,6 @@ namespace {
 const char Level_File[] = "not existy";  // no such file: both sets start empty
 const char Map_List_File[] = "map_list.txt";
 const char Results_File[] = "results.txt";
-
-// "random" as a whole line asks for a random seed. The line may end in "\n", "\r", nothing
-// (the last line), or "\r\n": a map list written with Windows line ends reads as it did where
-// text mode turned them into "\n".
-bool Is_Random_Line(const char* line) {
-    return std::strcmp(line, "random\n") == 0 || std::strcmp(line, "random\r") == 0 ||
-           std::strcmp(line, "random") == 0 || std::strcmp(line, "random\r\n") == 0;
-}
 
 Orvane::SceneSet* Create_Set(Orvane::SceneManager* manager, const char* name) {
     Orvane::SceneSet* set = manager->Create_Scene_Set(Level_File, name);
@@ -49,45 +36,6 @@ bool Any_Lander_Flying() {
 }
 
 }  // namespace
-
-void Read_Map_Schedule(const char* path, Map_Schedule* schedule) {
-    std::FILE* file = std::fopen(path, "r");
-    Orvane::Platform::Random().Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-    schedule->count = 0;
-    schedule->current = 0;
-
-    if (file) {
-        char line[Orvane::Platform::Line_Buffer_Size];
-        while (schedule->count < Max_Map_Seeds && Orvane::Platform::Read_Line(file, line)) {
-            schedule->seeds[schedule->count] = Is_Random_Line(line)
-                                                   ? Orvane::Platform::Random().Next()
-                                                   : Orvane::Platform::Atoi(line);
-            ++schedule->count;
-        }
-        std::fclose(file);
-    }
-    if (schedule->count == 0) {
-        schedule->count = 1;
-        schedule->seeds[0] = Orvane::Platform::Random().Next();
-    }
-}
-
-void Focus_Next_Lander() {
-    Contest& contest = Contest_Data();
-    const std::size_t count = contest.landers.size();
-    if (contest.focused_lander < count) {
-        contest.landers[contest.focused_lander].Set_Callback_Functions(nullptr, nullptr);
-    }
-    contest.focused_lander += 1;
-    if (contest.focused_lander >= count) contest.focused_lander = 0;
-    if (count == 0) return;
-
-    Lander_Entry& focused = contest.landers[contest.focused_lander];
-    char name[Name_Capacity];
-    Read_AI_Name(focused, name);
-    Show_Focused_Name(name);
-    focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
-}
 
 void Test_Brain_State::Enter(Orvane::Renderer* context) {
     Contest& contest = Contest_Data();
