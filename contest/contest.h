@@ -4,7 +4,6 @@
 // puts everything back as at program start (tests).
 #pragma once
 
-#define QUARN_AI_HARNESS
 #include "quarn_ai.h"
 
 #include <cstdint>

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#define QUARN_AI_HARNESS
 #include "quarn_ai.h"
 
 #include "engine/objects/dynamic_graphic_object.h"

@@ -52,6 +52,8 @@ typedef void (*Set_Callback_Functions_Function)(Text_Callback text, Line_Callbac
 typedef void (*Init_Function)(void);
 typedef void (*Cleanup_Function)(float score);
 
+/* The harness's own code is built with QUARN_AI_HARNESS defined: it uses the types above and
+ * finds the exports below by name in each loaded pilot. */
 #ifndef QUARN_AI_HARNESS
 /* The pilot's name, at most 255 characters; the harness copies it at once. */
 QUARN_AI_EXPORT const char* Get_AI_Name(void);
