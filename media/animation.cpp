@@ -207,13 +207,13 @@ void Animation_Manager::Release_Animation(std::int32_t id) {
     --animation->references;
     if (animation->references <= 0) {
         Destroy_Animation(animation);
-        animations_[id] = nullptr;
+        animations_[static_cast<std::size_t>(id)] = nullptr;
     }
 }
 
 const Animation* Animation_Manager::Get_Animation(std::int32_t id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= animations_.size()) return nullptr;
-    return animations_[id];
+    return animations_[static_cast<std::size_t>(id)];
 }
 
 const Animation_Frame* Animation_Manager::Get_Frame(std::int32_t id, std::int32_t index) const {
@@ -221,7 +221,7 @@ const Animation_Frame* Animation_Manager::Get_Frame(std::int32_t id, std::int32_
     if (!animation || index < 0 || static_cast<std::size_t>(index) >= animation->frames.size()) {
         return nullptr;
     }
-    return animation->frames[index];
+    return animation->frames[static_cast<std::size_t>(index)];
 }
 
 std::int32_t Animation_Manager::Frame_Texture(std::int32_t id, std::int32_t index) const {
@@ -323,7 +323,7 @@ void Animation_Player::Advance_Frames(const Animation& current) {
     bool wrapped = false;
     float frame_time_at_wrap = 0.0f;
     while (frame >= 0 && frame < count) {
-        const float duration = current.frames[frame]->duration;
+        const float duration = current.frames[static_cast<std::size_t>(frame)]->duration;
         if (!(duration <= frame_time)) break;
         frame_time -= duration;
         ++frame;
@@ -332,7 +332,8 @@ void Animation_Player::Advance_Frames(const Animation& current) {
         // After the last frame. A return frame past the end plays once, like the frame count.
         frame = current.return_frame < count ? current.return_frame : count;
         float start = 0.0f;
-        for (std::int32_t i = 0; i < frame; ++i) start += current.frames[i]->duration;
+        for (std::int32_t i = 0; i < frame; ++i)
+            start += current.frames[static_cast<std::size_t>(i)]->duration;
         elapsed = start + frame_time;
         if (wrapped && !(frame_time < frame_time_at_wrap)) break;
         wrapped = true;

@@ -255,7 +255,7 @@ namespace {
 // CPU and GPU storage of exactly n > 0 vertices; the GPU copy stays null without a device or
 // when the device cannot make it.
 void Allocate_Storage(Vertex_List& list, std::int32_t n) {
-    list.vertices = new Scene_Vertex[n]();
+    list.vertices = new Scene_Vertex[static_cast<std::size_t>(n)]();
     if (state.device) list.buffer = state.device->Create_Buffer(n, Platform::Vertex_Format::Scene);
     list.capacity = n;
 }
@@ -272,22 +272,22 @@ void Store_Vertices(Vertex_List& list, std::int32_t kind, const Scene_Vertex* ve
 
 }  // namespace
 
-void Vertex_List::Set_Vertices(std::int32_t kind, const Scene_Vertex* vertices, std::int32_t n) {
+void Vertex_List::Set_Vertices(std::int32_t new_kind, const Scene_Vertex* source, std::int32_t n) {
     if (n > capacity) {
         Release_Storage();
         Allocate_Storage(*this, n);
         count = n;
     }
-    if (n > 0 && vertices) Store_Vertices(*this, kind, vertices, n);
+    if (n > 0 && source) Store_Vertices(*this, new_kind, source, n);
 }
 
-void Vertex_List::Set_Vertices_Exact(std::int32_t kind, const Scene_Vertex* vertices,
+void Vertex_List::Set_Vertices_Exact(std::int32_t new_kind, const Scene_Vertex* source,
                                      std::int32_t n) {
     if (n != capacity) {
         Release_Storage();
         if (n > 0) Allocate_Storage(*this, n);
     }
-    if (n > 0 && vertices) Store_Vertices(*this, kind, vertices, n);
+    if (n > 0 && source) Store_Vertices(*this, new_kind, source, n);
 }
 
 void Vertex_List::Reserve(std::int32_t n) {

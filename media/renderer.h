@@ -31,9 +31,9 @@ struct Vertex_List {
     Vertex_List& operator=(const Vertex_List&) = delete;
 
     // Grows storage only when n exceeds the capacity; n <= 0 changes nothing.
-    void Set_Vertices(std::int32_t kind, const Scene_Vertex* vertices, std::int32_t n);
+    void Set_Vertices(std::int32_t new_kind, const Scene_Vertex* source, std::int32_t n);
     // Storage of exactly n vertices (reallocated when n differs from the capacity).
-    void Set_Vertices_Exact(std::int32_t kind, const Scene_Vertex* vertices, std::int32_t n);
+    void Set_Vertices_Exact(std::int32_t new_kind, const Scene_Vertex* source, std::int32_t n);
     // Storage of exactly n vertices and count 0, unless the capacity already is n.
     void Reserve(std::int32_t n);
     // Frees both copies; count and capacity 0; kind and texture kept.

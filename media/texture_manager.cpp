@@ -61,7 +61,7 @@ std::int32_t Texture_Manager::Load_Texture(const char* file_name) {
 
 void Texture_Manager::Release_Texture(std::int32_t id) {
     if (id < 0 || static_cast<std::size_t>(id) >= entries_.size()) return;
-    Texture_Entry& entry = entries_[id];
+    Texture_Entry& entry = entries_[static_cast<std::size_t>(id)];
     if (Is_Free(entry)) return;  // a release too many
     --entry.references;
     if (entry.references <= 0) {
@@ -73,7 +73,7 @@ void Texture_Manager::Release_Texture(std::int32_t id) {
 
 Platform::Device_Texture* Texture_Manager::Get_Texture(std::int32_t id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= entries_.size()) return nullptr;
-    return entries_[id].texture;
+    return entries_[static_cast<std::size_t>(id)].texture;
 }
 
 void Texture_Manager::Get_Texture_Size(std::int32_t id, std::int32_t* width,

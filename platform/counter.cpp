@@ -37,11 +37,12 @@ double Seconds_Between(std::int64_t later, std::int64_t earlier) {
     // The difference wraps in two's complement like the 64-bit subtraction of the hardware.
     const auto difference = static_cast<std::int64_t>(static_cast<std::uint64_t>(later) -
                                                       static_cast<std::uint64_t>(earlier));
-    return difference * 1.0 / Platform::Counter().Frequency();
+    return static_cast<double>(difference) * 1.0 /
+           static_cast<double>(Platform::Counter().Frequency());
 }
 
 double Ticks_To_Seconds(std::int64_t ticks) {
-    return ticks * 1.0 / Platform::Counter().Frequency();
+    return static_cast<double>(ticks) * 1.0 / static_cast<double>(Platform::Counter().Frequency());
 }
 
 }  // namespace Orvane

@@ -28,7 +28,8 @@ bool Load_Texture_Image(const char* path, Rgba_Image* image) {
     const int target_height = Next_Power_Of_Two(height);
     image->width = target_width;
     image->height = target_height;
-    image->pixels.resize(static_cast<std::size_t>(target_width) * target_height * 4);
+    image->pixels.resize(static_cast<std::size_t>(target_width) *
+                         static_cast<std::size_t>(target_height) * 4);
 
     bool ok = true;
     if (target_width == width && target_height == height) {

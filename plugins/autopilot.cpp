@@ -100,7 +100,7 @@ void Learn(int x, int y, Knowledge k) {
 
 int Cell_Of(float v) { return static_cast<int>(std::floor(v / Cell)); }
 
-float Middle_Of(int cell) { return cell * Cell + Cell * 0.5f; }
+float Middle_Of(int cell) { return static_cast<float>(cell) * Cell + Cell * 0.5f; }
 
 bool In_Middle(float v) { return std::fabs(v - Middle_Of(Cell_Of(v))) <= Middle_Half; }
 
@@ -124,10 +124,11 @@ void Learn_Along_Axis(float x, float y, int dx, int dy, float reading) {
     for (int k = 1; k <= 5; ++k) {
         const int nx = cx + dx * k, ny = cy + dy * k;
         if (!Inside(nx, ny)) return;
-        const float near_edge = dx > 0   ? nx * Cell + Cell * 0.5f - Middle_Half - x
-                                : dx < 0 ? x - (nx * Cell + Cell * 0.5f + Middle_Half)
-                                : dy > 0 ? ny * Cell + Cell * 0.5f - Middle_Half - y
-                                         : y - (ny * Cell + Cell * 0.5f + Middle_Half);
+        const float near_edge =
+            dx > 0   ? static_cast<float>(nx) * Cell + Cell * 0.5f - Middle_Half - x
+            : dx < 0 ? x - (static_cast<float>(nx) * Cell + Cell * 0.5f + Middle_Half)
+            : dy > 0 ? static_cast<float>(ny) * Cell + Cell * 0.5f - Middle_Half - y
+                     : y - (static_cast<float>(ny) * Cell + Cell * 0.5f + Middle_Half);
         if (reading > near_edge + 0.05f) {
             Learn(nx, ny, Open);
         } else {

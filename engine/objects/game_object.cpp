@@ -16,9 +16,8 @@ GameObject::~GameObject() {
     // set it still names (the derived destructors have already left their render lists).
     for (std::size_t i = 0; i < scene_sets.size(); ++i) {
         SceneSet* set = scene_sets[i];
-        if (set == nullptr ||
-            std::find(scene_sets.begin(), scene_sets.begin() + i, set) != scene_sets.begin() + i)
-            continue;
+        const auto earlier = scene_sets.begin() + static_cast<std::ptrdiff_t>(i);
+        if (set == nullptr || std::find(scene_sets.begin(), earlier, set) != earlier) continue;
         set->Forget_Object(this);
         for (Base_Component* component : components)
             if (component != nullptr) component->On_Removed_From_Scene_Set(set);

@@ -16,10 +16,10 @@ void SceneManager_Iterator_AbstractParent::Seek(int manager, int set, int item) 
     const std::vector<SceneManager*>& registry = Scene_Manager_Registry();
     valid = false;
     for (; manager < static_cast<int>(registry.size()); ++manager, set = 0, item = 0) {
-        const SceneManager* m = registry[manager];
+        const SceneManager* m = registry[static_cast<std::size_t>(manager)];
         if (m == nullptr) continue;
         for (; set < static_cast<int>(m->sets.size()); ++set, item = 0) {
-            const SceneSet* s = m->sets[set];
+            const SceneSet* s = m->sets[static_cast<std::size_t>(set)];
             if (s == nullptr || (only_active && !s->active)) continue;
             manager_index = manager;
             set_index = set;
@@ -34,7 +34,8 @@ void SceneManager_Iterator_AbstractParent::Seek(int manager, int set, int item) 
 
 SceneSet* SceneManager_Iterator_AbstractParent::Current_Set() const {
     if (!valid) return nullptr;
-    return Scene_Manager_Registry()[manager_index]->sets[set_index];
+    return Scene_Manager_Registry()[static_cast<std::size_t>(manager_index)]
+        ->sets[static_cast<std::size_t>(set_index)];
 }
 
 bool Dynamic_Graphic_Iterator::Has_Item(const SceneSet* set) const {
@@ -43,7 +44,7 @@ bool Dynamic_Graphic_Iterator::Has_Item(const SceneSet* set) const {
 
 Dynamic_Graphic_Object* Dynamic_Graphic_Iterator::Current() const {
     SceneSet* set = Current_Set();
-    return set != nullptr ? set->tagged_dynamics[item_index] : nullptr;
+    return set != nullptr ? set->tagged_dynamics[static_cast<std::size_t>(item_index)] : nullptr;
 }
 
 bool Trigger_Iterator::Has_Item(const SceneSet* set) const {
@@ -52,7 +53,7 @@ bool Trigger_Iterator::Has_Item(const SceneSet* set) const {
 
 Trigger_Object* Trigger_Iterator::Current() const {
     SceneSet* set = Current_Set();
-    return set != nullptr ? set->triggers[item_index] : nullptr;
+    return set != nullptr ? set->triggers[static_cast<std::size_t>(item_index)] : nullptr;
 }
 
 bool WalkMeshFace_Iterator::Has_Item(const SceneSet* set) const {
@@ -61,7 +62,7 @@ bool WalkMeshFace_Iterator::Has_Item(const SceneSet* set) const {
 
 WalkMeshFace* WalkMeshFace_Iterator::Current() const {
     SceneSet* set = Current_Set();
-    return set != nullptr ? set->walk_mesh_faces[item_index] : nullptr;
+    return set != nullptr ? set->walk_mesh_faces[static_cast<std::size_t>(item_index)] : nullptr;
 }
 
 void SceneSet_Iterator_AbstractParent::First(SceneManager* of, bool active_only) {
@@ -79,7 +80,7 @@ void SceneSet_Iterator_AbstractParent::Seek(int set, int item) {
     valid = false;
     if (manager == nullptr) return;
     for (; set < static_cast<int>(manager->sets.size()); ++set, item = 0) {
-        const SceneSet* s = manager->sets[set];
+        const SceneSet* s = manager->sets[static_cast<std::size_t>(set)];
         if (s == nullptr || (only_active && !s->active)) continue;
         set_index = set;
         item_index = item;
@@ -92,7 +93,7 @@ void SceneSet_Iterator_AbstractParent::Seek(int set, int item) {
 
 SceneSet* SceneSet_Iterator_AbstractParent::Current_Set() const {
     if (!valid) return nullptr;
-    return manager->sets[set_index];
+    return manager->sets[static_cast<std::size_t>(set_index)];
 }
 
 bool WalkMeshPoint_Set_Iterator::Has_Item(const SceneSet* set) const {
@@ -101,7 +102,7 @@ bool WalkMeshPoint_Set_Iterator::Has_Item(const SceneSet* set) const {
 
 WalkMeshPoint* WalkMeshPoint_Set_Iterator::Current() const {
     SceneSet* set = Current_Set();
-    return set != nullptr ? set->walk_mesh_points[item_index] : nullptr;
+    return set != nullptr ? set->walk_mesh_points[static_cast<std::size_t>(item_index)] : nullptr;
 }
 
 bool WalkMeshFace_Set_Iterator::Has_Item(const SceneSet* set) const {
@@ -110,7 +111,7 @@ bool WalkMeshFace_Set_Iterator::Has_Item(const SceneSet* set) const {
 
 WalkMeshFace* WalkMeshFace_Set_Iterator::Current() const {
     SceneSet* set = Current_Set();
-    return set != nullptr ? set->walk_mesh_faces[item_index] : nullptr;
+    return set != nullptr ? set->walk_mesh_faces[static_cast<std::size_t>(item_index)] : nullptr;
 }
 
 }  // namespace Orvane

@@ -32,7 +32,7 @@ private:
     void Seek(int manager, int set, int item);
 };
 
-class Dynamic_Graphic_Iterator : public SceneManager_Iterator_AbstractParent {
+class Dynamic_Graphic_Iterator final : public SceneManager_Iterator_AbstractParent {
 public:
     Dynamic_Graphic_Object* Current() const;  // null when done
 
@@ -40,7 +40,7 @@ protected:
     bool Has_Item(const SceneSet* set) const override;
 };
 
-class Trigger_Iterator : public SceneManager_Iterator_AbstractParent {
+class Trigger_Iterator final : public SceneManager_Iterator_AbstractParent {
 public:
     Trigger_Object* Current() const;
 
@@ -48,7 +48,7 @@ protected:
     bool Has_Item(const SceneSet* set) const override;
 };
 
-class WalkMeshFace_Iterator : public SceneManager_Iterator_AbstractParent {
+class WalkMeshFace_Iterator final : public SceneManager_Iterator_AbstractParent {
 public:
     WalkMeshFace* Current() const;
 
@@ -78,7 +78,7 @@ private:
     void Seek(int set, int item);
 };
 
-class WalkMeshPoint_Set_Iterator : public SceneSet_Iterator_AbstractParent {
+class WalkMeshPoint_Set_Iterator final : public SceneSet_Iterator_AbstractParent {
 public:
     WalkMeshPoint* Current() const;
 
@@ -86,7 +86,7 @@ protected:
     bool Has_Item(const SceneSet* set) const override;
 };
 
-class WalkMeshFace_Set_Iterator : public SceneSet_Iterator_AbstractParent {
+class WalkMeshFace_Set_Iterator final : public SceneSet_Iterator_AbstractParent {
 public:
     WalkMeshFace* Current() const;
 

@@ -37,9 +37,8 @@ void Delete_Each_Once(std::vector<T*>& list) {
     doomed.swap(list);
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         T* item = doomed[i];
-        if (item == nullptr ||
-            std::find(doomed.begin(), doomed.begin() + i, item) != doomed.begin() + i)
-            continue;
+        const auto earlier = doomed.begin() + static_cast<std::ptrdiff_t>(i);
+        if (item == nullptr || std::find(doomed.begin(), earlier, item) != earlier) continue;
         delete item;
     }
 }

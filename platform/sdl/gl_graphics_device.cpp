@@ -558,15 +558,16 @@ std::vector<std::uint32_t> Gl_Graphics_Device::Read_Pixels(int x, int y, int wid
         y + height > height_) {
         return pixels;
     }
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
     glReadBuffer(state_->drawing_off_window ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     // GL counts rows from the bottom; BGRA in 8_8_8_8_REV is a packed ARGB word per pixel.
     glReadPixels(x, height_ - y - height, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  rows.data());
     pixels.resize(rows.size());
     for (int row = 0; row < height; ++row) {
-        const std::uint32_t* from =
-            rows.data() + static_cast<std::size_t>(height - 1 - row) * width;
+        const std::uint32_t* from = rows.data() + static_cast<std::size_t>(height - 1 - row) *
+                                                      static_cast<std::size_t>(width);
         std::copy(from, from + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
     }
     return pixels;

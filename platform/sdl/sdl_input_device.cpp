@@ -216,11 +216,11 @@ Device_Read Sdl_Input_Device::Read_Mouse(Mouse_Reading* out) {
         reading.dy = dy;
         reading.wheel = wheel_;
         wheel_ = 0;
-        reading.buttons[0] = (buttons & SDL_BUTTON_LMASK) ? Down : 0;
-        reading.buttons[1] = (buttons & SDL_BUTTON_RMASK) ? Down : 0;
-        reading.buttons[2] = (buttons & SDL_BUTTON_MMASK) ? Down : 0;
-        reading.buttons[3] = (buttons & SDL_BUTTON_X1MASK) ? Down : 0;
-        reading.buttons[4] = (buttons & SDL_BUTTON_X2MASK) ? Down : 0;
+        reading.buttons[0] = (buttons & SDL_BUTTON_LMASK) ? Down : std::uint8_t{0};
+        reading.buttons[1] = (buttons & SDL_BUTTON_RMASK) ? Down : std::uint8_t{0};
+        reading.buttons[2] = (buttons & SDL_BUTTON_MMASK) ? Down : std::uint8_t{0};
+        reading.buttons[3] = (buttons & SDL_BUTTON_X1MASK) ? Down : std::uint8_t{0};
+        reading.buttons[4] = (buttons & SDL_BUTTON_X2MASK) ? Down : std::uint8_t{0};
     }
     if (out) *out = reading;
     return Device_Read::Ok;
