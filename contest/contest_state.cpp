@@ -37,7 +37,7 @@ bool Any_Lander_Flying() {
 
 }  // namespace
 
-void Test_Brain_State::Enter(Orvane::Renderer* context) {
+void Set_Up_Contest_Scene(Orvane::Renderer* context) {
     Contest& contest = Contest_Data();
     contest.context = context;
     contest.hud_manager->screen_space = true;
@@ -58,6 +58,51 @@ void Test_Brain_State::Enter(Orvane::Renderer* context) {
     Orvane::The_Camera_View().Set_Follow_Callback(&Camera_Callback);
 
     Set_Up_HUD();
+}
+
+void Tear_Down_Contest_Scene() {
+    Contest& contest = Contest_Data();
+    contest.context = nullptr;
+
+    Release_HUD();
+    Orvane::The_Camera_View().Reset_View();
+
+    contest.arena_manager->Destroy_Scene_Sets();
+    contest.hud_manager->Destroy_Scene_Sets();
+    contest.arena_set = nullptr;
+    contest.hud_set = nullptr;
+}
+
+void Start_Cave(int seed) {
+    Contest& contest = Contest_Data();
+    Clear_Debug_Drawing();
+    Generate_Terrain(seed);
+    Add_Terrain_To_Arena(contest.arena_set);
+    contest.goal_position = Terrain().goal_position;
+}
+
+void Reset_Lander_To_Start(Lander_Entry& lander, const Orvane::Vector3& start) {
+    lander.lander->position = start;
+    lander.lander->player.Play("idle", true);
+    lander.state = Flying;
+    lander.flight_time = 0.0;
+    lander.fuel = Full_Tank;
+    lander.impact_speed_total = 0.0;
+    lander.longest_tick = 0;
+    lander.thrust = false;
+    lander.thrust_shown = false;
+    lander.rotate_left = false;
+    lander.rotate_right = false;
+    lander.velocity = {0.0f, 0.0f, 0.0f};
+    lander.angle = 0.0;
+    lander.lander->Set_Rotation(0.0f, 0.0f, 0.0f);
+    lander.score = 0.0f;
+    lander.calm_time = 0.0;
+}
+
+void Test_Brain_State::Enter(Orvane::Renderer* context) {
+    Set_Up_Contest_Scene(context);
+    Contest& contest = Contest_Data();
     Read_Map_Schedule(Map_List_File, &contest.schedule);
     Start_Map();
     contest.results = std::fopen(Results_File, "w");
@@ -65,33 +110,10 @@ void Test_Brain_State::Enter(Orvane::Renderer* context) {
 
 void Test_Brain_State::Start_Map() {
     Contest& contest = Contest_Data();
-    Clear_Debug_Drawing();
-
-    Generate_Terrain(contest.schedule.seeds[contest.schedule.current]);
-    Add_Terrain_To_Arena(contest.arena_set);
-    const Terrain_State& terrain = Terrain();
-    contest.goal_position = terrain.goal_position;
-
+    Start_Cave(contest.schedule.seeds[contest.schedule.current]);
     Load_All_Plugins();
-
-    for (Lander_Entry& lander : contest.landers) {
-        lander.lander->position = terrain.lander_start;
-        lander.lander->player.Play("idle", true);
-        lander.state = Flying;
-        lander.flight_time = 0.0;
-        lander.fuel = Full_Tank;
-        lander.impact_speed_total = 0.0;
-        lander.longest_tick = 0;
-        lander.thrust = false;
-        lander.thrust_shown = false;
-        lander.rotate_left = false;
-        lander.rotate_right = false;
-        lander.velocity = {0.0f, 0.0f, 0.0f};
-        lander.angle = 0.0;
-        lander.lander->Set_Rotation(0.0f, 0.0f, 0.0f);
-        lander.score = 0.0f;
-        lander.calm_time = 0.0;
-    }
+    for (Lander_Entry& lander : contest.landers)
+        Reset_Lander_To_Start(lander, Terrain().lander_start);
     contest.map_end_countdown = Map_End_Delay;
 }
 
@@ -152,15 +174,7 @@ void Test_Brain_State::Exit() {
 
     Unload_All_Plugins();
     Remove_Terrain();
-    contest.context = nullptr;
-
-    Release_HUD();
-    Orvane::The_Camera_View().Reset_View();
-
-    contest.arena_manager->Destroy_Scene_Sets();
-    contest.hud_manager->Destroy_Scene_Sets();
-    contest.arena_set = nullptr;
-    contest.hud_set = nullptr;
+    Tear_Down_Contest_Scene();
 }
 
 }  // namespace Game_State

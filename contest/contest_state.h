@@ -25,4 +25,19 @@ public:
 
 constexpr double Map_End_Delay = 3.0;  // seconds of frame time after the last lander stopped
 
+// The contest's scene as Enter sets it up for `context` (null: the renderer's process-wide
+// state): the arena and HUD scene sets, the screen ratios, the camera callback and the HUD.
+void Set_Up_Contest_Scene(Orvane::Renderer* context);
+// Undoes Set_Up_Contest_Scene: HUD released, camera view reset, both sets destroyed, no
+// context. Pilots and terrain must have left the sets before.
+void Tear_Down_Contest_Scene();
+
+// The cave of `seed` in the arena: debug drawing cleared, terrain generated and added to the
+// arena set, the goal copied.
+void Start_Cave(int seed);
+
+// Puts the lander at `start` with every flight field at its value for a map's start: Flying,
+// full tank, still, upright, "idle" restarted.
+void Reset_Lander_To_Start(Lander_Entry& lander, const Orvane::Vector3& start);
+
 }  // namespace Game_State

@@ -57,6 +57,8 @@ bool Load_Plugin(const std::string& name, Lander_Entry* entry) {
     return true;
 }
 
+}  // namespace
+
 Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena) {
     auto* lander = new Orvane::Dynamic_Graphic_Object;
     lander->player.Add_Animation("anims/ship_idle.ani", "idle");
@@ -66,8 +68,6 @@ Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena) {
     lander->Add_To_Scene_Set(arena);
     return lander;
 }
-
-}  // namespace
 
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
     const char* text = entry.Get_AI_Name ? entry.Get_AI_Name() : nullptr;

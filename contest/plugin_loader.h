@@ -27,6 +27,10 @@ void Load_All_Plugins();
 // the library freed. Then an empty list and no focus.
 void Unload_All_Plugins();
 
+// A lander object as every pilot gets one (animations "idle", "fire", "explode", scale 0.01),
+// added to `arena`. The caller owns it (Unload_All_Plugins deletes those of the lander list).
+Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena);
+
 // Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
 // name counts as the empty name. Calls the pilot's Get_AI_Name once.
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);

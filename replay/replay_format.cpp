@@ -1,0 +1,439 @@
+#include "replay/replay_format.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Replay {
+
+namespace {
+
+constexpr std::uint8_t Map_Skipped_Bit = 1;
+constexpr int Lander_State_Count = 3;  // Flying, Crashed, Landed
+
+// --- Writing ------------------------------------------------------------------------------
+
+class Byte_Writer {
+public:
+    void U8(std::uint8_t v) { bytes_.push_back(v); }
+    void U16(std::uint16_t v) { Little_Endian(v, 2); }
+    void U32(std::uint32_t v) { Little_Endian(v, 4); }
+    void U64(std::uint64_t v) { Little_Endian(v, 8); }
+    void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    void F32(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
+    void F64(double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        U64(bits);
+    }
+    // A byte of length, then the bytes (at most 255: longer strings are cut).
+    void Name(const std::string& s) {
+        const std::size_t n = s.size() < Max_Name_Bytes ? s.size() : Max_Name_Bytes;
+        U8(static_cast<std::uint8_t>(n));
+        bytes_.insert(bytes_.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    // Unsigned LEB128: seven bits a byte, lowest first, the top bit set on all but the last.
+    void Varint(std::uint32_t v) {
+        while (v >= 0x80u) {
+            U8(static_cast<std::uint8_t>((v & 0x7Fu) | 0x80u));
+            v >>= 7;
+        }
+        U8(static_cast<std::uint8_t>(v));
+    }
+    std::vector<std::uint8_t>& Bytes() { return bytes_; }
+
+private:
+    void Little_Endian(std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A run is one varint of (length - 1) x 8 + flags: runs of up to 16 steps take one byte.
+void Write_Runs(Byte_Writer& out, const std::vector<Flag_Run>& runs) {
+    for (const Flag_Run& run : runs) out.Varint(((run.length - 1u) << 3) | (run.flags & Flag_Mask));
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+// Reads from a bounded buffer; the first failure sticks and names the offset and what was
+// being read.
+class Byte_Reader {
+public:
+    // `base`: the offset of data[0] in the file, for messages.
+    Byte_Reader(const std::uint8_t* data, std::size_t size, std::size_t base = 0)
+        : data_(data), size_(size), base_(base) {}
+
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+    std::size_t Offset() const { return at_; }
+    std::size_t Left() const { return size_ - at_; }
+
+    void Fail(const std::string& what) {
+        if (!Ok()) return;
+        error_ = what + " at byte " + std::to_string(base_ + at_);
+    }
+
+    void Fail_With(const std::string& message) {
+        if (Ok()) error_ = message;
+    }
+
+    // What the following reads are for (named in a failure).
+    void Reading(std::string what) { context_ = std::move(what); }
+
+    bool Take(std::size_t n, const std::uint8_t** bytes) {
+        if (!Ok()) return false;
+        if (n > Left()) {
+            error_ = "truncated at byte " + std::to_string(base_ + at_) + " (" + context_ + ")";
+            return false;
+        }
+        *bytes = data_ + at_;
+        at_ += n;
+        return true;
+    }
+    std::uint64_t Little_Endian(std::size_t n) {
+        const std::uint8_t* b = nullptr;
+        if (!Take(n, &b)) return 0;
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+        return v;
+    }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Little_Endian(1)); }
+    std::uint16_t U16() { return static_cast<std::uint16_t>(Little_Endian(2)); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Little_Endian(4)); }
+    std::uint64_t U64() { return Little_Endian(8); }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    float F32() {
+        const std::uint32_t bits = U32();
+        float v = 0.0f;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    double F64() {
+        const std::uint64_t bits = U64();
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::string Name() {
+        const std::uint8_t n = U8();
+        const std::uint8_t* b = nullptr;
+        if (!Take(n, &b)) return std::string();
+        return std::string(reinterpret_cast<const char*>(b), n);
+    }
+    // Unsigned LEB128 of at most 32 bits, in at most five bytes, with no bits beyond 32.
+    std::uint32_t Varint() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 5; ++i) {
+            const std::uint8_t b = U8();
+            if (!Ok()) return 0;
+            if (i == 4 && (b & 0xF0u) != 0) {
+                Fail("run value beyond 32 bits (" + context_ + ")");
+                return 0;
+            }
+            v |= static_cast<std::uint32_t>(b & 0x7Fu) << (7 * i);
+            if ((b & 0x80u) == 0) return v;
+        }
+        Fail("run value beyond 32 bits (" + context_ + ")");
+        return 0;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t base_;
+    std::size_t at_ = 0;
+    std::string context_ = "header";
+    std::string error_;
+};
+
+bool Finite_Unit(float c) { return std::isfinite(c) && c >= 0.0f && c <= 1.0f; }
+
+void Read_Runs(Byte_Reader& in, std::uint32_t byte_count, Lander_Record* lander) {
+    const std::size_t base = in.Offset();
+    const std::uint8_t* bytes = nullptr;
+    if (!in.Take(byte_count, &bytes)) return;
+    Byte_Reader runs(bytes, byte_count, base);
+    runs.Reading("flag runs");
+    std::uint64_t total = 0;
+    while (runs.Ok() && runs.Left() > 0) {
+        const std::uint32_t value = runs.Varint();
+        if (!runs.Ok()) break;
+        Flag_Run run;
+        run.flags = static_cast<std::uint8_t>(value & Flag_Mask);
+        run.length = (value >> 3) + 1u;
+        total += run.length;
+        if (total > lander->steps) {
+            runs.Fail("flag runs longer than the " + std::to_string(lander->steps) +
+                      " steps flown");
+            break;
+        }
+        lander->runs.push_back(run);
+    }
+    if (!runs.Ok()) {
+        in.Fail_With(runs.Error());
+        return;
+    }
+    if (total != lander->steps) {
+        in.Fail("flag runs cover " + std::to_string(total) + " of the " +
+                std::to_string(lander->steps) + " steps flown");
+    }
+}
+
+void Read_End_State(Byte_Reader& in, End_State* end) {
+    end->state = in.U8();
+    end->x = in.F32();
+    end->y = in.F32();
+    end->vx = in.F32();
+    end->vy = in.F32();
+    end->angle = in.F64();
+    end->fuel = in.F64();
+    end->impact_speed_total = in.F64();
+    end->score = in.F32();
+    end->longest_tick_seconds = in.F64();
+    if (in.Ok() && end->state >= Lander_State_Count) in.Fail("unknown lander state");
+}
+
+void Read_Lander_Flight(Byte_Reader& in, std::uint32_t map_steps, Lander_Record* lander) {
+    lander->steps = in.U32();
+    if (in.Ok() && lander->steps > map_steps) {
+        in.Fail("lander flew " + std::to_string(lander->steps) + " steps of a map of " +
+                std::to_string(map_steps));
+        return;
+    }
+    const std::uint32_t run_bytes = in.U32();
+    Read_Runs(in, run_bytes, lander);
+    const std::size_t hashes = Hash_Count(lander->steps);
+    in.Reading("hashes");
+    if (in.Ok() && hashes * 8u > in.Left()) {
+        in.Fail("truncated (" + std::to_string(hashes) + " hashes)");
+        return;
+    }
+    lander->hashes.reserve(hashes);
+    for (std::size_t i = 0; i < hashes && in.Ok(); ++i) lander->hashes.push_back(in.U64());
+    in.Reading("end state");
+    Read_End_State(in, &lander->end);
+}
+
+}  // namespace
+
+void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags) {
+    flags &= Flag_Mask;
+    if (!runs.empty() && runs.back().flags == flags) {
+        ++runs.back().length;
+        return;
+    }
+    Flag_Run run;
+    run.flags = flags;
+    run.length = 1;
+    runs.push_back(run);
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::unique_ptr<std::uint32_t[]> t(new std::uint32_t[256]);
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay) {
+    Byte_Writer out;
+    for (char c : Magic) out.U8(static_cast<std::uint8_t>(c));
+    out.U16(Format_Version);
+    out.Name(replay.build_id);
+    out.I32(replay.seed);
+    out.U32(replay.map_index);
+    out.U8(replay.skipped ? Map_Skipped_Bit : 0);
+    out.U32(replay.map_steps);
+    out.I32(replay.arrow_clock.frame);
+    out.F32(replay.arrow_clock.elapsed);
+    out.F32(replay.arrow_clock.frame_time);
+    out.U16(static_cast<std::uint16_t>(replay.landers.size()));
+    for (const Lander_Record& lander : replay.landers) {
+        out.Name(lander.file_name);
+        out.Name(lander.ai_name);
+        for (float c : lander.colour) out.F32(c);
+        out.U16(lander.load_index);
+    }
+    for (const Lander_Record& lander : replay.landers) {
+        out.U32(lander.steps);
+        Byte_Writer runs;
+        Write_Runs(runs, lander.runs);
+        out.U32(static_cast<std::uint32_t>(runs.Bytes().size()));
+        out.Bytes().insert(out.Bytes().end(), runs.Bytes().begin(), runs.Bytes().end());
+        for (std::uint64_t h : lander.hashes) out.U64(h);
+        const End_State& e = lander.end;
+        out.U8(static_cast<std::uint8_t>(e.state));
+        out.F32(e.x);
+        out.F32(e.y);
+        out.F32(e.vx);
+        out.F32(e.vy);
+        out.F64(e.angle);
+        out.F64(e.fuel);
+        out.F64(e.impact_speed_total);
+        out.F32(e.score);
+        out.F64(e.longest_tick_seconds);
+    }
+    out.U32(Crc32(out.Bytes().data(), out.Bytes().size()));
+    return std::move(out.Bytes());
+}
+
+bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* replay,
+                   std::string* error) {
+    *replay = Replay_File{};
+    if (size < sizeof Magic || std::memcmp(data, Magic, sizeof Magic) != 0) {
+        *error = "not a replay file";
+        return false;
+    }
+    if (size > Max_File_Bytes) {
+        *error = "larger than " + std::to_string(Max_File_Bytes) + " bytes";
+        return false;
+    }
+    Byte_Reader in(data, size);
+    const std::uint8_t* magic = nullptr;
+    in.Take(sizeof Magic, &magic);
+    const std::uint16_t version = in.U16();
+    if (!in.Ok()) {
+        *error = in.Error();
+        return false;
+    }
+    if (version != Format_Version) {
+        *error = "format version " + std::to_string(version) + "; this build reads version " +
+                 std::to_string(Format_Version);
+        return false;
+    }
+    if (size < in.Offset() + 4) {
+        *error = "truncated at byte " + std::to_string(size) + " (no checksum)";
+        return false;
+    }
+    const std::size_t body = size - 4;
+    const std::uint32_t stored = static_cast<std::uint32_t>(data[body]) |
+                                 static_cast<std::uint32_t>(data[body + 1]) << 8 |
+                                 static_cast<std::uint32_t>(data[body + 2]) << 16 |
+                                 static_cast<std::uint32_t>(data[body + 3]) << 24;
+    if (Crc32(data, body) != stored) {
+        *error = "checksum does not match: the file is corrupted";
+        return false;
+    }
+
+    // From here on the bytes are the writer's own unless someone made them to pass the
+    // checksum: every count is still checked against what is left before it is used.
+    Byte_Reader fields(data, body);
+    fields.Take(sizeof Magic + 2, &magic);
+    fields.Reading("header");
+    replay->build_id = fields.Name();
+    replay->seed = fields.I32();
+    replay->map_index = fields.U32();
+    const std::uint8_t map_flags = fields.U8();
+    replay->skipped = (map_flags & Map_Skipped_Bit) != 0;
+    replay->map_steps = fields.U32();
+    replay->arrow_clock.frame = fields.I32();
+    replay->arrow_clock.elapsed = fields.F32();
+    replay->arrow_clock.frame_time = fields.F32();
+    const std::uint16_t lander_count = fields.U16();
+    if (fields.Ok()) {
+        if ((map_flags & ~Map_Skipped_Bit) != 0) fields.Fail("unknown map flags");
+        if (replay->map_steps > Max_Map_Steps) fields.Fail("more map steps than 24 hours");
+        const Animation_Clock& clock = replay->arrow_clock;
+        if (clock.frame < 0 || clock.frame > Max_Animation_Frame || !std::isfinite(clock.elapsed) ||
+            !std::isfinite(clock.frame_time)) {
+            fields.Fail("impossible arrow animation clock");
+        }
+    }
+
+    // Each lander takes at least 2 + 16 + 2 header bytes: the count cannot ask for more
+    // records than the bytes could hold.
+    if (fields.Ok() && static_cast<std::size_t>(lander_count) * 20u > fields.Left())
+        fields.Fail("truncated (" + std::to_string(lander_count) + " landers)");
+    if (fields.Ok()) replay->landers.resize(lander_count);
+    for (std::size_t i = 0; i < replay->landers.size() && fields.Ok(); ++i) {
+        Lander_Record& lander = replay->landers[i];
+        fields.Reading("lander " + std::to_string(i) + " header");
+        lander.file_name = fields.Name();
+        lander.ai_name = fields.Name();
+        for (float& c : lander.colour) c = fields.F32();
+        lander.load_index = fields.U16();
+        if (fields.Ok()) {
+            for (float c : lander.colour)
+                if (!Finite_Unit(c)) fields.Fail("lander colour outside 0..1");
+        }
+    }
+    for (std::size_t i = 0; i < replay->landers.size() && fields.Ok(); ++i) {
+        fields.Reading("lander " + std::to_string(i) + " flight");
+        Read_Lander_Flight(fields, replay->map_steps, &replay->landers[i]);
+    }
+    if (fields.Ok() && fields.Left() != 0) fields.Fail("unexpected bytes after the last lander");
+    if (!fields.Ok()) {
+        *error = fields.Error();
+        return false;
+    }
+    return true;
+}
+
+bool Read_Replay_File(const std::string& path, Replay_File* replay, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    bool too_large = false;
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (bytes.size() > Max_File_Bytes) {
+            too_large = true;
+            break;
+        }
+        if (n < sizeof chunk) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = path + ": cannot read";
+        return false;
+    }
+    if (too_large) {
+        *error = path + ": larger than " + std::to_string(Max_File_Bytes) + " bytes";
+        return false;
+    }
+    std::string reason;
+    if (!Decode_Replay(bytes.data(), bytes.size(), replay, &reason)) {
+        *error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool Write_Replay_File(const std::string& path, const Replay_File& replay, std::string* error) {
+    const std::vector<std::uint8_t> bytes = Encode_Replay(replay);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        *error = path + ": cannot create: " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        *error = path + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Replay

@@ -1,0 +1,112 @@
+// Replay files. The flight is exact and deterministic, so one map's whole flight is its seed
+// plus the three control flags of every step of every lander. A replay keeps those flags
+// run-length coded, each lander's end state, and a hash of each lander's state every 100 steps
+// and at its end, so that a later run can fly the map again without its pilots and check that
+// it saw the same flight.
+//
+// The byte layout (little-endian, versioned, CRC-32 trailer) is documented in
+// docs/replay-format.md. Decoding treats every file as hostile: every length and count is
+// checked against the bytes that are left and against the limits below before anything is
+// allocated, and a file that fails any check is refused whole with a message naming the
+// offset and the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Replay {
+
+constexpr char Magic[8] = {'Q', 'L', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr std::uint16_t Format_Version = 1;
+constexpr std::uint32_t Hash_Interval = 100;  // steps between two state hashes
+
+// Limits a decoded file must keep; a file beyond any of them is refused.
+constexpr std::size_t Max_File_Bytes = 256u * 1024u * 1024u;
+constexpr std::uint32_t Max_Map_Steps = 8640000;  // 24 hours of flight
+constexpr std::size_t Max_Name_Bytes = 255;       // build id, file and pilot names
+constexpr std::int32_t Max_Animation_Frame = 1 << 20;
+
+// Control flags of one step, as the pilot left them (bit set = flag true).
+constexpr std::uint8_t Flag_Thrust = 1;
+constexpr std::uint8_t Flag_Rotate_Left = 2;
+constexpr std::uint8_t Flag_Rotate_Right = 4;
+constexpr std::uint8_t Flag_Mask = 7;
+
+// `length` consecutive steps with the same flags.
+struct Flag_Run {
+    std::uint8_t flags = 0;
+    std::uint32_t length = 0;  // at least 1
+};
+
+// A lander's state when its flight ended (or when the map ended while it still flew).
+struct End_State {
+    std::int32_t state = 0;  // Flying 0, Crashed 1, Landed 2
+    float x = 0.0f;
+    float y = 0.0f;
+    float vx = 0.0f;
+    float vy = 0.0f;
+    double angle = 0.0;
+    double fuel = 0.0;
+    double impact_speed_total = 0.0;
+    // As the map's report gave them; not flown again (the score depends on the Tick timing).
+    float score = 0.0f;
+    double longest_tick_seconds = 0.0;
+};
+
+struct Lander_Record {
+    std::string file_name;                       // the pilot's library file
+    std::string ai_name;                         // the name it gave
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // the lander's tint r, g, b, a (0..1)
+    std::uint16_t load_index = 0;                // position in the map's load order
+    std::uint32_t steps = 0;                     // steps flown; the runs add up to this
+    std::vector<Flag_Run> runs;
+    // The state hash after steps 100, 200, ... (each whole interval flown), then after the last
+    // step: steps / 100 + 1 values.
+    std::vector<std::uint64_t> hashes;
+    End_State end;
+};
+
+// The goal arrow's animation playback when the map started (it runs on from map to map).
+struct Animation_Clock {
+    std::int32_t frame = 0;
+    float elapsed = 0.0f;
+    float frame_time = 0.0f;
+};
+
+struct Replay_File {
+    std::string build_id;  // the harness build that flew the map
+    std::int32_t seed = 0;
+    std::uint32_t map_index = 0;  // position in the map schedule
+    bool skipped = false;         // the map was ended before every lander stopped
+    std::uint32_t map_steps = 0;  // steps the map ran; no lander flew more
+    Animation_Clock arrow_clock;
+    std::vector<Lander_Record> landers;  // in load order
+};
+
+// The number of hashes a lander of `steps` steps carries.
+inline std::size_t Hash_Count(std::uint32_t steps) { return steps / Hash_Interval + 1u; }
+
+// Appends `flags` for one more step to the runs (a new run when the flags change).
+void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags);
+
+// The file's bytes. The replay must be well formed (runs adding up to steps, hash counts as
+// above, names of at most 255 bytes, no more steps than Max_Map_Steps).
+std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay);
+
+// Reads a replay from bytes. On failure returns false with a one-line reason in *error
+// ("not a replay file", "format version 7; this build reads version 1", "checksum does not
+// match: the file is corrupted", "truncated at byte 123 (lander 2 runs)", ...); *replay is
+// then unspecified.
+bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* replay,
+                   std::string* error);
+
+// The two above on files. Errors name the path.
+bool Read_Replay_File(const std::string& path, Replay_File* replay, std::string* error);
+bool Write_Replay_File(const std::string& path, const Replay_File& replay, std::string* error);
+
+// CRC-32 (the polynomial of zip and PNG, reflected, initial and final value 0xFFFFFFFF).
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+
+}  // namespace Replay

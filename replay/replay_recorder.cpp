@@ -1,0 +1,77 @@
+#include "replay/replay_recorder.h"
+
+#include <algorithm>
+
+#include "contest/debug_drawing.h"
+#include "contest/plugin_loader.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "replay/build_id.h"
+#include "replay/lander_state.h"
+
+namespace Replay {
+
+void Replay_Recorder::Begin_Map(const Game_State::Contest& contest, std::int32_t seed,
+                                std::uint32_t map_index) {
+    replay_ = Replay_File{};
+    replay_.build_id = Harness_Build_Id();
+    replay_.seed = seed;
+    replay_.map_index = map_index;
+    const Orvane::Animation_Player& arrow = Game_State::HUD().Goal_Arrow.player;
+    replay_.arrow_clock.frame = arrow.frame;
+    replay_.arrow_clock.elapsed = arrow.elapsed;
+    replay_.arrow_clock.frame_time = arrow.frame_time;
+
+    flying_.clear();
+    for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+        const Game_State::Lander_Entry& entry = contest.landers[i];
+        Lander_Record lander;
+        lander.file_name = entry.file_name;
+        char name[Game_State::Name_Capacity];
+        Game_State::Read_AI_Name(entry, name);
+        lander.ai_name = name;
+        if (entry.lander && entry.lander->has_colour) {
+            const Orvane::Colour& c = entry.lander->colour;
+            lander.colour[0] = c.r;
+            lander.colour[1] = c.g;
+            lander.colour[2] = c.b;
+            lander.colour[3] = c.a;
+        }
+        lander.load_index = static_cast<std::uint16_t>(i);
+        replay_.landers.push_back(lander);
+        flying_.push_back(entry.state == Game_State::Flying);
+    }
+    recording_ = true;
+}
+
+void Replay_Recorder::After_Step(const Game_State::Contest& contest) {
+    if (!recording_) return;
+    ++replay_.map_steps;
+    const std::size_t count = std::min(flying_.size(), contest.landers.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!flying_[i]) continue;
+        const Game_State::Lander_Entry& entry = contest.landers[i];
+        Lander_Record& lander = replay_.landers[i];
+        Append_Step(lander.runs, Step_Flags(entry));
+        ++lander.steps;
+        if (lander.steps % Hash_Interval == 0) lander.hashes.push_back(Lander_State_Hash(entry));
+        flying_[i] = entry.state == Game_State::Flying;
+    }
+}
+
+Replay_File Replay_Recorder::Finish_Map(const Game_State::Contest& contest, bool skipped) {
+    replay_.skipped = skipped;
+    const std::size_t count = std::min(replay_.landers.size(), contest.landers.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Game_State::Lander_Entry& entry = contest.landers[i];
+        Lander_Record& lander = replay_.landers[i];
+        lander.hashes.push_back(Lander_State_Hash(entry));
+        lander.end = Capture_End_State(entry);
+    }
+    recording_ = false;
+    flying_.clear();
+    Replay_File finished = std::move(replay_);
+    replay_ = Replay_File{};
+    return finished;
+}
+
+}  // namespace Replay

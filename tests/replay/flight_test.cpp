@@ -1,0 +1,134 @@
+// Recording a map flown by the shipped pilots and flying the replay again without them: the
+// second flight is the first one, and a replay that does not match its flight is caught at
+// the lander and the step where it parts from it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "contest/contest_fixture.h"
+#include "replay/build_id.h"
+#include "replay/lander_state.h"
+#include "replay/replay_flight.h"
+#include "replay/replay_recorder.h"
+
+namespace {
+
+using namespace Replay;
+namespace GS = Game_State;
+
+class Replay_Flight_Test : public Contest_Test::Contest_Fixture {
+protected:
+    // Flies the map of `seed` with the shipped pilots for at most `max_steps` steps (or until
+    // every lander has stopped), recording it as a batch run would: Run_Step, then the
+    // recorder; at the end the report (scores), then the record.
+    Replay_File Fly_And_Record(int seed, std::uint32_t max_steps) {
+        for (const char* pilot : {"autopilot.so", "dropstone.so", "hoverfly.so"}) {
+            std::filesystem::copy_file(std::string(QUARN_ARENA_DIR) + "/" + pilot,
+                                       scratch.File(pilot));
+        }
+        scratch.Write("map_list.txt", std::to_string(seed) + "\n");
+        GS::Test_Brain_State state;
+        state.Enter(&renderer);
+        GS::Contest& contest = GS::Contest_Data();
+        Replay_Recorder recorder;
+        recorder.Begin_Map(contest, seed, 0);
+        bool flying = true;
+        while (flying && recorder.Steps() < max_steps) {
+            GS::Run_Step();
+            recorder.After_Step(contest);
+            flying = false;
+            for (const GS::Lander_Entry& lander : contest.landers)
+                flying = flying || lander.state == GS::Flying;
+        }
+        GS::Write_Map_Report(!flying);
+        live_ends.clear();
+        for (const GS::Lander_Entry& lander : contest.landers)
+            live_ends.push_back(Capture_End_State(lander));
+        Replay_File replay = recorder.Finish_Map(contest, flying);
+        state.Exit();
+        GS::Set_Up_Contest_Scene(&renderer);  // a fresh scene to fly the replay in
+        return replay;
+    }
+
+    std::vector<End_State> live_ends;
+};
+
+TEST_F(Replay_Flight_Test, A_Recorded_Map_Flies_Again_To_The_Same_End_Without_Its_Pilots) {
+    const Replay_File replay = Fly_And_Record(42, 1500);
+    ASSERT_EQ(replay.landers.size(), 3u);
+    EXPECT_EQ(replay.build_id, Harness_Build_Id());
+    EXPECT_EQ(replay.landers[0].file_name, "autopilot.so");
+    EXPECT_EQ(replay.landers[1].ai_name, "Dropstone");
+    EXPECT_EQ(replay.landers[1].runs.size(), 1u) << "Dropstone never fires or turns";
+    EXPECT_EQ(replay.landers[1].runs[0].flags, 0);
+    EXPECT_LT(replay.landers[1].steps, replay.map_steps) << "Dropstone stops early";
+
+    const Verify_Result result = Verify_Replay(GS::Contest_Data(), replay);
+    EXPECT_TRUE(result.ok);
+    for (const std::string& problem : result.problems) ADD_FAILURE() << problem;
+
+    // Flown again step by step, each lander ends where the live flight left it.
+    Replay_Flight flight;
+    flight.Start(GS::Contest_Data(), replay);
+    while (!flight.At_End()) flight.Step(GS::Contest_Data());
+    ASSERT_EQ(GS::Contest_Data().landers.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const End_State again = Capture_End_State(GS::Contest_Data().landers[i]);
+        EXPECT_EQ(Compare_End_States(again, live_ends[i]), "") << "lander " << i;
+        EXPECT_EQ(again.state, replay.landers[i].end.state);
+    }
+    EXPECT_EQ(Active_Flight(), &flight);
+}
+
+// Each way a replay can part from its flight is reported for its lander alone, at the step
+// where it shows; a replay of another build is not flown at all.
+TEST_F(Replay_Flight_Test, Verify_Names_The_Lander_And_Step_Where_A_Replay_Parts) {
+    const Replay_File recorded = Fly_And_Record(42, 1500);
+    ASSERT_GE(recorded.landers[0].steps, 400u);
+    ASSERT_LT(recorded.landers[1].steps, 1500u);
+    struct Case {
+        const char* what;
+        void (*change)(Replay_File&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"one turn more at step 150 of the first lander",
+         [](Replay_File& r) {
+             std::vector<Flag_Run> runs;
+             std::uint32_t step = 0;
+             for (const Flag_Run& run : r.landers[0].runs) {
+                 for (std::uint32_t k = 0; k < run.length; ++k, ++step)
+                     Append_Step(runs, step == 150 ? run.flags ^ Flag_Rotate_Left : run.flags);
+             }
+             r.landers[0].runs = runs;
+         },
+         "lander 0 (autopilot.so): state differs from the record after step 200"},
+        {"a lander's flight cut short",
+         [](Replay_File& r) {
+             Lander_Record& l = r.landers[1];
+             l.steps -= 1;
+             l.runs.back().length -= 1;
+             l.hashes.resize(Hash_Count(l.steps));
+         },
+         "lander 1 (dropstone.so): still flying after its"},
+        {"an end position off by one unit in the last place",
+         [](Replay_File& r) { r.landers[1].end.x = std::nextafter(r.landers[1].end.x, 1e9f); },
+         "lander 1 (dropstone.so): end state differs from the record: x "},
+        {"another build", [](Replay_File& r) { r.build_id = "0000"; },
+         "recorded by harness build 0000; this is build "},
+    };
+    for (const Case& c : cases) {
+        Replay_File replay = recorded;
+        c.change(replay);
+        const Verify_Result result = Verify_Replay(GS::Contest_Data(), replay);
+        EXPECT_FALSE(result.ok) << c.what;
+        ASSERT_EQ(result.problems.size(), 1u) << c.what;
+        EXPECT_EQ(result.problems[0].rfind(c.problem, 0), 0u)
+            << c.what << ": " << result.problems[0];
+    }
+}
+
+}  // namespace
