@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
 #include "contest/plugin_loader.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
-#include "contest/contest_state.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "replay/build_id.h"
 #include "replay/lander_state.h"
