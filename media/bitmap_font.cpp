@@ -1,5 +1,6 @@
 #include "media/bitmap_font.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -35,8 +36,9 @@ int Read_Glyphs(std::FILE* file) {
     const int records = static_cast<int>(read / Record_Bytes);
     for (int k = 0; k < records; ++k) {
         Glyph_Record& glyph = font.glyphs[First_Glyph + k];
-        glyph.left = Read_Float_Le(bytes + k * Record_Bytes);
-        glyph.advance = Read_Float_Le(bytes + k * Record_Bytes + 4);
+        const unsigned char* record = bytes + static_cast<std::ptrdiff_t>(k * Record_Bytes);
+        glyph.left = Read_Float_Le(record);
+        glyph.advance = Read_Float_Le(record + 4);
     }
     return records;
 }
@@ -53,7 +55,9 @@ float Walk_Text(const char* text, float x, float height, float width_ratio, Glyp
     if (!text || !(font.image_height > 0.0f)) return total;
     const float scale = height / font.image_height;
     for (const char* p = text; *p != '\0'; ++p) {
-        const int ch = static_cast<signed char>(*p);
+        // Signed on purpose: bytes from 128 up become negative and so fall below the first
+        // character, never indexing past the glyph table.
+        const int ch = static_cast<signed char>(*p);  // NOLINT(bugprone-signed-char-misuse)
         if (ch < font.first_character || ch > font.last_character) continue;
         const Glyph_Record& glyph = font.glyphs[ch];
         const float width =

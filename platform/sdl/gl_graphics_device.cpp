@@ -522,14 +522,17 @@ void Gl_Graphics_Device::Draw(Device_Buffer* buffer, Primitive_Kind kind, int fi
     }
     if (s.attached[format] != b) {
         glBindBuffer(GL_ARRAY_BUFFER, b->name);
+        // GL takes each attribute's offset into the bound buffer as a pointer.
         if (b->format == Vertex_Format::Scene) {
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, Vertex_Size, nullptr);
             glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, Vertex_Size,
+                                  // NOLINTNEXTLINE(performance-no-int-to-ptr)
                                   reinterpret_cast<const void*>(std::size_t{12}));
         } else {
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, Vertex_Size, nullptr);
         }
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, Vertex_Size,
+                              // NOLINTNEXTLINE(performance-no-int-to-ptr)
                               reinterpret_cast<const void*>(std::size_t{16}));
         s.attached[format] = b;
     }
