@@ -37,7 +37,7 @@ private:
 // Bit-for-bit equality (so that 0.0 and -0.0 differ, and a NaN equals the same NaN).
 template <typename T>
 bool Same_Bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 template <typename T>

@@ -23,7 +23,7 @@ constexpr std::uint16_t Format_Version = 1;
 constexpr std::uint32_t Hash_Interval = 100;  // steps between two state hashes
 
 // Limits a decoded file must keep; a file beyond any of them is refused.
-constexpr std::size_t Max_File_Bytes = 256u * 1024u * 1024u;
+constexpr std::size_t Max_File_Bytes = std::size_t{256} * 1024 * 1024;
 constexpr std::uint32_t Max_Map_Steps = 8640000;  // 24 hours of flight
 constexpr std::size_t Max_Name_Bytes = 255;       // build id, file and pilot names
 constexpr std::int32_t Max_Animation_Frame = 1 << 20;
