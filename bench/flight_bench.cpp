@@ -1,8 +1,18 @@
-// The contest's hot paths: one simulation step with eight landers in a cave (sensors, pilot
-// calls, contacts against every collision component, both scene updates), the sensors alone,
-// and a whole cave generation. Each benchmark reports the heap allocations it made per
-// iteration; a step must make none.
+// The contest's hot paths: one simulation step with 1 and 8 landers in the caves of seeds 42,
+// 7 and 264, through the line index and with the full scan of every component side by side;
+// a floor probe that tests only the line each sensor ray is known to hit (recorded from a
+// full-scan flight) plus the velocity update; the step on large line sets (the cave of seed
+// 42 repeated side by side) to show what the number of lines costs; the sensors alone; and a
+// whole cave generation. Each benchmark reports the heap allocations it made per iteration;
+// a step must make none.
+//
+//   build/bench/quarn_bench --benchmark_filter='Step|Floor'
+//
+// "per_lander_step" is the time of one lander's share of a step (Run_Step time / landers).
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "allocation_counter.h"
 
@@ -10,11 +20,14 @@
 #include "contest/simulation.h"
 #include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
+#include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
 
 namespace {
 
 using namespace Game_State;
+using Orvane::Collision_Line;
+using Orvane::Collision_Line_Component;
 
 // Holds its height: thrusts while falling (the pilot frame's vy is up).
 void Hover_Tick(float, float, float, float, float vy, float, float, float, float*, float,
@@ -22,9 +35,10 @@ void Hover_Tick(float, float, float, float, float vy, float, float, float, float
     *thrust = vy < 0.0f;
 }
 
-// A map as Start_Map leaves it: the cave of `seed` in the arena, `count` landers at the start.
+// A map as Start_Map leaves it: the cave of `seed` in the arena, `count` landers at the start,
+// and `copies - 1` further copies of the cave's lines beside it (600 units apart).
 struct Arena {
-    Arena(int seed, int count) {
+    Arena(int seed, int count, int copies = 1) {
         Contest& contest = Contest_Data();
         contest.arena_set = contest.arena_manager->Create_Scene_Set("not existy", "arena");
         contest.arena_set->active = contest.arena_set->visible = true;
@@ -33,6 +47,18 @@ struct Arena {
         Generate_Terrain(seed);
         Add_Terrain_To_Arena(contest.arena_set);
         contest.goal_position = Terrain().goal_position;
+        const std::vector<Collision_Line_Component*> cave = contest.arena_set->collision_components;
+        for (int copy = 1; copy < copies; ++copy) {
+            const float dx = 600.0f * static_cast<float>(copy % 8);
+            const float dy = 600.0f * static_cast<float>(copy / 8);
+            for (const Collision_Line_Component* component : cave) {
+                auto* holder = new Orvane::GameObject;
+                Collision_Line_Component* lines = Orvane::Get_Collision_Lines(holder, true);
+                for (const Collision_Line& l : component->lines)
+                    lines->Add_Line({l.x1 + dx, l.y1 + dy, 0.0f, l.x2 + dx, l.y2 + dy, 0.0f});
+                holder->Add_To_Scene_Set(contest.arena_set);
+            }
+        }
         for (int i = 0; i < count; ++i) {
             auto* sprite = new Orvane::Dynamic_Graphic_Object;
             sprite->player.Add_Animation("anims/ship_idle.ani", "idle");
@@ -45,10 +71,12 @@ struct Arena {
             contest.landers.push_back(entry);
         }
         Restart_Landers();
+        Prepare_Flight();
     }
     ~Arena() {
         Remove_Terrain();
         Reset_Contest();
+        Reset_Simulation();
     }
     static void Restart_Landers() {
         for (Lander_Entry& lander : Contest_Data().landers) {
@@ -62,8 +90,7 @@ struct Arena {
     }
 };
 
-void BM_Run_Step(benchmark::State& state) {
-    Arena arena(7, static_cast<int>(state.range(0)));
+void Time_Steps(benchmark::State& state, int landers) {
     const long before = Allocation_Count();
     long steps = 0;
     for (auto _ : state) {
@@ -72,20 +99,113 @@ void BM_Run_Step(benchmark::State& state) {
     }
     state.counters["allocations/step"] = benchmark::Counter(
         static_cast<double>(Allocation_Count() - before) / static_cast<double>(steps));
-    state.SetItemsProcessed(steps * state.range(0));
+    state.counters["per_lander_step"] = benchmark::Counter(
+        landers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Run_Step)->Arg(1)->Arg(8);
+
+// Arguments: seed, landers, and 0 for the index or 1 for the full scan.
+void BM_Step(benchmark::State& state) {
+    const int landers = static_cast<int>(state.range(1));
+    Arena arena(static_cast<int>(state.range(0)), landers);
+    Simulation().scan_all = state.range(2) != 0;
+    state.SetLabel(state.range(2) ? "full scan" : "index");
+    Time_Steps(state, landers);
+}
+BENCHMARK(BM_Step)->ArgsProduct({{42, 7, 264}, {1, 8}, {0, 1}});
+
+// The floor: per lander-step only the crossing test of the line each ray hits (recorded from
+// a full-scan flight of the same landers) and the velocity update.
+void BM_Floor(benchmark::State& state) {
+    const int landers = static_cast<int>(state.range(1));
+    struct Probe {
+        Collision_Line ray;
+        Collision_Line line;
+    };
+    struct Lander_Step {
+        std::vector<Probe> probes;
+        float vx, vy;
+    };
+    std::vector<Lander_Step> recorded;
+    {
+        Arena arena(static_cast<int>(state.range(0)), landers);
+        Simulation().scan_all = true;
+        const auto& components = Contest_Data().arena_set->collision_components;
+        for (int step = 0; step < 1000; ++step) {
+            for (const Lander_Entry& lander : Contest_Data().landers) {
+                if (lander.state != Flying) continue;
+                Lander_Step one{{}, lander.velocity.x, lander.velocity.y};
+                const Orvane::Vector3 p = lander.lander->position;
+                for (const Orvane::Vector3& reach : Sensor_Directions) {
+                    const Collision_Line ray{p.x, p.y, 0.0f, p.x + reach.x, p.y + reach.y, 0.0f};
+                    const float nearest = Nearest_Crossing_Scan(components, ray, 10);
+                    for (const Collision_Line_Component* component : components) {
+                        bool found = false;
+                        for (const Collision_Line& line : component->lines) {
+                            float t = 0.0f;
+                            if (Orvane::Segment_Crosses_Line(ray, line, &t) && t == nearest) {
+                                one.probes.push_back({ray, line});
+                                found = true;
+                                break;
+                            }
+                        }
+                        if (found) break;
+                    }
+                }
+                recorded.push_back(one);
+            }
+            Run_Step();
+        }
+    }
+    std::size_t next = 0;
+    float sum = 0.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < landers; ++i) {
+            const Lander_Step& one = recorded[next];
+            next = next + 1 == recorded.size() ? 0 : next + 1;
+            float readings[Sensor_Count] = {};
+            int k = 0;
+            for (const Probe& probe : one.probes) {
+                float t = 1.0f;
+                Orvane::Segment_Crosses_Line(probe.ray, probe.line, &t);
+                readings[k++] = t * Sensor_Scale;
+            }
+            const float vy = static_cast<float>(one.vy + Gravity_Per_Step);
+            for (float reading : readings) sum += reading;
+            sum += vy * Sim_Step_Float + one.vx * Sim_Step_Float;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel("floor");
+    state.counters["per_lander_step"] = benchmark::Counter(
+        landers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Floor)->ArgsProduct({{42, 7, 264}, {1, 8}});
+
+// Arguments: copies of the cave of seed 42 (its lines times that), and index (0) or scan (1).
+void BM_Step_Large(benchmark::State& state) {
+    Arena arena(42, 8, static_cast<int>(state.range(0)));
+    Simulation().scan_all = state.range(1) != 0;
+    std::size_t lines = 0;
+    for (const Collision_Line_Component* c : Contest_Data().arena_set->collision_components)
+        lines += c->lines.size();
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetLabel(state.range(1) ? "full scan" : "index");
+    Time_Steps(state, 8);
+}
+BENCHMARK(BM_Step_Large)->ArgsProduct({{1, 4, 16, 64}, {0, 1}});
 
 void BM_Read_Sensors(benchmark::State& state) {
     Arena arena(7, 1);
+    Simulation().scan_all = state.range(0) != 0;
     const Lander_Entry& lander = Contest_Data().landers[0];
     float readings[Sensor_Count];
     for (auto _ : state) {
         Read_Sensors(lander, readings);
         benchmark::DoNotOptimize(readings);
     }
+    state.SetLabel(state.range(0) ? "full scan" : "index");
 }
-BENCHMARK(BM_Read_Sensors);
+BENCHMARK(BM_Read_Sensors)->Arg(0)->Arg(1);
 
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;

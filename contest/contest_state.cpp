@@ -78,6 +78,7 @@ void Start_Cave(int seed) {
     Clear_Debug_Drawing();
     Generate_Terrain(seed);
     Add_Terrain_To_Arena(contest.arena_set);
+    Prepare_Flight();
     contest.goal_position = Terrain().goal_position;
 }
 

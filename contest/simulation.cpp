@@ -34,6 +34,16 @@ const std::vector<Collision_Line_Component*>* Arena_Components() {
     return set ? &set->collision_components : nullptr;
 }
 
+// The index of the arena's lines, current; null when every component is to be scanned.
+const Flight_Index* Arena_Index() {
+    Simulation_State& simulation = Simulation();
+    const Orvane::SceneSet* set = Contest_Data().arena_set;
+    if (simulation.scan_all || set == nullptr) return nullptr;
+    if (!simulation.index.Is_Current(set))
+        simulation.index.Build(set, Sensor_Directions, Sensor_Count, Sensor_Hits_Per_Component);
+    return &simulation.index;
+}
+
 // A pilot may leave any byte in a flag; any non-zero byte counts as true. The byte is read as
 // a byte, and the flag is stored back as a proper bool.
 bool Read_Flag(bool& flag) {
@@ -52,6 +62,8 @@ Simulation_State& Simulation() {
 }
 
 void Reset_Simulation() { Simulation() = Simulation_State{}; }
+
+void Prepare_Flight() { Arena_Index(); }
 
 double Advance_Simulation(double frame_seconds) {
     const double limited = frame_seconds > Frame_Time_Ceiling ? Frame_Time_Ceiling : frame_seconds;
@@ -77,19 +89,15 @@ void Run_Step() {
 void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]) {
     const Vector3 p = lander.lander->position;
     const std::vector<Collision_Line_Component*>* components = Arena_Components();
-    float fractions[Sensor_Hits_Per_Component];
+    const Flight_Index* index = Arena_Index();
     for (int k = 0; k < Sensor_Count; ++k) {
         const Vector3& reach = Sensor_Directions[k];
         const Collision_Line ray{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
         float nearest = 1.0f;
-        if (components) {
-            for (const Collision_Line_Component* component : *components) {
-                int found = 0;
-                component->Cast_Ray(ray, fractions, Sensor_Hits_Per_Component, &found);
-                for (int f = 0; f < found; ++f)
-                    if (fractions[f] < nearest) nearest = fractions[f];
-            }
-        }
+        if (index)
+            nearest = index->Nearest_Crossing(k, ray);
+        else if (components)
+            nearest = Nearest_Crossing_Scan(*components, ray, Sensor_Hits_Per_Component);
         readings[k] = nearest * Sensor_Scale;
     }
 }
@@ -164,29 +172,40 @@ void Step_Lander(Lander_Entry& lander) {
 
     // Every component is tested, also after a contact: each adds its speed and may set the
     // state and the position again, with the velocity the previous contact left.
+    // The index names the components a move can touch, in list order; any other component
+    // reports nothing for it.
     bool touched = false;
+    auto resolve = [&](const Collision_Line_Component* component) {
+        Orvane::Line_Contact contact;
+        float normal[2] = {0.0f, 0.0f};
+        if (!component->Find_First_Hit(segment, nullptr, &contact, normal)) return;
+        touched = true;
+        const Vector3& h = contact.contact_point;
+        const Vector3& e = contact.bounce_end;
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y);
+        lander.impact_speed_total += speed;
+        if (speed >= Crash_Speed) {
+            sprite.position = {h.x, h.y, 0.0f};
+            lander.state = Crashed;
+            Play(lander, "explode");
+        } else if (normal[1] < 0.0f && lander.calm_time > Landing_Calm_Time) {
+            sprite.position = {h.x, h.y, 0.0f};
+            lander.state = Landed;
+            Play(lander, "idle");
+        }
+        v.x = Bounce_Scale * (Bounce_Keep * (e.x - h.x));
+        v.y = Bounce_Scale * (Bounce_Keep * (e.y - h.y));
+        v.z = 0.0f;
+    };
     if (const std::vector<Collision_Line_Component*>* components = Arena_Components()) {
-        for (const Collision_Line_Component* component : *components) {
-            Orvane::Line_Contact contact;
-            float normal[2] = {0.0f, 0.0f};
-            if (!component->Find_First_Hit(segment, nullptr, &contact, normal)) continue;
-            touched = true;
-            const Vector3& h = contact.contact_point;
-            const Vector3& e = contact.bounce_end;
-            const float speed = std::sqrt(v.x * v.x + v.y * v.y);
-            lander.impact_speed_total += speed;
-            if (speed >= Crash_Speed) {
-                sprite.position = {h.x, h.y, 0.0f};
-                lander.state = Crashed;
-                Play(lander, "explode");
-            } else if (normal[1] < 0.0f && lander.calm_time > Landing_Calm_Time) {
-                sprite.position = {h.x, h.y, 0.0f};
-                lander.state = Landed;
-                Play(lander, "idle");
-            }
-            v.x = Bounce_Scale * (Bounce_Keep * (e.x - h.x));
-            v.y = Bounce_Scale * (Bounce_Keep * (e.y - h.y));
-            v.z = 0.0f;
+        const Flight_Index* index = Arena_Index();
+        const std::int32_t* positions = nullptr;
+        int count = 0;
+        if (index && index->Contact_Candidates(segment, &positions, &count)) {
+            for (int i = 0; i < count; ++i)
+                resolve((*components)[static_cast<std::size_t>(positions[i])]);
+        } else {
+            for (const Collision_Line_Component* component : *components) resolve(component);
         }
     }
     if (!touched) sprite.position = q;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "contest/contest.h"
+#include "contest/flight_index.h"
 #include "platform/types.h"
 
 namespace Game_State {
@@ -48,10 +49,18 @@ extern const Orvane::Vector3 Sensor_Directions[Sensor_Count];
 // --- Process-wide state -----------------------------------------------------------------
 struct Simulation_State {
     double step_accumulator = 0.0;  // never reset between maps
+    // True: sensors and contacts test every line of every component, in list order (the
+    // reference the index is checked against). False: they go through the index, with the
+    // same results.
+    bool scan_all = false;
+    Flight_Index index;  // of the arena set's lines; rebuilt when they change
 };
 Simulation_State& Simulation();
-// The accumulator back to 0 (tests; a contest never does this).
+// The accumulator back to 0, the index dropped (tests; a contest never does this).
 void Reset_Simulation();
+// Builds the index of the arena set's collision lines now, so that the next step need not
+// (a map start calls it once its cave is in the arena).
+void Prepare_Flight();
 
 // --- The flight -------------------------------------------------------------------------
 // Limits the frame time to 0.5 s, feeds the accumulator (a backlog above 10 s loses 10 s)

@@ -8,6 +8,14 @@
 
 namespace Orvane {
 
+namespace {
+
+std::uint64_t generation = 0;
+
+}  // namespace
+
+std::uint64_t Collision_Generation() { return generation; }
+
 void Base_Component::On_Added_To_Scene_Set(SceneSet*) {}
 
 void Base_Component::On_Removed_From_Scene_Set(SceneSet*) {}
@@ -18,12 +26,16 @@ void Collision_Line_Component::Reset() {
     Base_Component::Reset();
 }
 
+Collision_Line_Component::~Collision_Line_Component() { ++generation; }
+
 void Collision_Line_Component::On_Added_To_Scene_Set(SceneSet* set) {
+    ++generation;
     if (set != nullptr) set->collision_components.push_back(this);
     Base_Component::On_Added_To_Scene_Set(set);
 }
 
 void Collision_Line_Component::On_Removed_From_Scene_Set(SceneSet* set) {
+    ++generation;
     if (set != nullptr) {
         auto& list = set->collision_components;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -32,6 +44,7 @@ void Collision_Line_Component::On_Removed_From_Scene_Set(SceneSet* set) {
 }
 
 void Collision_Line_Component::Add_Line(const Collision_Line& line) {
+    ++generation;
     lines.push_back(line);
     if (lines.size() == 1) {
         bounds_min = {line.x1, line.y1, line.z1};
@@ -41,20 +54,6 @@ void Collision_Line_Component::Add_Line(const Collision_Line& line) {
     bounds_min.y = std::min(std::min(bounds_min.y, line.y1), line.y2);
     bounds_max.x = std::max(std::max(bounds_max.x, line.x1), line.x2);
     bounds_max.y = std::max(std::max(bounds_max.y, line.y1), line.y2);
-}
-
-bool Segment_Crosses_Line(const Collision_Line& segment, const Collision_Line& line, float* t) {
-    // Segment P->Q, line A->B; every product, difference and quotient is a float.
-    const float px = segment.x1, py = segment.y1, qx = segment.x2, qy = segment.y2;
-    const float ax = line.x1, ay = line.y1, bx = line.x2, by = line.y2;
-    const float den = (qy - py) * (bx - ax) - (qx - px) * (by - ay);
-    if (den == 0.0f) return false;
-    const float u = ((qx - px) * (ay - py) - (qy - py) * (ax - px)) / den;
-    if (!(u >= 0.0f && u <= 1.0f)) return false;
-    const float s = ((bx - ax) * (ay - py) - (by - ay) * (ax - px)) / den;
-    if (!(s >= 0.0f && s <= 1.0f)) return false;
-    *t = s;
-    return true;
 }
 
 void Collision_Line_Component::Cast_Ray(const Collision_Line& segment, float* fractions, int most,

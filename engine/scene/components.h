@@ -4,6 +4,7 @@
 // All tests use x and y only, in single precision; no query allocates.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
@@ -42,6 +43,11 @@ struct Line_Contact {
 
 class Collision_Line_Component : public Base_Component {
 public:
+    Collision_Line_Component() = default;
+    ~Collision_Line_Component() override;
+    Collision_Line_Component(const Collision_Line_Component&) = delete;
+    Collision_Line_Component& operator=(const Collision_Line_Component&) = delete;
+
     // Bounds back to (0, 0, 0); the lines stay.
     void Reset() override;
     // Appends / removes (every occurrence of) this component to / from the set's
@@ -67,12 +73,32 @@ public:
 
     Vector3 bounds_min{0.0f, 0.0f, 0.0f};
     Vector3 bounds_max{0.0f, 0.0f, 0.0f};
-    std::vector<Collision_Line> lines;
+    std::vector<Collision_Line> lines;  // read freely; add only through Add_Line
 };
 
 // The crossing test of segment P->Q with line A->B. True when it crosses, with t the position
 // along the segment; parallel, collinear and zero-length lines never cross; end points count.
-bool Segment_Crosses_Line(const Collision_Line& segment, const Collision_Line& line, float* t);
+// Inline so that every caller, scan or index, runs the very same float operations.
+inline bool Segment_Crosses_Line(const Collision_Line& segment, const Collision_Line& line,
+                                 float* t) {
+    // Segment P->Q, line A->B; every product, difference and quotient is a float.
+    const float px = segment.x1, py = segment.y1, qx = segment.x2, qy = segment.y2;
+    const float ax = line.x1, ay = line.y1, bx = line.x2, by = line.y2;
+    const float den = (qy - py) * (bx - ax) - (qx - px) * (by - ay);
+    if (den == 0.0f) return false;
+    const float u = ((qx - px) * (ay - py) - (qy - py) * (ax - px)) / den;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    const float s = ((bx - ax) * (ay - py) - (by - ay) * (ax - px)) / den;
+    if (!(s >= 0.0f && s <= 1.0f)) return false;
+    *t = s;
+    return true;
+}
+
+// Counts every change to the collision lines any scene set can see: a line added, a component
+// joining or leaving a set, a component destroyed. Whoever caches lines (the flight's index)
+// compares it to know that its copy is still current. Lines must therefore only be added with
+// Add_Line.
+std::uint64_t Collision_Generation();
 
 // The object's collision-line component; when it has none, a new one given to the object if
 // `create` is set, else null. A null object gives null.

@@ -645,6 +645,7 @@ TEST_F(Simulation_Test, A_Step_Allocates_Nothing) {
     script.thrust = true;
     script.rotate_left = true;
     HUD();  // the process-wide HUD exists before any step in the program (the contest's Enter)
+    Prepare_Flight();  // as a map start does once its cave is in the arena
 
     counting_allocations = true;
     for (int frame = 0; frame < 600; ++frame) Advance_Simulation(1.0 / 60.0);

@@ -1,0 +1,431 @@
+#include "contest/flight_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/scene/scene_manager.h"
+
+namespace Game_State {
+
+using Orvane::Collision_Line;
+using Orvane::Collision_Line_Component;
+
+namespace {
+
+// Half a unit in the last place of 1: the relative rounding error of one float operation.
+constexpr double Float_Rounding = 5.9604644775390625e-8;
+constexpr double Base_Cell_Size = 10.0;
+constexpr int Most_Cells_Per_Axis = 512;
+constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
+
+// The crossing test of Segment_Crosses_Line with the segment's start and direction and the
+// line's start and direction already taken apart: the same float operations in the same order.
+inline bool Crosses(float px, float py, float dx, float dy, float ax, float ay, float lx, float ly,
+                    float* t) {
+    const float den = dy * lx - dx * ly;
+    if (den == 0.0f) return false;
+    const float wy = ay - py;
+    const float wx = ax - px;
+    const float u = (dx * wy - dy * wx) / den;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    const float s = (lx * wy - ly * wx) / den;
+    if (!(s >= 0.0f && s <= 1.0f)) return false;
+    *t = s;
+    return true;
+}
+
+// Direction (x, y) as a number from 0 to 2 that grows with its angle modulo a half turn: 0 along
+// +x, 1 along +y. It changes by at most as much as the angle does.
+double Pseudo_Angle(double x, double y) {
+    if (y < 0.0 || (y == 0.0 && x < 0.0)) {
+        x = -x;
+        y = -y;
+    }
+    return 1.0 - x / (std::fabs(x) + std::fabs(y));
+}
+
+// Distance between two pseudo-angles, modulo a half turn.
+double Angle_Gap(double a, double b) {
+    const double gap = std::fabs(a - b);
+    return std::min(gap, 2.0 - gap);
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Whether segment A-B comes within `margin` of the convex hull of `points` (separating axes:
+// x, y, `extra_axis` (unit, or zero for none) and the segment's normal; each separation must
+// exceed the margin).
+bool Near_Hull(const double (*points)[2], int count, double ax, double ay, double bx, double by,
+               double extra_x, double extra_y, double margin) {
+    const double length = std::hypot(bx - ax, by - ay);
+    const double axes[4][2] = {
+        {1.0, 0.0}, {0.0, 1.0}, {extra_x, extra_y}, {(ay - by) / length, (bx - ax) / length}};
+    for (const auto& axis : axes) {
+        if (axis[0] == 0.0 && axis[1] == 0.0) continue;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (int i = 0; i < count; ++i) {
+            const double p = points[i][0] * axis[0] + points[i][1] * axis[1];
+            low = std::min(low, p);
+            high = std::max(high, p);
+        }
+        const double a = ax * axis[0] + ay * axis[1];
+        const double b = bx * axis[0] + by * axis[1];
+        if (std::max(a, b) < low - margin || std::min(a, b) > high + margin) return false;
+    }
+    return true;
+}
+
+// The largest float not above `value`.
+float Float_Below(double value) {
+    float f = static_cast<float>(value);
+    if (static_cast<double>(f) > value)
+        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
+const std::vector<Collision_Line_Component*> No_Components;
+
+}  // namespace
+
+float Nearest_Crossing_Scan(const std::vector<Collision_Line_Component*>& components,
+                            const Collision_Line& ray, int most) {
+    constexpr int Buffer = 64;
+    float fractions[Buffer];
+    float nearest = 1.0f;
+    for (const Collision_Line_Component* component : components) {
+        if (most <= Buffer) {
+            int found = 0;
+            component->Cast_Ray(ray, fractions, most, &found);
+            for (int f = 0; f < found; ++f)
+                if (fractions[f] < nearest) nearest = fractions[f];
+        } else {
+            // More fractions than the buffer holds: the same first `most`, one at a time.
+            int found = 0;
+            for (const Collision_Line& line : component->lines) {
+                float t = 0.0f;
+                if (!Orvane::Segment_Crosses_Line(ray, line, &t)) continue;
+                if (t < nearest) nearest = t;
+                if (++found == most) break;
+            }
+        }
+    }
+    return nearest;
+}
+
+bool Flight_Index::Is_Current(const Orvane::SceneSet* set) const {
+    return built_ && set == set_ && generation_ == Orvane::Collision_Generation();
+}
+
+void Flight_Index::Clear() { *this = Flight_Index{}; }
+
+void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray_offsets,
+                         int ray_count, int most) {
+    Clear();
+    set_ = set;
+    components_ = set ? &set->collision_components : &No_Components;
+    generation_ = Orvane::Collision_Generation();
+    built_ = true;
+    most_ = most;
+    ray_count_ = ray_count;
+
+    // The flat array, in test order.
+    const std::vector<Collision_Line_Component*>& components = *components_;
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        const auto first = static_cast<std::int32_t>(lines_.size());
+        const std::vector<Collision_Line>& own = components[c]->lines;
+        for (const Collision_Line& line : own)
+            lines_.push_back(Line{line.x1, line.y1, line.x2 - line.x1, line.y2 - line.y1,
+                                  static_cast<std::int32_t>(c), first});
+        component_sizes_.push_back(static_cast<std::int32_t>(own.size()));
+    }
+
+    // Only lines of non-zero length can be crossed; every coordinate must be a sane number.
+    double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+    double max_x = -min_x, max_y = -min_x;
+    bool any = false;
+    for (const Line& line : lines_) {
+        const double coordinates[4] = {line.ax, line.ay, line.ax + static_cast<double>(line.lx),
+                                       line.ay + static_cast<double>(line.ly)};
+        for (double v : coordinates)
+            if (!(std::fabs(v) < Largest_Coordinate)) return;  // not usable: the scan answers
+        if (line.lx == 0.0f && line.ly == 0.0f) continue;
+        any = true;
+        min_x = std::min({min_x, coordinates[0], coordinates[2]});
+        max_x = std::max({max_x, coordinates[0], coordinates[2]});
+        min_y = std::min({min_y, coordinates[1], coordinates[3]});
+        max_y = std::max({max_y, coordinates[1], coordinates[3]});
+    }
+    double reach = 0.0;
+    for (int k = 0; k < ray_count; ++k) {
+        const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
+        if (!(std::fabs(ox) < Largest_Coordinate && std::fabs(oy) < Largest_Coordinate)) return;
+        reach = std::max({reach, std::fabs(ox), std::fabs(oy)});
+    }
+    usable_ = true;
+    if (!any) return;  // no line can be crossed: every answer is "nothing"
+
+    // Grid and tolerances. The rounding of one crossing test moves its answer by a few float
+    // units of the region's size, divided by the sine of the angle between segment and line;
+    // the margin covers that with room to spare wherever the angle is at least `parallel_`.
+    const double span_guess = std::max(max_x - min_x, max_y - min_y) + 2.0 * reach;
+    margin_ = std::max(1.0, 1.0e-4 * span_guess);
+    cell_size_ = Base_Cell_Size;
+    while ((span_guess + 2.0 * margin_) / cell_size_ > Most_Cells_Per_Axis) cell_size_ *= 2.0;
+    inverse_cell_size_ = 1.0 / cell_size_;
+    move_reach_ = cell_size_ * 0.5;
+    const double border = reach + margin_ + move_reach_;
+    origin_x_ = std::floor((min_x - border) / cell_size_) * cell_size_;
+    origin_y_ = std::floor((min_y - border) / cell_size_) * cell_size_;
+    columns_ = static_cast<int>(std::ceil((max_x + border - origin_x_) / cell_size_));
+    rows_ = static_cast<int>(std::ceil((max_y + border - origin_y_) / cell_size_));
+    const double span = std::hypot(columns_ * cell_size_, rows_ * cell_size_);
+    parallel_ = 100.0 * Float_Rounding * span / margin_;
+    collinear_ = 16.0 * Float_Rounding * span;
+    const int cells = columns_ * rows_;
+
+    auto cell_box = [this](int cx, int cy) {
+        const double x0 = origin_x_ + cx * cell_size_, y0 = origin_y_ + cy * cell_size_;
+        return Box{x0, y0, x0 + cell_size_, y0 + cell_size_};
+    };
+    auto column_of = [this](double x) {
+        return std::clamp(static_cast<int>(std::floor((x - origin_x_) / cell_size_)), 0,
+                          columns_ - 1);
+    };
+    auto row_of = [this](double y) {
+        return std::clamp(static_cast<int>(std::floor((y - origin_y_) / cell_size_)), 0, rows_ - 1);
+    };
+
+    // Sensor lists.
+    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(cells));
+    list_start_.assign(1, 0);
+    always_start_.assign(1, 0);
+    for (int k = 0; k < ray_count; ++k) {
+        for (auto& list : lists) list.clear();
+        const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
+        const double reach_k = std::hypot(ox, oy);
+        const bool horizontal = oy == 0.0, vertical = ox == 0.0;
+        const double perp_x = reach_k > 0.0 ? -oy / reach_k : 0.0;
+        const double perp_y = reach_k > 0.0 ? ox / reach_k : 0.0;
+        for (std::size_t i = 0; i < lines_.size() && most > 0 && reach_k > 0.0; ++i) {
+            const Line& line = lines_[i];
+            // A test whose denominator is an exact zero never crosses.
+            if (line.lx == 0.0f && line.ly == 0.0f) continue;
+            if (horizontal && line.ly == 0.0f) continue;
+            if (vertical && line.lx == 0.0f) continue;
+            const double ax = line.ax, ay = line.ay;
+            const double bx = ax + static_cast<double>(line.lx);
+            const double by = ay + static_cast<double>(line.ly);
+            Candidate candidate{line.ax,
+                                line.ay,
+                                line.lx,
+                                line.ly,
+                                0.0f,
+                                static_cast<std::int32_t>(i),
+                                component_sizes_[static_cast<std::size_t>(line.component)] > most};
+            const bool oblique = !horizontal && !vertical && line.lx != 0.0f && line.ly != 0.0f;
+            if (oblique &&
+                Angle_Gap(Pseudo_Angle(ox, oy), Pseudo_Angle(line.lx, line.ly)) < parallel_) {
+                candidate.bound = -std::numeric_limits<float>::infinity();
+                always_.push_back(candidate);
+                continue;
+            }
+            const double along_a = (ax * ox + ay * oy) / reach_k;
+            const double along_b = (bx * ox + by * oy) / reach_k;
+            const double across_a = ax * perp_x + ay * perp_y;
+            const double across_b = bx * perp_x + by * perp_y;
+            const int c0 = column_of(std::min(ax, bx) - margin_ - std::max(0.0, ox) - cell_size_);
+            const int c1 = column_of(std::max(ax, bx) + margin_ - std::min(0.0, ox));
+            const int r0 = row_of(std::min(ay, by) - margin_ - std::max(0.0, oy) - cell_size_);
+            const int r1 = row_of(std::max(ay, by) + margin_ - std::min(0.0, oy));
+            for (int cy = r0; cy <= r1; ++cy) {
+                for (int cx = c0; cx <= c1; ++cx) {
+                    const Box box = cell_box(cx, cy);
+                    const double hull[8][2] = {
+                        {box.x0, box.y0},           {box.x1, box.y0},
+                        {box.x0, box.y1},           {box.x1, box.y1},
+                        {box.x0 + ox, box.y0 + oy}, {box.x1 + ox, box.y0 + oy},
+                        {box.x0 + ox, box.y1 + oy}, {box.x1 + ox, box.y1 + oy}};
+                    if (!Near_Hull(hull, 8, ax, ay, bx, by, perp_x, perp_y, margin_)) continue;
+                    // Only the part of the line across the band the cell's rays sweep can be
+                    // hit; the ray has to travel from the cell to the nearest of it.
+                    double start = -std::numeric_limits<double>::infinity();
+                    double band_low = std::numeric_limits<double>::infinity();
+                    double band_high = -band_low;
+                    for (int p = 0; p < 4; ++p) {
+                        start = std::max(start, (hull[p][0] * ox + hull[p][1] * oy) / reach_k);
+                        const double across = hull[p][0] * perp_x + hull[p][1] * perp_y;
+                        band_low = std::min(band_low, across);
+                        band_high = std::max(band_high, across);
+                    }
+                    double s0 = 0.0, s1 = 1.0;
+                    if (across_b != across_a) {
+                        const double e0 = (band_low - margin_ - across_a) / (across_b - across_a);
+                        const double e1 = (band_high + margin_ - across_a) / (across_b - across_a);
+                        s0 = std::max(0.0, std::min(e0, e1));
+                        s1 = std::min(1.0, std::max(e0, e1));
+                    }
+                    double nearest_along = std::min(along_a, along_b);
+                    if (s0 <= s1)
+                        nearest_along = std::min(along_a + s0 * (along_b - along_a),
+                                                 along_a + s1 * (along_b - along_a));
+                    candidate.bound = Float_Below((nearest_along - start - margin_) / reach_k);
+                    lists[static_cast<std::size_t>(cy * columns_ + cx)].push_back(candidate);
+                }
+            }
+        }
+        for (auto& list : lists) {
+            std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+                return a.bound < b.bound || (a.bound == b.bound && a.line < b.line);
+            });
+            candidates_.insert(candidates_.end(), list.begin(), list.end());
+            list_start_.push_back(static_cast<std::uint32_t>(candidates_.size()));
+        }
+        always_start_.push_back(static_cast<std::uint32_t>(always_.size()));
+    }
+
+    // Contact lists: the components with a line near each cell grown by move_reach_.
+    std::vector<std::vector<std::int32_t>> near(static_cast<std::size_t>(cells));
+    for (const Line& line : lines_) {
+        if (line.lx == 0.0f && line.ly == 0.0f) continue;
+        const double ax = line.ax, ay = line.ay;
+        const double bx = ax + static_cast<double>(line.lx);
+        const double by = ay + static_cast<double>(line.ly);
+        const double grow = margin_ + move_reach_;
+        const int c0 = column_of(std::min(ax, bx) - grow - cell_size_);
+        const int c1 = column_of(std::max(ax, bx) + grow);
+        const int r0 = row_of(std::min(ay, by) - grow - cell_size_);
+        const int r1 = row_of(std::max(ay, by) + grow);
+        for (int cy = r0; cy <= r1; ++cy) {
+            for (int cx = c0; cx <= c1; ++cx) {
+                const Box box = cell_box(cx, cy);
+                const double hull[4][2] = {{box.x0 - move_reach_, box.y0 - move_reach_},
+                                           {box.x1 + move_reach_, box.y0 - move_reach_},
+                                           {box.x0 - move_reach_, box.y1 + move_reach_},
+                                           {box.x1 + move_reach_, box.y1 + move_reach_}};
+                if (!Near_Hull(hull, 4, ax, ay, bx, by, 0.0, 0.0, margin_)) continue;
+                std::vector<std::int32_t>& list =
+                    near[static_cast<std::size_t>(cy * columns_ + cx)];
+                if (list.empty() || list.back() != line.component) list.push_back(line.component);
+            }
+        }
+        if (line.lx != 0.0f && line.ly != 0.0f) {
+            const double length = std::hypot(bx - ax, by - ay);
+            const double nx = (ay - by) / length, ny = (bx - ax) / length;
+            oblique_.push_back(
+                Oblique_Line{Pseudo_Angle(line.lx, line.ly), nx, ny, nx * ax + ny * ay});
+        }
+    }
+    contact_start_.assign(1, 0);
+    for (const auto& list : near) {
+        contact_components_.insert(contact_components_.end(), list.begin(), list.end());
+        contact_start_.push_back(static_cast<std::uint32_t>(contact_components_.size()));
+    }
+    std::sort(oblique_.begin(), oblique_.end(),
+              [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
+}
+
+bool Flight_Index::Cell_Of(float x, float y, int* cell) const {
+    const double fx = (x - origin_x_) * inverse_cell_size_;
+    const double fy = (y - origin_y_) * inverse_cell_size_;
+    if (!(fx >= 0.0 && fx < columns_ && fy >= 0.0 && fy < rows_)) return false;
+    *cell = static_cast<int>(fy) * columns_ + static_cast<int>(fx);
+    return true;
+}
+
+bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, const Collision_Line& ray) const {
+    // The full scan takes a component's first `most` crossings in line order: this one counts
+    // only if fewer than `most` of the lines before it in its component cross too.
+    const float px = ray.x1, py = ray.y1, dx = ray.x2 - px, dy = ray.y2 - py;
+    const Line& own = lines_[static_cast<std::size_t>(candidate.line)];
+    int before = 0;
+    for (std::int32_t i = own.first_line; i < candidate.line; ++i) {
+        const Line& line = lines_[static_cast<std::size_t>(i)];
+        float t = 0.0f;
+        if (Crosses(px, py, dx, dy, line.ax, line.ay, line.lx, line.ly, &t) && ++before >= most_)
+            return false;
+    }
+    return true;
+}
+
+float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
+    if (!usable_ || ray < 0 || ray >= ray_count_)
+        return Nearest_Crossing_Scan(*components_, segment, most_);
+    if (columns_ == 0) return 1.0f;
+    int cell = 0;
+    if (!Cell_Of(segment.x1, segment.y1, &cell))
+        return Nearest_Crossing_Scan(*components_, segment, most_);
+
+    const float px = segment.x1, py = segment.y1;
+    const float dx = segment.x2 - px, dy = segment.y2 - py;
+    float nearest = 1.0f;
+    std::int32_t nearest_line = std::numeric_limits<std::int32_t>::max();
+    // The minimum, an equal value from a line earlier in test order replacing it (only the
+    // sign of a zero can tell them apart).
+    auto consider = [&](const Candidate& c) {
+        float t = 0.0f;
+        if (!Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t)) return;
+        if (!(t < nearest || (t == nearest && c.line < nearest_line))) return;
+        if (c.check_cap && !Crosses_Within_Cap(c, segment)) return;
+        nearest = t;
+        nearest_line = c.line;
+    };
+    const auto k = static_cast<std::size_t>(ray);
+    for (std::uint32_t i = always_start_[k]; i < always_start_[k + 1]; ++i) consider(always_[i]);
+    const std::size_t list =
+        k * static_cast<std::size_t>(columns_ * rows_) + static_cast<std::size_t>(cell);
+    const Candidate* c = candidates_.data() + list_start_[list];
+    const Candidate* end = candidates_.data() + list_start_[list + 1];
+    for (; c != end && !(c->bound > nearest); ++c) consider(*c);
+    return nearest;
+}
+
+bool Flight_Index::Near_Parallel_Line(const Collision_Line& move) const {
+    // A move along an axis, or a line along one, keeps the test's rounding bounded by the
+    // geometry; only oblique lines nearly parallel to an oblique move, and nearly through its
+    // start, could be reported crossed from outside the margin.
+    const float dx = move.x2 - move.x1, dy = move.y2 - move.y1;
+    if (dx == 0.0f || dy == 0.0f || oblique_.empty()) return false;
+    const double angle = Pseudo_Angle(dx, dy);
+    const double reach = (std::fabs(dx) + std::fabs(dy)) * (2.0 * parallel_ + 1.0e-6) + collinear_;
+    auto near = [&](const Oblique_Line& line) {
+        return std::fabs(line.nx * move.x1 + line.ny * move.y1 - line.offset) <= reach;
+    };
+    auto scan = [&](double low, double high) {
+        auto it = std::lower_bound(oblique_.begin(), oblique_.end(), low,
+                                   [](const Oblique_Line& l, double v) { return l.angle < v; });
+        for (; it != oblique_.end() && it->angle <= high; ++it)
+            if (near(*it)) return true;
+        return false;
+    };
+    const double low = angle - parallel_, high = angle + parallel_;
+    return scan(low, high) || (low < 0.0 && scan(low + 2.0, 2.0)) ||
+           (high >= 2.0 && scan(0.0, high - 2.0));
+}
+
+bool Flight_Index::Contact_Candidates(const Collision_Line& move, const std::int32_t** positions,
+                                      int* count) const {
+    if (!usable_) return false;
+    if (columns_ == 0) {
+        *positions = nullptr;
+        *count = 0;
+        return true;
+    }
+    int cell = 0;
+    if (!Cell_Of(move.x1, move.y1, &cell)) return false;
+    const double x0 = origin_x_ + (cell % columns_) * cell_size_ - move_reach_;
+    const double y0 = origin_y_ + (cell / columns_) * cell_size_ - move_reach_;
+    const double size = cell_size_ + 2.0 * move_reach_;
+    const double qx = move.x2, qy = move.y2;
+    if (!(qx >= x0 && qx <= x0 + size && qy >= y0 && qy <= y0 + size)) return false;
+    if (Near_Parallel_Line(move)) return false;
+    const std::uint32_t first = contact_start_[static_cast<std::size_t>(cell)];
+    *positions = contact_components_.data() + first;
+    *count = static_cast<int>(contact_start_[static_cast<std::size_t>(cell) + 1] - first);
+    return true;
+}
+
+}  // namespace Game_State

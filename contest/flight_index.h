@@ -1,0 +1,118 @@
+// The flight's view of the arena's collision lines: the same answers as testing every line of
+// every component, in list order, but with only the lines that can matter tested.
+//
+// Built once per set of lines (it rebuilds itself when Collision_Generation() moves on):
+// - all lines in one flat array, in test order (component list order, then line order);
+// - a grid of cells over the lines; per cell and sensor ray, the lines such a ray can cross from
+//   anywhere in the cell, each with a lower bound of its crossing fraction, sorted by that bound
+//   (ties in test order), so that a ray stops once no further line can come nearer;
+// - per cell, the components with a line near the cell, for moves that stay near it.
+//
+// Exactness. A line leaves a list only when the float crossing test cannot report it for any
+// ray or move the list serves: lines are kept up to a margin well above the test's rounding,
+// zero-length lines and lines parallel to an axis-aligned ray (whose test divides by an exact
+// zero) are dropped, and lines nearly parallel to an oblique ray or move, where the rounding of
+// the test is not bounded by the geometry, are always tested (rays) or send the move to the
+// full loop. The nearest fraction is the minimum with ties kept in test order, so even a
+// reading of -0 comes out as the full scan's; a component's crossings past the `most` first
+// ones in line order are left out as the full scan leaves them out. Rays from outside the grid
+// and moves that leave their cell take the full scan.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/components.h"
+#include "platform/types.h"
+
+namespace Orvane {
+class SceneSet;
+}
+
+namespace Game_State {
+
+// The full scan: the nearest of the first `most` crossings of every component, in list order,
+// and 1.0 without any.
+float Nearest_Crossing_Scan(const std::vector<Orvane::Collision_Line_Component*>& components,
+                            const Orvane::Collision_Line& ray, int most);
+
+class Flight_Index {
+public:
+    // True when built from this set and no collision line has changed since.
+    bool Is_Current(const Orvane::SceneSet* set) const;
+    // Builds from the set's collision components, for rays from a point to the point plus
+    // ray_offsets[k] (k < ray_count) and at most `most` crossings per component and ray. A null
+    // set builds an index with no lines. Allocates; a step then allocates nothing.
+    void Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray_offsets, int ray_count,
+               int most);
+    // Back to never built (frees the memory).
+    void Clear();
+
+    // As Nearest_Crossing_Scan over the set's components, for ray k from the segment's start
+    // (the segment must end at the start plus ray offset k).
+    float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment) const;
+
+    // The components a move can touch, as positions in the set's component list, ascending;
+    // false when the move must be tested against every component.
+    bool Contact_Candidates(const Orvane::Collision_Line& move, const std::int32_t** positions,
+                            int* count) const;
+
+    // The set's components, in list order (valid while Is_Current).
+    const std::vector<Orvane::Collision_Line_Component*>& Components() const {
+        return *components_;
+    }
+
+private:
+    struct Line {
+        float ax, ay, lx, ly;     // start, and end minus start as the test computes it
+        std::int32_t component;   // position of its component in the list
+        std::int32_t first_line;  // flat position of that component's first line
+    };
+    struct Candidate {
+        float ax, ay, lx, ly;
+        float bound;             // no crossing of this line from the cell comes nearer
+        std::int32_t line;       // flat position: test order
+        std::int32_t check_cap;  // 1 when more than `most` of its component's lines may cross
+    };
+    struct Oblique_Line {
+        double angle;           // pseudo-angle of its direction, 0 <= angle < 2
+        double nx, ny, offset;  // unit normal and nx * ax + ny * ay
+    };
+
+    bool Cell_Of(float x, float y, int* cell) const;
+    bool Crosses_Within_Cap(const Candidate& candidate, const Orvane::Collision_Line& ray) const;
+    bool Near_Parallel_Line(const Orvane::Collision_Line& move) const;
+
+    const Orvane::SceneSet* set_ = nullptr;
+    const std::vector<Orvane::Collision_Line_Component*>* components_ = nullptr;
+    std::uint64_t generation_ = 0;
+    bool built_ = false;
+    bool usable_ = false;  // false: every query takes the full scan
+    int most_ = 0;
+    int ray_count_ = 0;
+
+    std::vector<Line> lines_;
+    std::vector<std::int32_t> component_sizes_;
+
+    // The grid: cells of cell_size_ from (origin_x_, origin_y_), columns_ x rows_.
+    double origin_x_ = 0.0, origin_y_ = 0.0, cell_size_ = 1.0, inverse_cell_size_ = 1.0;
+    int columns_ = 0, rows_ = 0;
+    double margin_ = 0.0;      // distance kept around every region
+    double move_reach_ = 0.0;  // a move stays near its cell within this distance of it
+    double parallel_ = 0.0;    // oblique lines closer than this (radians) to a ray or move
+    double collinear_ = 0.0;   // and nearer than this to the move's start need the full loop
+
+    // Sensor lists of ray k and cell c: candidates_[list_start_[k * cells + c] ...
+    // list_start_[k * cells + c + 1]); always_[always_start_[k] ... always_start_[k + 1]).
+    std::vector<std::uint32_t> list_start_;
+    std::vector<Candidate> candidates_;
+    std::vector<std::uint32_t> always_start_;
+    std::vector<Candidate> always_;
+
+    // Contact lists: contact_components_[contact_start_[c] ... contact_start_[c + 1]).
+    std::vector<std::uint32_t> contact_start_;
+    std::vector<std::int32_t> contact_components_;
+    std::vector<Oblique_Line> oblique_;  // sorted by angle
+};
+
+}  // namespace Game_State
