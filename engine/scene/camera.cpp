@@ -91,6 +91,8 @@ Camera_View::Camera_View() { Reset_View(); }
 
 void Camera_View::Reset_View() {
     follow_callback = nullptr;
+    overlay_callback = nullptr;
+    overlay_user = nullptr;
     Start_Frame();
 }
 
@@ -142,6 +144,7 @@ void Camera_View::Flush(Renderer& renderer) {
             renderer.Pop_Colour();
         }
     }
+    if (overlay_callback != nullptr) overlay_callback(renderer, overlay_user);
     renderer.End_Frame();
     renderer.Present_Frame();
 }

@@ -61,6 +61,9 @@ constexpr int Main_Queue_Capacity = 1024;  // further main items of a frame are 
 
 // Places the view's camera before a manager renders; it may move and resize it.
 using Follow_Callback = void (*)(Game_Camera_Object* camera);
+// Draws over the finished picture of a frame, outside the depth-sorted queues (items added to
+// the queues could reorder items of equal depth); `user` is what was given with it.
+using Overlay_Callback = void (*)(Renderer& renderer, void* user);
 
 class Camera_View {
 public:
@@ -69,7 +72,12 @@ public:
     Camera_View& operator=(const Camera_View&) = delete;
 
     void Set_Follow_Callback(Follow_Callback callback) { follow_callback = callback; }
-    // No follow callback, then Start_Frame.
+    // Flush calls it after the last queued item, before the frame ends. Null: none.
+    void Set_Overlay_Callback(Overlay_Callback callback, void* user) {
+        overlay_callback = callback;
+        overlay_user = user;
+    }
+    // No follow or overlay callback, then Start_Frame.
     void Reset_View();
     // The camera's Reset (position (0, 0, 0); field of view kept); both queues empty.
     void Start_Frame();
@@ -81,7 +89,8 @@ public:
     void Enqueue(GameObject* object, Renderer& renderer, bool early, float depth,
                  const Matrix4& world);
     // Sorts both queues by descending depth, begins and clears the frame, draws every early
-    // item then every main item with its matrix and colour, ends and presents the frame.
+    // item then every main item with its matrix and colour, then the overlay callback (if
+    // any), ends and presents the frame.
     // The counts stay until the next Start_Frame.
     void Flush(Renderer& renderer);
     // World transform mapping the camera's field of view into the box (x and y only),
@@ -95,6 +104,8 @@ public:
     int early_count = 0;
     int main_count = 0;
     Follow_Callback follow_callback = nullptr;
+    Overlay_Callback overlay_callback = nullptr;
+    void* overlay_user = nullptr;
 };
 
 // The process-wide view.
