@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "contest/map_schedule.h"
@@ -53,6 +54,17 @@ struct Lander_Entry {
     double calm_time = 0.0;
 };
 
+// Which pilots a map start loads. The program loads every usable pilot of the working
+// directory. A batch run may fly a subset (`files`, in the order given), or a few landers of a
+// larger contest on their own: then `first_number` is the number the first of them has in the
+// whole contest and `contest_size` the number of landers there, which decide the colours and
+// whether one of them holds the focus at the map start (lander 0 of the whole contest does).
+struct Pilot_Lineup {
+    std::vector<std::string> files;    // empty: every usable pilot of "."
+    std::uint32_t first_number = 0;    // contest number of files[0]
+    std::uint32_t contest_size = 0;    // 0: as many as were loaded
+};
+
 struct Contest {
     Map_Schedule schedule;
     Orvane::Renderer* context = nullptr;            // saved by Enter, cleared by Exit
@@ -68,6 +80,7 @@ struct Contest {
     Orvane::Vector3 goal_position{0, 0, 0};
     double map_end_countdown = 0.0;
     std::FILE* results = nullptr;  // null when results.txt could not be created
+    Pilot_Lineup lineup;           // every pilot of "." unless a batch run chose others
 };
 
 // The process-wide contest data.

@@ -28,6 +28,8 @@ Orvane::SceneSet* Create_Set(Orvane::SceneManager* manager, const char* name) {
     return set;
 }
 
+}  // namespace
+
 bool Any_Lander_Flying() {
     for (const Lander_Entry& lander : Contest_Data().landers) {
         if (lander.state == Flying) return true;
@@ -35,7 +37,19 @@ bool Any_Lander_Flying() {
     return false;
 }
 
-}  // namespace
+double Fly_Frame(double frame_seconds) {
+    const double limited = Advance_Simulation(frame_seconds);
+    Show_Debug_Lines();
+    return limited;
+}
+
+Map_End End_Of_Map(double limited_seconds, bool skip) {
+    if (skip) return Map_End::Skipped;
+    if (Any_Lander_Flying()) return Map_End::Going_On;
+    Contest& contest = Contest_Data();
+    contest.map_end_countdown -= limited_seconds;
+    return contest.map_end_countdown <= 0.0 ? Map_End::Completed : Map_End::Going_On;
+}
 
 void Set_Up_Contest_Scene(Orvane::Renderer* context) {
     Contest& contest = Contest_Data();
@@ -143,19 +157,11 @@ void Test_Brain_State::Update(double seconds) {
         Zoom_Out();
     }
 
-    const double limited = Advance_Simulation(seconds);
-    Show_Debug_Lines();
-    const bool flying = Any_Lander_Flying();
-
-    if (Orvane::Key_Pressed(Orvane::Key_Grave)) {
-        Write_Map_Report(false);
+    const double limited = Fly_Frame(seconds);
+    const Map_End end = End_Of_Map(limited, Orvane::Key_Pressed(Orvane::Key_Grave));
+    if (end != Map_End::Going_On) {
+        Write_Map_Report(end == Map_End::Completed);
         Advance_Map();
-    } else if (!flying) {
-        contest.map_end_countdown -= limited;
-        if (contest.map_end_countdown <= 0.0) {
-            Write_Map_Report(true);
-            Advance_Map();
-        }
     }
 
     Orvane::Renderer fallback;

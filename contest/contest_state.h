@@ -40,4 +40,19 @@ void Start_Cave(int seed);
 // full tank, still, upright, "idle" restarted.
 void Reset_Lander_To_Start(Lander_Entry& lander, const Orvane::Vector3& start);
 
+// How a frame left the current map.
+enum class Map_End { Going_On, Completed, Skipped };
+
+// The flight part of a frame as Update runs it, without input and drawing: the simulation
+// advanced by the frame time (limited to 0.5 s; a frame of exactly one SIM_STEP after a whole
+// number of steps runs exactly one step) and the focused pilot's debug lines shown. Returns
+// the limited frame time.
+double Fly_Frame(double frame_seconds);
+// The end-of-map rule of a frame, after Fly_Frame: `skip` ends the map at once as skipped;
+// otherwise, once no lander is Flying, the limited frame time runs the countdown down, and at
+// 0 or below the map is over. Writes nothing: the caller reports the map and advances.
+Map_End End_Of_Map(double limited_seconds, bool skip);
+// True while any lander of the current map is Flying.
+bool Any_Lander_Flying();
+
 }  // namespace Game_State

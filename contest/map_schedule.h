@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace Game_State {
 
@@ -17,5 +18,17 @@ struct Map_Schedule {
 // generator is reseeded with the calendar time first. At most 256 seeds; further lines are
 // ignored.
 void Read_Map_Schedule(const char* path, Map_Schedule* schedule);
+
+// Called for every map-list line the schedule takes, in order: the text as read (at most 255
+// characters, newline kept; a longer line arrives as several pieces), whether it asked for a
+// random seed, and the seed it became.
+using Map_Line_Observer = std::function<void(const char* text, bool random, std::int32_t seed)>;
+
+// The same with the generator seeded with `random_seed`, each line taken shown to `observer`.
+void Read_Map_Schedule(const char* path, Map_Schedule* schedule, std::uint32_t random_seed,
+                       const Map_Line_Observer& observer);
+
+// True for a line that asks for a random seed: "random" alone, with "\n", "\r" or "\r\n".
+bool Is_Random_Line(const char* line);
 
 }  // namespace Game_State

@@ -22,40 +22,8 @@ namespace {
 const char Plugin_Suffix[] = ".so";
 constexpr std::size_t Plugin_Suffix_Length = sizeof(Plugin_Suffix) - 1;
 
-// A name the scan takes: longer than the suffix, ending in it exactly, and short enough for
-// file_name to hold it whole (a cut name would no longer name the file in the report).
-bool Is_Plugin_Name(const std::string& name) {
-    if (name.size() <= Plugin_Suffix_Length || name.size() >= Name_Capacity) return false;
-    return name.compare(name.size() - Plugin_Suffix_Length, Plugin_Suffix_Length, Plugin_Suffix) ==
-           0;
-}
-
-// Loads one file as a pilot; false (and the library freed) unless all five exports exist.
-bool Load_Plugin(const std::string& name, Lander_Entry* entry) {
-    const std::string path = "./" + name;
-    Orvane::Platform::Library_Handle module = Orvane::Platform::Load_Library(path.c_str());
-    if (!module) return false;
-
-    void* get_name = Orvane::Platform::Find_Symbol(module, "Get_AI_Name");
-    void* tick = Orvane::Platform::Find_Symbol(module, "Tick");
-    void* set_callbacks = Orvane::Platform::Find_Symbol(module, "Set_Callback_Functions");
-    void* init = Orvane::Platform::Find_Symbol(module, "Init");
-    void* cleanup = Orvane::Platform::Find_Symbol(module, "Cleanup");
-    if (!get_name || !tick || !set_callbacks || !init || !cleanup) {
-        Orvane::Platform::Free_Library(module);
-        return false;
-    }
-
-    entry->module = module;
-    entry->Get_AI_Name = reinterpret_cast<Quarn_AI::Get_AI_Name_Function>(get_name);
-    entry->Tick = reinterpret_cast<Quarn_AI::Tick_Function>(tick);
-    entry->Set_Callback_Functions =
-        reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(set_callbacks);
-    entry->Init = reinterpret_cast<Quarn_AI::Init_Function>(init);
-    entry->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(cleanup);
-    std::memcpy(entry->file_name, name.c_str(), name.size() + 1);
-    return true;
-}
+const char* const Export_Names[] = {"Get_AI_Name", "Tick", "Set_Callback_Functions", "Init",
+                                    "Cleanup"};
 
 }  // namespace
 
@@ -67,6 +35,50 @@ Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena) {
     lander->Set_Scale(0.01f, 0.01f, 1.0f);
     lander->Add_To_Scene_Set(arena);
     return lander;
+}
+
+// A name the scan takes: longer than the suffix, ending in it exactly, and short enough for
+// file_name to hold it whole (a cut name would no longer name the file in the report).
+Plugin_Verdict Check_Plugin_Name(const std::string& name) {
+    if (name.size() <= Plugin_Suffix_Length ||
+        name.compare(name.size() - Plugin_Suffix_Length, Plugin_Suffix_Length, Plugin_Suffix) != 0)
+        return Plugin_Verdict::Not_Plugin_Name;
+    if (name.size() >= Name_Capacity) return Plugin_Verdict::Name_Too_Long;
+    return Plugin_Verdict::Usable;
+}
+
+Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry) {
+    Plugin_Check check;
+    check.verdict = Check_Plugin_Name(name);
+    if (check.verdict != Plugin_Verdict::Usable) return check;
+
+    const std::string path = "./" + name;
+    Orvane::Platform::Library_Handle module =
+        Orvane::Platform::Load_Library(path.c_str(), &check.detail);
+    if (!module) {
+        check.verdict = Plugin_Verdict::Not_Loadable;
+        return check;
+    }
+    void* found[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        found[i] = Orvane::Platform::Find_Symbol(module, Export_Names[i]);
+        if (!found[i]) {
+            Orvane::Platform::Free_Library(module);
+            check.verdict = Plugin_Verdict::Missing_Export;
+            check.detail = Export_Names[i];
+            return check;
+        }
+    }
+
+    entry->module = module;
+    entry->Get_AI_Name = reinterpret_cast<Quarn_AI::Get_AI_Name_Function>(found[0]);
+    entry->Tick = reinterpret_cast<Quarn_AI::Tick_Function>(found[1]);
+    entry->Set_Callback_Functions =
+        reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(found[2]);
+    entry->Init = reinterpret_cast<Quarn_AI::Init_Function>(found[3]);
+    entry->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(found[4]);
+    std::memcpy(entry->file_name, name.c_str(), name.size() + 1);
+    return check;
 }
 
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
@@ -99,25 +111,29 @@ void Load_All_Plugins() {
     Unload_All_Plugins();
     Contest& contest = Contest_Data();
 
-    std::vector<std::string> names;
-    Orvane::Platform::List_Directory(".", &names);
+    const Pilot_Lineup& lineup = contest.lineup;
+    std::vector<std::string> names = lineup.files;
+    if (names.empty()) Orvane::Platform::List_Directory(".", &names);
     for (const std::string& name : names) {
-        if (!Is_Plugin_Name(name)) continue;
         Lander_Entry entry;
-        if (!Load_Plugin(name, &entry)) continue;
+        if (Open_Plugin(name, &entry).verdict != Plugin_Verdict::Usable) continue;
         entry.lander = Create_Lander_Object(contest.arena_set);
         contest.landers.push_back(entry);
     }
 
-    if (contest.landers.size() > 1) {
+    const std::size_t contest_size =
+        lineup.contest_size ? lineup.contest_size : contest.landers.size();
+    if (contest_size > 1) {
         for (std::size_t i = 0; i < contest.landers.size(); ++i) {
-            const Orvane::Colour& c = Lander_Colours[i % Lander_Colour_Count];
+            const Orvane::Colour& c =
+                Lander_Colours[(lineup.first_number + i) % Lander_Colour_Count];
             contest.landers[i].lander->Set_Colour(c.r, c.g, c.b, c.a);
         }
     }
 
+    // Lander 0 of the contest takes the focus; landers flown apart from it never see a call.
     contest.focused_lander = No_Lander;
-    Focus_Next_Lander();
+    if (lineup.first_number == 0) Focus_Next_Lander();
 
     // A pilot's Init may draw or ask for its name, but it cannot change the list: iterate by
     // index over the size fixed here.

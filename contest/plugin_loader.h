@@ -8,6 +8,8 @@
 // names; its index is the lander's number (colour, focus, report order).
 #pragma once
 
+#include <string>
+
 #include "contest/contest.h"
 #include "platform/types.h"
 
@@ -17,9 +19,31 @@ constexpr int Lander_Colour_Count = 8;
 // The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
 extern const Orvane::Colour Lander_Colours[Lander_Colour_Count];
 
-// Unloads every pilot, then scans "." and loads every usable pilot: a lander object for each
-// (animations "idle", "fire", "explode", scale 0.01, in the arena set), colours when more than
-// one was loaded, the focus to lander 0, then every pilot's Init in list order.
+// Why a directory entry is or is not taken as a pilot.
+enum class Plugin_Verdict {
+    Usable,           // a library with all five exports
+    Not_Plugin_Name,  // does not end in ".so", or is nothing but the suffix
+    Name_Too_Long,    // 256 characters or more: file_name could not hold it
+    Not_Loadable,     // the system's loader refused it (detail: its message)
+    Missing_Export,   // detail: the first export missing, in lookup order
+};
+
+struct Plugin_Check {
+    Plugin_Verdict verdict = Plugin_Verdict::Usable;
+    std::string detail;
+};
+
+// The name rule alone (no file is touched): Usable, Not_Plugin_Name or Name_Too_Long.
+Plugin_Verdict Check_Plugin_Name(const std::string& name);
+// Applies the name rule, loads the file from the working directory and looks its five exports
+// up. When Usable, `entry` holds the module, the five functions and the file name, and the
+// caller owns the module; otherwise nothing stays loaded and `entry` is untouched.
+Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry);
+
+// Unloads every pilot, then loads the pilots of Contest_Data().lineup (by default every usable
+// pilot of ".", in byte-wise name order): a lander object for each (animations "idle", "fire",
+// "explode", scale 0.01, in the arena set), colours when the contest has more than one lander,
+// the focus to lander 0 of the contest, then every pilot's Init in list order.
 // Files that cannot be loaded, lack an export, or have names of 256 characters or more are
 // passed over silently.
 void Load_All_Plugins();

@@ -42,13 +42,28 @@ float Distance_XY(const Orvane::Vector3& a, const Orvane::Vector3& b) {
 
 }  // namespace
 
+Flight_Record Record_Flight(const Lander_Entry& lander, const Orvane::Vector3& start) {
+    Flight_Record flight;
+    flight.state = lander.state;
+    flight.position = lander.lander ? lander.lander->position : start;
+    flight.flight_time = lander.flight_time;
+    flight.fuel = lander.fuel;
+    flight.impact_speed_total = lander.impact_speed_total;
+    flight.longest_tick = lander.longest_tick;
+    return flight;
+}
+
 Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal,
+                         const Orvane::Vector3& start) {
+    return Score_Flight(Record_Flight(lander, start), goal, start);
+}
+
+Score_Terms Score_Flight(const Flight_Record& lander, const Orvane::Vector3& goal,
                          const Orvane::Vector3& start) {
     Score_Terms t;
     t.crashed = (lander.state == Crashed);
 
-    const Orvane::Vector3 position = lander.lander ? lander.lander->position : start;
-    t.distance = Distance_XY(position, goal);
+    t.distance = Distance_XY(lander.position, goal);
     const float start_distance = Distance_XY(start, goal);
     t.progress = static_cast<float>(1.0 - static_cast<double>(t.distance) / start_distance);
     t.distance_term = t.progress >= 0.0f ? 100.0f * t.progress * t.progress : 100.0f * t.progress;
@@ -92,59 +107,76 @@ void Add_To_Running_Total(const char* ai_name, const char* file_name, float scor
     Total_Storage().push_back(entry);
 }
 
+Lander_Block Report_Lander(Lander_Entry& lander, const Orvane::Vector3& goal,
+                           const Orvane::Vector3& start) {
+    Lander_Block block;
+    block.flight = Record_Flight(lander, start);
+    block.terms = Score_Flight(block.flight, goal, start);
+    lander.score = block.terms.score;
+    Read_AI_Name(lander, block.ai_name);
+    Read_AI_Name(lander, block.total_name);
+    Copy_Name(block.file_name, lander.file_name);
+    return block;
+}
+
+void Write_Map_Heading(std::FILE* file, int seed, bool completed) {
+    if (!file) return;
+    std::fprintf(file, "%s", Separator);
+    if (completed) {
+        std::fprintf(file, "MAP: %d\n", seed);
+    } else {
+        std::fprintf(file, "MAP: %d (SKIPPED)\n", seed);
+    }
+}
+
+void Write_Lander_Block(std::FILE* file, const Lander_Block& block) {
+    if (!file) return;
+    const Score_Terms& t = block.terms;
+    const Flight_Record& lander = block.flight;
+    std::fprintf(file, "%s", Separator);
+    std::fprintf(file, "Lander:\t%s (%s)\n\n", block.ai_name, block.file_name);
+    std::fprintf(file, "\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n", static_cast<double>(t.distance),
+                 static_cast<int>(t.progress * 100.0f), static_cast<double>(t.distance_term));
+    std::fprintf(file, "\tTime Taken:\t\t%.2fs\t\t(%.2f)\n", lander.flight_time,
+                 static_cast<double>(t.time_term));
+    if (t.crashed) {
+        std::fprintf(file, "\tCRASHED:\t\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
+                     static_cast<double>(t.collision_term));
+    } else {
+        std::fprintf(file, "\tCollisions/Landing:\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
+                     static_cast<double>(t.collision_term));
+    }
+    if (t.longest_update > Slow_Tick_Milliseconds) {
+        std::fprintf(file, "\tLongest Update Time:\t%.3fms\t\t(PENALTY>%.3fms %d)\n",
+                     t.longest_update, Slow_Tick_Milliseconds, static_cast<int>(t.update_penalty));
+    } else {
+        std::fprintf(file, "\tLongest Update Time:\t%.3fms\t\n", t.longest_update);
+    }
+    if (t.near_goal) {
+        std::fprintf(file, "\tBONUS! Landed Within %dm:\t\t(%d)\n",
+                     static_cast<int>(Near_Goal_Distance), static_cast<int>(t.landing_bonus));
+        std::fprintf(file, "\t+Fuel Bonus:\t\t%d%%\t\t(%.2f)\n", static_cast<int>(t.fuel_left),
+                     static_cast<double>(t.fuel_bonus));
+    }
+    std::fprintf(file, "\nScore:\t\t\t\t\t\t%.2f\n", static_cast<double>(t.score));
+}
+
+void Write_Map_Closing(std::FILE* file) {
+    if (!file) return;
+    std::fprintf(file, "%s", Closing);
+    std::fflush(file);
+}
+
 void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
                       const Orvane::Vector3& start, std::vector<Lander_Entry>& landers,
                       bool completed) {
-    // Every write goes through here, so a missing report file only skips the text.
-    auto write = [file](const char* format, auto... values) {
-        if (file) std::fprintf(file, format, values...);
-    };
-
-    write("%s", Separator);
-    if (completed) {
-        write("MAP: %d\n", seed);
-    } else {
-        write("MAP: %d (SKIPPED)\n", seed);
-    }
-
-    char name[Name_Capacity];
+    Write_Map_Heading(file, seed, completed);
     for (Lander_Entry& lander : landers) {
-        write("%s", Separator);
-        const Score_Terms t = Score_Lander(lander, goal, start);
-        lander.score = t.score;
-
-        Read_AI_Name(lander, name);
-        write("Lander:\t%s (%s)\n\n", name, lander.file_name);
-        write("\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n", static_cast<double>(t.distance),
-              static_cast<int>(t.progress * 100.0f), static_cast<double>(t.distance_term));
-        write("\tTime Taken:\t\t%.2fs\t\t(%.2f)\n", lander.flight_time,
-              static_cast<double>(t.time_term));
-        if (t.crashed) {
-            write("\tCRASHED:\t\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
-                  static_cast<double>(t.collision_term));
-        } else {
-            write("\tCollisions/Landing:\t%.2fm/s \t(%.2f)\n", lander.impact_speed_total,
-                  static_cast<double>(t.collision_term));
-        }
-        if (t.longest_update > Slow_Tick_Milliseconds) {
-            write("\tLongest Update Time:\t%.3fms\t\t(PENALTY>%.3fms %d)\n", t.longest_update,
-                  Slow_Tick_Milliseconds, static_cast<int>(t.update_penalty));
-        } else {
-            write("\tLongest Update Time:\t%.3fms\t\n", t.longest_update);
-        }
-        if (t.near_goal) {
-            write("\tBONUS! Landed Within %dm:\t\t(%d)\n", static_cast<int>(Near_Goal_Distance),
-                  static_cast<int>(t.landing_bonus));
-            write("\t+Fuel Bonus:\t\t%d%%\t\t(%.2f)\n", static_cast<int>(t.fuel_left),
-                  static_cast<double>(t.fuel_bonus));
-        }
-        write("\nScore:\t\t\t\t\t\t%.2f\n", static_cast<double>(t.score));
-
-        Read_AI_Name(lander, name);
-        Add_To_Running_Total(name, lander.file_name, t.score);
+        const Lander_Block block = Report_Lander(lander, goal, start);
+        Write_Lander_Block(file, block);
+        Add_To_Running_Total(block.total_name, block.file_name, block.terms.score);
     }
-    write("%s", Closing);
-    if (file) std::fflush(file);
+    Write_Map_Closing(file);
 }
 
 void Write_Map_Report(bool completed) {

@@ -36,9 +36,45 @@ struct Score_Terms {
     float score = 0.0f;
 };
 
+// What scoring reads of a lander at the end of its map.
+struct Flight_Record {
+    std::int32_t state = Flying;
+    Orvane::Vector3 position{0, 0, 0};  // of its lander object
+    double flight_time = 0.0;
+    double fuel = 100.0;
+    double impact_speed_total = 0.0;
+    std::int64_t longest_tick = 0;  // performance-counter ticks
+};
+
+// The lander's record; a lander without its object counts as standing at `start`.
+Flight_Record Record_Flight(const Lander_Entry& lander, const Orvane::Vector3& start);
+
+// Scores a flight against the goal and the map's start position.
+Score_Terms Score_Flight(const Flight_Record& flight, const Orvane::Vector3& goal,
+                         const Orvane::Vector3& start);
 // Scores the lander against the goal and the map's start position (does not store the score).
 Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal,
                          const Orvane::Vector3& start);
+
+// One lander's block of a map section, with everything its text and the running total need.
+struct Lander_Block {
+    char ai_name[Name_Capacity] = {};     // shown in the block (Get_AI_Name)
+    char total_name[Name_Capacity] = {};  // handed to the running total (a second Get_AI_Name)
+    char file_name[Name_Capacity] = {};
+    Flight_Record flight;
+    Score_Terms terms;
+};
+
+// Scores the lander, stores its score and asks the pilot for its name twice (for the block,
+// then for the running total), as the report does. Adds nothing to the running total.
+Lander_Block Report_Lander(Lander_Entry& lander, const Orvane::Vector3& goal,
+                           const Orvane::Vector3& start);
+
+// The pieces of a map section (`file` null: nothing written). Write_Map_Report is the heading,
+// a block per lander and the closing line; the closing flushes the file.
+void Write_Map_Heading(std::FILE* file, int seed, bool completed);
+void Write_Lander_Block(std::FILE* file, const Lander_Block& block);
+void Write_Map_Closing(std::FILE* file);
 
 // One pilot's row of the running total.
 struct Running_Total_Entry {

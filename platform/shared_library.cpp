@@ -7,15 +7,22 @@
 
 namespace Orvane::Platform {
 
-Library_Handle Load_Library(const char* path) {
-    if (!path || !*path) return nullptr;
+Library_Handle Load_Library(const char* path) { return Load_Library(path, nullptr); }
+
+Library_Handle Load_Library(const char* path, std::string* error) {
+    if (!path || !*path) {
+        if (error) *error = "no file name";
+        return nullptr;
+    }
     // A bare name would send dlopen through the library search path; anchor it to the working
     // directory instead.
-    if (std::strchr(path, '/') == nullptr) {
-        const std::string local = std::string("./") + path;
-        return dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string local = std::strchr(path, '/') == nullptr ? std::string("./") + path : path;
+    Library_Handle library = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && error) {
+        const char* message = dlerror();
+        *error = message ? message : "cannot be loaded";
     }
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    return library;
 }
 
 void* Find_Symbol(Library_Handle library, const char* name) {
