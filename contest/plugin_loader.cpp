@@ -17,6 +17,12 @@ const Orvane::Colour Lander_Colours[Lander_Colour_Count] = {
     {1.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f},
 };
 
+const Lander_Animation Lander_Animations[Lander_Animation_Count] = {
+    {"anims/ship_idle.ani", "idle"},
+    {"anims/ship_fire.ani", "fire"},
+    {"anims/ship_explode.ani", "explode"},
+};
+
 namespace {
 
 const char Plugin_Suffix[] = ".so";
@@ -29,9 +35,8 @@ const char* const Export_Names[] = {"Get_AI_Name", "Tick", "Set_Callback_Functio
 
 Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena) {
     auto* lander = new Orvane::Dynamic_Graphic_Object;
-    lander->player.Add_Animation("anims/ship_idle.ani", "idle");
-    lander->player.Add_Animation("anims/ship_fire.ani", "fire");
-    lander->player.Add_Animation("anims/ship_explode.ani", "explode");
+    for (const Lander_Animation& animation : Lander_Animations)
+        lander->player.Add_Animation(animation.file, animation.tag);
     lander->Set_Scale(0.01f, 0.01f, 1.0f);
     lander->Add_To_Scene_Set(arena);
     return lander;

@@ -15,6 +15,14 @@
 
 namespace Game_State {
 
+// The animations of every lander object, as (file, tag).
+struct Lander_Animation {
+    const char* file;
+    const char* tag;
+};
+constexpr int Lander_Animation_Count = 3;
+extern const Lander_Animation Lander_Animations[Lander_Animation_Count];
+
 constexpr int Lander_Colour_Count = 8;
 // The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
 extern const Orvane::Colour Lander_Colours[Lander_Colour_Count];

@@ -1,0 +1,354 @@
+#include "batch/batch_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace Batch {
+
+namespace {
+
+const char Usage[] =
+    "Usage: quarn_batch [OPTIONS]\n"
+    "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] PART.jsonl...\n"
+    "\n"
+    "Flies a whole contest at full speed and writes the program's report.\n"
+    "\n"
+    "What to fly:\n"
+    "  --dir DIR           run directory: pilots, map_list.txt, media (default: here)\n"
+    "  --maps FILE         read this map list instead of DIR/map_list.txt\n"
+    "  --seeds LIST        fly these seeds instead, e.g. 1-200,42,-7\n"
+    "  --pilots A.so,B.so  fly only these pilots of the run directory\n"
+    "  --strict            a map-list line that is neither a number nor \"random\" is an error\n"
+    "  --random-seed N     draw \"random\" maps from seed N instead of the calendar time\n"
+    "  --max-flight S      end a map as skipped after S simulated seconds (default 300)\n"
+    "\n"
+    "How to fly:\n"
+    "  --jobs N            flights at once, each in a process of its own (default: all cores)\n"
+    "  --tick-timeout S    end a flight whose pilot call takes S real seconds (default 10)\n"
+    "  --in-process        fly everything in this process (no crash isolation)\n"
+    "  --shard K/N         fly every N-th map starting at K (K from 0) into a part file\n"
+    "  --shard auto        K and N from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT, or\n"
+    "                      from JOB_COMPLETION_INDEX with --shard-count N\n"
+    "\n"
+    "Results:\n"
+    "  --report FILE       the text report (default results.txt; for a shard: none)\n"
+    "  --csv FILE          one row per map and lander\n"
+    "  --jsonl FILE        the same as JSON lines (a shard: default part-K-of-N.jsonl)\n"
+    "  --quiet             no pilot table and no progress on stderr\n"
+    "  --help              this text\n"
+    "\n"
+    "A summary per pilot goes to stdout at the end. Exit status: 0 done, 1 failed, 2 bad\n"
+    "arguments.\n";
+
+bool Parse_Int64(const std::string& text, long long lowest, long long highest, long long* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest) return false;
+    // strtoll skips leading blanks; an argument must be the number alone.
+    if (text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
+    *value = parsed;
+    return true;
+}
+
+bool Parse_Seconds(const std::string& text, double* value) {
+    if (text.empty() || text[0] == ' ' || text[0] == '\t') return false;
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0) return false;
+    *value = parsed;
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+bool Parse_Shard(const std::string& text, Shard* shard) {
+    shard->enabled = true;
+    if (text == "auto") {
+        shard->from_environment = true;
+        return true;
+    }
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    long long k = 0;
+    long long n = 0;
+    if (!Parse_Int64(text.substr(0, slash), 0, 1000000, &k) ||
+        !Parse_Int64(text.substr(slash + 1), 1, 1000000, &n) || k >= n)
+        return false;
+    shard->index = static_cast<int>(k);
+    shard->count = static_cast<int>(n);
+    return true;
+}
+
+// The options that take a value, and whether each is known to the sub-command.
+enum class Takes { Value, Flag };
+struct Option_Name {
+    const char* name;
+    Takes takes;
+    bool in_merge;
+};
+const Option_Name Known[] = {
+    {"dir", Takes::Value, false},         {"maps", Takes::Value, false},
+    {"seeds", Takes::Value, false},       {"pilots", Takes::Value, false},
+    {"report", Takes::Value, true},       {"csv", Takes::Value, true},
+    {"jsonl", Takes::Value, true},        {"max-flight", Takes::Value, false},
+    {"tick-timeout", Takes::Value, false}, {"jobs", Takes::Value, false},
+    {"in-process", Takes::Flag, false},   {"strict", Takes::Flag, false},
+    {"quiet", Takes::Flag, true},         {"random-seed", Takes::Value, false},
+    {"shard", Takes::Value, false},       {"shard-count", Takes::Value, false},
+    {"help", Takes::Flag, true},
+};
+
+bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
+    auto bad = [&](const char* why) {
+        *error = "--" + name + " " + value + ": " + why;
+        return false;
+    };
+    if (name == "dir") {
+        if (value.empty()) return bad("needs a directory");
+        o->dir = value;
+    } else if (name == "maps" || name == "seeds") {
+        if (o->map_source != Map_Source::Run_Directory_List)
+            return bad("give only one of --maps and --seeds");
+        if (name == "maps") {
+            if (value.empty()) return bad("needs a file");
+            o->map_source = Map_Source::List_File;
+            o->maps_file = value;
+        } else {
+            std::string why;
+            if (!Parse_Seed_List(value, &o->seeds, &why)) {
+                *error = "--seeds " + value + ": " + why;
+                return false;
+            }
+            o->map_source = Map_Source::Seeds;
+        }
+    } else if (name == "pilots") {
+        for (const std::string& pilot : Split(value, ',')) {
+            if (pilot.empty()) return bad("an empty pilot name");
+            if (pilot.find('/') != std::string::npos)
+                return bad("pilots are file names of the run directory (use --dir)");
+            o->pilots.push_back(pilot);
+        }
+    } else if (name == "report" || name == "csv" || name == "jsonl") {
+        if (value.empty()) return bad("needs a file");
+        if (name == "report") {
+            o->report = value;
+            o->report_given = true;
+        } else if (name == "csv") {
+            o->csv = value;
+        } else {
+            o->jsonl = value;
+        }
+    } else if (name == "max-flight" || name == "tick-timeout") {
+        double seconds = 0.0;
+        if (!Parse_Seconds(value, &seconds)) return bad("needs a number of seconds above 0");
+        if (name == "max-flight") {
+            // Counted in 0.01-second steps: at least one, and a count a 64-bit integer holds.
+            if (seconds < 0.01 || seconds > 1e12) return bad("needs 0.01 to 1e12 seconds");
+            o->max_flight = seconds;
+        } else {
+            o->tick_timeout = seconds;
+        }
+    } else if (name == "jobs") {
+        long long jobs = 0;
+        if (!Parse_Int64(value, 1, 4096, &jobs)) return bad("needs a number of processes, 1 to 4096");
+        o->jobs = static_cast<int>(jobs);
+    } else if (name == "random-seed") {
+        long long seed = 0;
+        if (!Parse_Int64(value, std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::uint32_t>::max(), &seed))
+            return bad("needs a 32-bit integer");
+        o->random_seed = static_cast<std::uint32_t>(seed);
+        o->random_seed_given = true;
+    } else if (name == "shard") {
+        if (!Parse_Shard(value, &o->shard)) return bad("needs K/N with 0 <= K < N, or auto");
+    } else if (name == "shard-count") {
+        long long n = 0;
+        if (!Parse_Int64(value, 1, 1000000, &n)) return bad("needs a number of shards above 0");
+        o->shard.count_option = static_cast<int>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Parse_Seed_List(const std::string& text, std::vector<std::int32_t>* seeds,
+                     std::string* error) {
+    const long long lowest = std::numeric_limits<std::int32_t>::min();
+    const long long highest = std::numeric_limits<std::int32_t>::max();
+    if (text.empty()) {
+        *error = "no seed given";
+        return false;
+    }
+    for (const std::string& item : Split(text, ',')) {
+        // A range is "A-B": the separating '-' is the first one after the first character,
+        // so both ends may be negative ("-10--5").
+        const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
+        long long first = 0;
+        long long last = 0;
+        if (dash == std::string::npos) {
+            if (!Parse_Int64(item, lowest, highest, &first)) {
+                *error = "\"" + item + "\" is not a 32-bit seed";
+                return false;
+            }
+            last = first;
+        } else if (!Parse_Int64(item.substr(0, dash), lowest, highest, &first) ||
+                   !Parse_Int64(item.substr(dash + 1), lowest, highest, &last)) {
+            *error = "\"" + item + "\" is not a range of 32-bit seeds";
+            return false;
+        }
+        if (last < first) {
+            *error = "range \"" + item + "\" runs backwards";
+            return false;
+        }
+        // One seed per map: a range larger than any contest is a typing error.
+        if (last - first >= 10000000 || seeds->size() + (last - first) >= 10000000) {
+            *error = "more than 10000000 maps";
+            return false;
+        }
+        for (long long seed = first; seed <= last; ++seed)
+            seeds->push_back(static_cast<std::int32_t>(seed));
+    }
+    return true;
+}
+
+bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
+                   std::string* error) {
+    Options o;
+    std::size_t i = 1;
+    if (arguments.size() > 1 && arguments[1] == "merge") {
+        o.merge = true;
+        i = 2;
+    }
+    bool only_operands = false;
+    for (; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (only_operands || argument.size() < 2 || argument.compare(0, 2, "--") != 0 ||
+            argument == "--") {
+            if (argument == "--" && !only_operands) {
+                only_operands = true;
+                continue;
+            }
+            if (!o.merge) {
+                *error = "unexpected argument \"" + argument + "\" (see --help)";
+                return false;
+            }
+            o.parts.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos
+                                                                                : equals - 2);
+        const Option_Name* known = nullptr;
+        for (const Option_Name& candidate : Known)
+            if (name == candidate.name) known = &candidate;
+        if (!known || (o.merge && !known->in_merge)) {
+            *error = "unknown option \"" + argument + "\"" + (o.merge ? " for merge" : "") +
+                     " (see --help)";
+            return false;
+        }
+        std::string value;
+        if (known->takes == Takes::Flag) {
+            if (equals != std::string::npos) {
+                *error = "--" + name + " takes no value";
+                return false;
+            }
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            *error = "--" + name + " needs a value";
+            return false;
+        }
+        if (name == "help") o.help = true;
+        if (name == "in-process") o.in_process = true;
+        if (name == "strict") o.strict = true;
+        if (name == "quiet") o.quiet = true;
+        if (known->takes == Takes::Value && !Apply(name, value, &o, error)) return false;
+    }
+    if (o.help) {
+        *options = o;
+        return true;
+    }
+    if (o.merge && o.parts.empty()) {
+        *error = "merge needs the part files";
+        return false;
+    }
+    if (o.shard.count_option && !o.shard.from_environment) {
+        *error = "--shard-count goes with --shard auto";
+        return false;
+    }
+    if (o.in_process && o.jobs > 1) {
+        *error = "--in-process flies one flight at a time: leave out --jobs";
+        return false;
+    }
+    *options = o;
+    return true;
+}
+
+bool Resolve_Shard(Shard* shard, const char* (*lookup)(const char* name), std::string* error) {
+    if (!shard->enabled || !shard->from_environment) return true;
+    auto read = [&](const char* variable, long long lowest, long long* value) {
+        const char* text = lookup(variable);
+        if (!text) return false;
+        if (!Parse_Int64(text, lowest, 1000000, value)) {
+            *error = std::string("--shard auto: ") + variable + "=\"" + text +
+                     "\" is not a number";
+            return false;
+        }
+        return true;
+    };
+    long long k = 0;
+    long long n = 0;
+    error->clear();
+    if (read("SLURM_ARRAY_TASK_ID", 0, &k)) {
+        if (!read("SLURM_ARRAY_TASK_COUNT", 1, &n)) {
+            if (error->empty()) *error = "--shard auto: SLURM_ARRAY_TASK_COUNT is not set";
+            return false;
+        }
+        // An array given as 0-(N-1) numbers its tasks from 0; "--array=1-4" from 1.
+        const char* min_text = lookup("SLURM_ARRAY_TASK_MIN");
+        long long min = 0;
+        if (min_text && Parse_Int64(min_text, 0, 1000000, &min)) k -= min;
+    } else if (!error->empty()) {
+        return false;
+    } else if (read("JOB_COMPLETION_INDEX", 0, &k)) {
+        n = shard->count_option;
+        if (n == 0) {
+            *error = "--shard auto with JOB_COMPLETION_INDEX needs --shard-count N";
+            return false;
+        }
+    } else {
+        if (error->empty())
+            *error =
+                "--shard auto: neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX is set";
+        return false;
+    }
+    if (k < 0 || k >= n) {
+        *error = "--shard auto: task " + std::to_string(k) + " is not below the task count " +
+                 std::to_string(n);
+        return false;
+    }
+    shard->index = static_cast<int>(k);
+    shard->count = static_cast<int>(n);
+    return true;
+}
+
+const char* Usage_Text() { return Usage; }
+
+}  // namespace Batch

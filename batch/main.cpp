@@ -1,0 +1,25 @@
+// quarn_batch: flies whole contests at full speed and writes the program's report, CSV and
+// JSON-lines rows and a summary per pilot; joins the parts of a sharded contest ("merge").
+// See --help.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/batch_options.h"
+#include "batch/batch_run.h"
+#include "batch/merge.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    Batch::Options options;
+    std::string error;
+    if (!Batch::Parse_Options(arguments, &options, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Batch::Status_Bad_Usage;
+    }
+    if (options.help) {
+        std::fputs(Batch::Usage_Text(), stdout);
+        return Batch::Status_Done;
+    }
+    return options.merge ? Batch::Run_Merge(options) : Batch::Run_Contest(options);
+}

@@ -1,0 +1,241 @@
+#include "batch/outputs.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+#include "contest/report.h"
+
+namespace Batch {
+
+namespace {
+
+const char Csv_Header[] =
+    "map,seed,skipped,lander,pilot_file,ai_name,end_state,distance_term,time_term,"
+    "collision_term,update_penalty,landing_bonus,fuel_bonus,score,distance_m,progress,"
+    "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure\n";
+
+std::string Csv_Field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string Number(double value, int digits) {
+    if (std::isnan(value)) return "\"nan\"";
+    if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}
+
+std::string Short(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+bool Open_File(const std::string& path, std::FILE** file, std::string* error) {
+    if (path.empty()) return true;
+    *file = std::fopen(path.c_str(), "w");
+    if (*file) return true;
+    *error = path + ": " + std::strerror(errno);
+    return false;
+}
+
+void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome& f) {
+    const Game_State::Score_Terms& t = f.block.terms;
+    const Game_State::Flight_Record& r = f.block.flight;
+    std::fprintf(csv, "%d,%" PRId32 ",%d,%" PRIu32 ",%s,%s,%s,", map.index, map.seed,
+                 map.skipped ? 1 : 0, f.number, Csv_Field(f.block.file_name).c_str(),
+                 Csv_Field(f.block.ai_name).c_str(), State_Name(r.state));
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%s,%s,", Short(t.distance_term).c_str(),
+                 Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
+                 Short(t.update_penalty).c_str(), Short(t.landing_bonus).c_str(),
+                 Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s\n", Short(t.distance).c_str(),
+                 Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
+                 Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(),
+                 t.longest_update, f.steps, f.failure_kind.c_str(),
+                 Csv_Field(f.failure).c_str());
+}
+
+void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
+    const Game_State::Score_Terms& t = f.block.terms;
+    const Game_State::Flight_Record& r = f.block.flight;
+    std::fprintf(out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
+                 map.index, map.seed, map.skipped ? "true" : "false");
+    std::fprintf(out, "\"lander\":%" PRIu32 ",\"pilot_file\":%s,\"ai_name\":%s,\"total_name\":%s,",
+                 f.number, Json_String(f.block.file_name).c_str(),
+                 Json_String(f.block.ai_name).c_str(), Json_String(f.block.total_name).c_str());
+    std::fprintf(out, "\"end_state\":\"%s\",\"failed\":%s,\"failure_kind\":%s,\"failure\":%s,",
+                 State_Name(r.state), f.failed ? "true" : "false",
+                 f.failure_kind.empty() ? "null" : Json_String(f.failure_kind).c_str(),
+                 f.failure.empty() ? "null" : Json_String(f.failure).c_str());
+    std::fprintf(out,
+                 "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
+                 "\"update_penalty\":%s,\"landing_bonus\":%s,\"fuel_bonus\":%s,",
+                 Exact_Float(t.score).c_str(), Exact_Float(t.distance_term).c_str(),
+                 Exact_Float(t.time_term).c_str(), Exact_Float(t.collision_term).c_str(),
+                 Exact_Float(t.update_penalty).c_str(), Exact_Float(t.landing_bonus).c_str(),
+                 Exact_Float(t.fuel_bonus).c_str());
+    std::fprintf(out,
+                 "\"distance\":%s,\"progress\":%s,\"near_goal\":%s,\"fuel_left\":%s,"
+                 "\"longest_update_ms\":%s,\"steps\":%" PRId64 ",",
+                 Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
+                 t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
+                 Exact_Double(t.longest_update).c_str(), f.steps);
+    std::fprintf(out,
+                 "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
+                 "\"longest_tick\":%" PRId64 "}\n",
+                 Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
+                 Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
+                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
+}
+
+}  // namespace
+
+const char* State_Name(std::int32_t state) {
+    switch (state) {
+        case Game_State::Flying: return "Flying";
+        case Game_State::Crashed: return "Crashed";
+        case Game_State::Landed: return "Landed";
+    }
+    return "Unknown";
+}
+
+std::string Json_String(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Exact_Float(float value) { return Number(value, 9); }
+std::string Exact_Double(double value) { return Number(value, 17); }
+
+Outputs::~Outputs() {
+    for (std::FILE* file : {report_, csv_, jsonl_})
+        if (file) std::fclose(file);
+}
+
+bool Outputs::Open(const std::string& report, const std::string& csv, const std::string& jsonl,
+                   const Contest_Header& header, std::string* error) {
+    if (!Open_File(report, &report_, error) || !Open_File(csv, &csv_, error) ||
+        !Open_File(jsonl, &jsonl_, error))
+        return false;
+    for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
+        Pilot_Summary pilot;
+        pilot.file = header.pilot_files[i];
+        pilot.ai_name = i < header.pilot_names.size() ? header.pilot_names[i] : "";
+        summary_.push_back(pilot);
+    }
+    if (csv_) std::fputs(Csv_Header, csv_);
+    if (jsonl_) {
+        std::fprintf(jsonl_,
+                     "{\"type\":\"contest\",\"format\":1,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "\"max_steps\":%" PRId64 ",\"seeds\":[",
+                     Json_String(header.build).c_str(), header.shard, header.shards,
+                     header.max_steps);
+        for (std::size_t i = 0; i < header.seeds.size(); ++i)
+            std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
+        std::fprintf(jsonl_, "],\"pilots\":[");
+        for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
+            std::fprintf(jsonl_, "%s{\"file\":%s,\"ai_name\":%s,\"hash\":\"%016" PRIx64 "\"}",
+                         i ? "," : "", Json_String(header.pilot_files[i]).c_str(),
+                         Json_String(header.pilot_names[i]).c_str(), header.pilot_hashes[i]);
+        }
+        std::fprintf(jsonl_, "]}\n");
+        std::fflush(jsonl_);
+    }
+    return true;
+}
+
+void Outputs::Write_Map(const Map_Outcome& map) {
+    Game_State::Write_Map_Heading(report_, map.seed, !map.skipped);
+    for (const Flight_Outcome& f : map.landers) {
+        Game_State::Write_Lander_Block(report_, f.block);
+        Game_State::Add_To_Running_Total(f.block.total_name, f.block.file_name,
+                                         f.block.terms.score);
+    }
+    Game_State::Write_Map_Closing(report_);
+
+    if (jsonl_) {
+        std::fprintf(jsonl_,
+                     "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
+                     ",\"skipped\":%s,\"landers\":%zu}\n",
+                     map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+    }
+    for (const Flight_Outcome& f : map.landers) {
+        if (csv_) Write_Csv_Row(csv_, map, f);
+        if (jsonl_) Write_Json_Lander(jsonl_, map, f);
+        if (f.number < summary_.size()) {
+            Pilot_Summary& pilot = summary_[f.number];
+            ++pilot.maps;
+            if (f.failed) ++pilot.failed;
+            switch (f.block.flight.state) {
+                case Game_State::Landed: ++pilot.landed; break;
+                case Game_State::Crashed: ++pilot.crashed; break;
+                default: ++pilot.flying; break;
+            }
+            pilot.total += f.block.terms.score;
+        }
+    }
+    for (std::FILE* file : {csv_, jsonl_})
+        if (file) std::fflush(file);
+    ++maps_;
+}
+
+bool Outputs::Finish(std::string* error) {
+    Game_State::Write_Running_Total(report_);
+    if (jsonl_) std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d}\n", maps_);
+    bool ok = true;
+    for (std::FILE** file : {&report_, &csv_, &jsonl_}) {
+        if (!*file) continue;
+        if (std::ferror(*file) || std::fclose(*file) != 0) {
+            ok = false;
+            *error = "a results file could not be written completely";
+        }
+        *file = nullptr;
+    }
+    return ok;
+}
+
+void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary) {
+    std::size_t file_width = 10;
+    std::size_t name_width = 7;
+    for (const Pilot_Summary& p : summary) {
+        file_width = std::max(file_width, p.file.size());
+        name_width = std::max(name_width, p.ai_name.size());
+    }
+    const int fw = static_cast<int>(std::min<std::size_t>(file_width, 40));
+    const int nw = static_cast<int>(std::min<std::size_t>(name_width, 40));
+    std::fprintf(out, "%-*s  %-*s  %5s  %6s  %7s  %6s  %6s  %10s  %12s\n", fw, "pilot file", nw,
+                 "AI name", "maps", "landed", "crashed", "flying", "failed", "mean score",
+                 "total score");
+    for (const Pilot_Summary& p : summary) {
+        const double mean = p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
+        std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
+                     p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
+                     p.failed, mean, static_cast<double>(p.total));
+    }
+    std::fflush(out);
+}
+
+}  // namespace Batch

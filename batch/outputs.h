@@ -1,0 +1,84 @@
+// What a batch run writes: the program's report (section by section, flushed per map, the
+// running total at the end, through the contest's own report writer), a CSV and a JSON-lines
+// file with one row per map and lander, and the summary table per pilot for stdout.
+//
+// The JSON lines carry everything the text report needs, bit for bit (floats with 9 and
+// doubles with 17 significant digits), so that the parts of a sharded contest can be merged
+// into the report one run would have written: a "contest" line first (build, shard, seeds,
+// pilots), then per map a "map" line and its "lander" lines, and an "end" line last.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/flight.h"
+
+namespace Batch {
+
+// What every part of one contest shares; merge refuses parts whose headers differ.
+struct Contest_Header {
+    std::string build;  // the runner's own build (a hash of its executable)
+    int shard = 0;      // K of N
+    int shards = 1;
+    std::int64_t max_steps = 0;
+    std::vector<std::int32_t> seeds;  // the whole schedule
+    std::vector<std::string> pilot_files;
+    std::vector<std::string> pilot_names;
+    std::vector<std::uint64_t> pilot_hashes;
+};
+
+// One pilot's line of the summary.
+struct Pilot_Summary {
+    std::string file;
+    std::string ai_name;
+    int maps = 0;
+    int landed = 0;
+    int crashed = 0;
+    int flying = 0;  // still flying when its map was skipped
+    int failed = 0;
+    float total = 0.0f;  // summed in schedule order, as the running total is
+};
+
+class Outputs {
+public:
+    Outputs() = default;
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+    ~Outputs();
+
+    // Opens the files named ("" = not written) and writes the CSV header and the JSON
+    // "contest" line. False with the failing file and the system's reason in *error.
+    bool Open(const std::string& report, const std::string& csv, const std::string& jsonl,
+              const Contest_Header& header, std::string* error);
+    // One map, in schedule order: its report section (its scores added to the contest's
+    // running total), its rows, the summary. Every file is flushed.
+    void Write_Map(const Map_Outcome& map);
+    // The running total, the "end" line; closes the files. False when a write failed.
+    bool Finish(std::string* error);
+
+    const std::vector<Pilot_Summary>& Summary() const { return summary_; }
+
+private:
+    std::FILE* report_ = nullptr;
+    std::FILE* csv_ = nullptr;
+    std::FILE* jsonl_ = nullptr;
+    std::vector<std::string> names_;  // files, for messages
+    int maps_ = 0;
+    std::vector<Pilot_Summary> summary_;
+};
+
+// The summary table (for stdout).
+void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary);
+
+// "Landed", "Crashed", "Flying".
+const char* State_Name(std::int32_t state);
+
+// JSON text of a string: quotes, backslashes and control bytes escaped; other bytes as they are.
+std::string Json_String(const std::string& text);
+// Exact decimal forms: a float with 9 significant digits, a double with 17.
+std::string Exact_Float(float value);
+std::string Exact_Double(double value);
+
+}  // namespace Batch

@@ -1,0 +1,221 @@
+#include "batch/pilot_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "batch/child_process.h"
+#include "platform/directory.h"
+#include "platform/shared_library.h"
+
+namespace Batch {
+
+namespace {
+
+using Game_State::Plugin_Verdict;
+
+// What a probe child hands back.
+struct Probe_Result {
+    int done = 0;
+    int verdict = 0;
+    char detail[1024] = {};
+    char ai_name[Game_State::Name_Capacity] = {};
+};
+
+void Copy_Text(char* out, std::size_t capacity, const std::string& text) {
+    const std::size_t n = std::min(capacity - 1, text.size());
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// Opens the file as the loader does and, when usable, asks for its name; the library is freed.
+void Probe(const std::string& file, Probe_Result* result) {
+    Game_State::Lander_Entry entry;
+    const Game_State::Plugin_Check check = Game_State::Open_Plugin(file, &entry);
+    result->verdict = static_cast<int>(check.verdict);
+    Copy_Text(result->detail, sizeof result->detail, check.detail);
+    if (check.verdict == Plugin_Verdict::Usable) {
+        Game_State::Read_AI_Name(entry, result->ai_name);
+        Orvane::Platform::Free_Library(entry.module);
+    }
+    result->done = 1;
+}
+
+// The probe in a child process; false with how it failed in *failure.
+bool Probe_Isolated(const std::string& file, double timeout, Probe_Result* result,
+                    std::string* failure) {
+    Shared_Memory shared;
+    if (!shared.Create(sizeof(Probe_Result))) {
+        *failure = "no shared memory for the probe";
+        return false;
+    }
+    auto* slot = new (shared.Data()) Probe_Result;
+    const pid_t pid = Start_Child([&] {
+        Probe(file, slot);
+        return 0;
+    });
+    if (pid < 0) {
+        *failure = "cannot start a process to open it";
+        return false;
+    }
+    const double until = Monotonic_Seconds() + timeout;
+    bool killed = false;
+    while (true) {
+        pid_t ended = 0;
+        Child_End end;
+        if (Reap_Child(&ended, &end)) {
+            if (ended != pid) continue;  // not ours (none other runs now)
+            if (killed) {
+                *failure = "did not finish loading within " + std::to_string(timeout) + " s";
+                return false;
+            }
+            if (!slot->done) {
+                *failure = "ended while being opened: " + end.Describe();
+                return false;
+            }
+            *result = *slot;
+            return true;
+        }
+        const double left = until - Monotonic_Seconds();
+        if (left <= 0 && !killed) {
+            Kill_Child(pid);
+            killed = true;
+        }
+        Wait_For_Children(left > 0 ? std::min(left, 0.5) : 0.05);
+    }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::vector<std::string> Pilot_Table::Files() const {
+    std::vector<std::string> files;
+    for (std::size_t i : taken) files.push_back(candidates[i].file);
+    return files;
+}
+
+std::vector<std::string> Pilot_Table::Names() const {
+    std::vector<std::string> names;
+    for (std::size_t i : taken) names.push_back(candidates[i].ai_name);
+    return names;
+}
+
+std::vector<std::uint64_t> Pilot_Table::Hashes() const {
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i : taken) hashes.push_back(candidates[i].hash);
+    return hashes;
+}
+
+std::uint64_t Hash_File(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    unsigned char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            hash ^= buffer[i];
+            hash *= 1099511628211ull;
+        }
+    }
+    std::fclose(file);
+    return hash;
+}
+
+bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
+                       double timeout_seconds, Pilot_Table* table, std::string* error) {
+    *table = Pilot_Table{};
+    std::vector<std::string> names;
+    Orvane::Platform::List_Directory(".", &names);
+    for (const std::string& name : names) {
+        Pilot_Candidate c;
+        c.file = name;
+        c.verdict = Game_State::Check_Plugin_Name(name);
+        if (c.verdict == Plugin_Verdict::Usable) {
+            Probe_Result result;
+            std::string failure;
+            if (in_process) {
+                Probe(name, &result);
+            } else if (!Probe_Isolated(name, timeout_seconds, &result, &failure)) {
+                c.probe_failed = true;
+                c.detail = failure;
+            }
+            if (!c.probe_failed) {
+                c.verdict = static_cast<Plugin_Verdict>(result.verdict);
+                c.detail = result.detail;
+                c.ai_name = result.ai_name;
+            }
+        }
+        c.selected = wanted.empty() ||
+                     std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+        c.taken = c.selected && !c.probe_failed && c.verdict == Plugin_Verdict::Usable;
+        table->candidates.push_back(c);
+    }
+
+    for (const std::string& file : wanted) {
+        const auto found = std::find_if(table->candidates.begin(), table->candidates.end(),
+                                        [&](const Pilot_Candidate& c) { return c.file == file; });
+        if (found == table->candidates.end()) {
+            *error = "--pilots: " + file + " is not in the run directory";
+            return false;
+        }
+        if (!found->taken) {
+            *error = "--pilots: " + file + " is not a usable pilot";
+            return false;
+        }
+    }
+
+    for (std::size_t i = 0; i < table->candidates.size(); ++i) {
+        Pilot_Candidate& c = table->candidates[i];
+        if (!c.taken) continue;
+        c.number = static_cast<std::uint32_t>(table->taken.size());
+        c.hash = Hash_File(("./" + c.file).c_str());
+        for (std::size_t earlier : table->taken) {
+            if (table->candidates[earlier].ai_name == c.ai_name) {
+                c.same_name_as = table->candidates[earlier].file;
+                break;
+            }
+        }
+        table->taken.push_back(i);
+    }
+    return true;
+}
+
+void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::string& directory) {
+    std::size_t width = 4;
+    for (const Pilot_Candidate& c : table.candidates) width = std::max(width, c.file.size());
+    width = std::min<std::size_t>(width, 40);
+    std::fprintf(out, "Pilots in %s (%zu taken):\n", directory.c_str(), table.taken.size());
+    for (const Pilot_Candidate& c : table.candidates) {
+        std::string why;
+        if (c.taken) {
+            why = "taken: lander " + std::to_string(c.number) + ", " + Quoted(c.ai_name);
+            if (!c.same_name_as.empty())
+                why += " (the same AI name as " + c.same_name_as + "; rows keep the file name)";
+        } else if (c.probe_failed) {
+            why = "passed over: " + c.detail;
+        } else {
+            switch (c.verdict) {
+                case Plugin_Verdict::Not_Plugin_Name:
+                    why = "passed over: the name does not end in \".so\" after at least one character";
+                    break;
+                case Plugin_Verdict::Name_Too_Long:
+                    why = "passed over: the name has 256 characters or more";
+                    break;
+                case Plugin_Verdict::Not_Loadable:
+                    why = "passed over: not a loadable library: " + c.detail;
+                    break;
+                case Plugin_Verdict::Missing_Export:
+                    why = "passed over: no export " + Quoted(c.detail);
+                    break;
+                case Plugin_Verdict::Usable:
+                    why = "passed over: not named by --pilots";
+                    break;
+            }
+        }
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), c.file.c_str(), why.c_str());
+    }
+    std::fflush(out);
+}
+
+}  // namespace Batch

@@ -1,0 +1,51 @@
+// The pilots of a batch run: every entry of the run directory that the program's loader
+// considers, in its order, with why it was taken or passed over. Each candidate is opened as
+// the loader opens it (in a child process of its own unless the run is in-process, so that a
+// library whose loading crashes or hangs only costs its own entry) and a taken one is asked
+// for its AI name once, for the table, the summary and the rows of a flight that fails.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "contest/plugin_loader.h"
+
+namespace Batch {
+
+struct Pilot_Candidate {
+    std::string file;
+    Game_State::Plugin_Verdict verdict = Game_State::Plugin_Verdict::Usable;
+    std::string detail;       // the loader's message, the missing export, or how the probe failed
+    bool probe_failed = false;  // crashed or hung while being opened
+    bool selected = true;       // false: left out by --pilots
+    bool taken = false;
+    std::uint32_t number = 0;   // lander number when taken
+    std::string ai_name;        // when taken
+    std::string same_name_as;   // an earlier taken pilot with the same AI name
+    std::uint64_t hash = 0;     // of the file's bytes, when taken
+};
+
+struct Pilot_Table {
+    std::vector<Pilot_Candidate> candidates;  // directory order
+    std::vector<std::size_t> taken;           // indices into candidates, in lander order
+
+    std::vector<std::string> Files() const;     // taken pilots' files, lander order
+    std::vector<std::string> Names() const;     // their AI names
+    std::vector<std::uint64_t> Hashes() const;  // their files' hashes
+};
+
+// Scans the working directory (the run directory) as the loader does and opens every
+// candidate. `wanted` (from --pilots) limits the taken ones; a wanted file that is not a
+// usable pilot is an error. False with the message in *error.
+bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
+                       double timeout_seconds, Pilot_Table* table, std::string* error);
+
+// The table, one line per candidate, for stderr.
+void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::string& directory);
+
+// FNV-1a (64 bits) of a file's bytes; 0 when it cannot be read.
+std::uint64_t Hash_File(const char* path);
+
+}  // namespace Batch
