@@ -69,7 +69,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     std::size_t start = 0;
     while (true) {
         const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
     }
@@ -102,14 +103,14 @@ struct Option_Name {
     bool in_merge;
 };
 const Option_Name Known[] = {
-    {"dir", Takes::Value, false},         {"maps", Takes::Value, false},
-    {"seeds", Takes::Value, false},       {"pilots", Takes::Value, false},
-    {"report", Takes::Value, true},       {"csv", Takes::Value, true},
-    {"jsonl", Takes::Value, true},        {"max-flight", Takes::Value, false},
+    {"dir", Takes::Value, false},          {"maps", Takes::Value, false},
+    {"seeds", Takes::Value, false},        {"pilots", Takes::Value, false},
+    {"report", Takes::Value, true},        {"csv", Takes::Value, true},
+    {"jsonl", Takes::Value, true},         {"max-flight", Takes::Value, false},
     {"tick-timeout", Takes::Value, false}, {"jobs", Takes::Value, false},
-    {"in-process", Takes::Flag, false},   {"strict", Takes::Flag, false},
-    {"quiet", Takes::Flag, true},         {"random-seed", Takes::Value, false},
-    {"shard", Takes::Value, false},       {"shard-count", Takes::Value, false},
+    {"in-process", Takes::Flag, false},    {"strict", Takes::Flag, false},
+    {"quiet", Takes::Flag, true},          {"random-seed", Takes::Value, false},
+    {"shard", Takes::Value, false},        {"shard-count", Takes::Value, false},
     {"help", Takes::Flag, true},
 };
 
@@ -165,7 +166,8 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
         }
     } else if (name == "jobs") {
         long long jobs = 0;
-        if (!Parse_Int64(value, 1, 4096, &jobs)) return bad("needs a number of processes, 1 to 4096");
+        if (!Parse_Int64(value, 1, 4096, &jobs))
+            return bad("needs a number of processes, 1 to 4096");
         o->jobs = static_cast<int>(jobs);
     } else if (name == "random-seed") {
         long long seed = 0;
@@ -251,8 +253,8 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
             continue;
         }
         const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos
-                                                                                : equals - 2);
+        const std::string name =
+            argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const Option_Name* known = nullptr;
         for (const Option_Name& candidate : Known)
             if (name == candidate.name) known = &candidate;
@@ -307,8 +309,7 @@ bool Resolve_Shard(Shard* shard, const char* (*lookup)(const char* name), std::s
         const char* text = lookup(variable);
         if (!text) return false;
         if (!Parse_Int64(text, lowest, 1000000, value)) {
-            *error = std::string("--shard auto: ") + variable + "=\"" + text +
-                     "\" is not a number";
+            *error = std::string("--shard auto: ") + variable + "=\"" + text + "\" is not a number";
             return false;
         }
         return true;
@@ -335,8 +336,7 @@ bool Resolve_Shard(Shard* shard, const char* (*lookup)(const char* name), std::s
         }
     } else {
         if (error->empty())
-            *error =
-                "--shard auto: neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX is set";
+            *error = "--shard auto: neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX is set";
         return false;
     }
     if (k < 0 || k >= n) {

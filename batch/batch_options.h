@@ -33,9 +33,9 @@ struct Options {
 
     std::string dir;  // run directory; "" = the working directory
     Map_Source map_source = Map_Source::Run_Directory_List;
-    std::string maps_file;              // --maps
-    std::vector<std::int32_t> seeds;    // --seeds, in the order given
-    std::vector<std::string> pilots;    // --pilots, file names; empty = all
+    std::string maps_file;            // --maps
+    std::vector<std::int32_t> seeds;  // --seeds, in the order given
+    std::vector<std::string> pilots;  // --pilots, file names; empty = all
     std::string report = "results.txt";
     bool report_given = false;
     std::string csv;    // "" = none

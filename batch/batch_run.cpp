@@ -69,8 +69,8 @@ int Run_Contest(const Options& options) {
     if (shard.enabled && !options.report_given) report.clear();
     std::string jsonl = options.jsonl;
     if (shard.enabled && jsonl.empty())
-        jsonl = "part-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count) +
-                ".jsonl";
+        jsonl =
+            "part-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count) + ".jsonl";
     jsonl = Absolute_Path(start, jsonl);
     const std::string csv = Absolute_Path(start, options.csv);
 
@@ -78,7 +78,8 @@ int Run_Contest(const Options& options) {
     if (!Plan_Maps(paths, "map_list.txt", static_cast<std::uint32_t>(std::time(nullptr)), &plan,
                    &error))
         return Usage_Error(error);
-    for (const std::string& note : plan.notes) std::fprintf(stderr, "quarn_batch: %s\n", note.c_str());
+    for (const std::string& note : plan.notes)
+        std::fprintf(stderr, "quarn_batch: %s\n", note.c_str());
     if (plan.has_random) {
         if (shard.enabled && !options.random_seed_given)
             return Usage_Error(plan.source +
@@ -153,7 +154,8 @@ int Run_Contest(const Options& options) {
 
     bool flown = true;
     if (options.in_process || header.pilot_files.empty()) {
-        for (const Planned_Map& map : maps) deliver(Fly_Map(state, map, header.max_steps, Map_Ending::Countdown, nullptr));
+        for (const Planned_Map& map : maps)
+            deliver(Fly_Map(state, map, header.max_steps, Map_Ending::Countdown, nullptr));
     } else {
         Worker_Settings settings;
         settings.jobs = options.jobs;

@@ -28,7 +28,8 @@ bool Shared_Memory::Create(std::size_t bytes) {
 std::string Child_End::Describe() const {
     if (exited) return "exited with status " + std::to_string(status);
     const char* name = sigabbrev_np(signal);
-    return "killed by signal " + std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : "");
+    return "killed by signal " + std::to_string(signal) +
+           (name ? std::string(" (SIG") + name + ")" : "");
 }
 
 void Prepare_For_Children() {

@@ -31,9 +31,9 @@ private:
 
 // How a child ended.
 struct Child_End {
-    bool exited = false;  // by _exit / exit; otherwise by a signal
-    int status = 0;       // exit status
-    int signal = 0;       // the signal that ended it
+    bool exited = false;           // by _exit / exit; otherwise by a signal
+    int status = 0;                // exit status
+    int signal = 0;                // the signal that ended it
     std::string Describe() const;  // "exited with status 3", "killed by signal 11 (SIGSEGV)"
 };
 

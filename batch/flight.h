@@ -22,8 +22,8 @@ namespace Batch {
 struct Flight_Outcome {
     std::uint32_t number = 0;  // lander number in the whole contest (load order)
     Game_State::Lander_Block block;
-    std::int64_t steps = 0;  // steps flown (Tick calls)
-    bool failed = false;     // the pilot crashed, hung or ended its process: see `failure`
+    std::int64_t steps = 0;    // steps flown (Tick calls)
+    bool failed = false;       // the pilot crashed, hung or ended its process: see `failure`
     std::string failure_kind;  // "signal", "exit", "exception", "timeout", "load", "cleanup"
     std::string failure;       // how, in words
 };
@@ -31,7 +31,7 @@ struct Flight_Outcome {
 struct Map_Outcome {
     int index = 0;  // in the schedule
     std::int32_t seed = 0;
-    bool skipped = false;  // ended after --max-flight with a lander still flying
+    bool skipped = false;                 // ended after --max-flight with a lander still flying
     std::vector<Flight_Outcome> landers;  // in lander-number order
 };
 
@@ -67,8 +67,8 @@ struct Planned_Map {
 
 // How a map ends once no lander flies any more.
 enum class Map_Ending {
-    Countdown,       // after the three seconds of empty steps, as in the window
-    At_Last_Stop,    // at once: those steps change no lander, so the blocks are the same
+    Countdown,     // after the three seconds of empty steps, as in the window
+    At_Last_Stop,  // at once: those steps change no lander, so the blocks are the same
 };
 
 // Flies the map with the pilots of Contest_Data().lineup (the contest must be set up:

@@ -93,7 +93,8 @@ bool Plan_Maps(const Options& options, const std::string& run_list, std::uint32_
                 std::string where = "line " + std::to_string(line_number);
                 if (piece > 1 || !line_ends) {
                     // fgets reads 255 characters at a time: each piece is a map of its own.
-                    where += " (piece " + std::to_string(piece) + " of a line longer than 255 characters)";
+                    where += " (piece " + std::to_string(piece) +
+                             " of a line longer than 255 characters)";
                 }
                 plan->notes.push_back(path + ": " + where + ": \"" + Shown(text) +
                                       "\" is neither a seed nor \"random\"; read as seed " +
@@ -109,10 +110,12 @@ bool Plan_Maps(const Options& options, const std::string& run_list, std::uint32_
 
     if (!probe) {
         plan->has_random = true;
-        plan->notes.push_back(path + ": no such file; one map with a random seed, as the program flies it");
+        plan->notes.push_back(
+            path + ": no such file; one map with a random seed, as the program flies it");
     } else if (pieces == 0) {
         plan->has_random = true;
-        plan->notes.push_back(path + ": no line; one map with a random seed, as the program flies it");
+        plan->notes.push_back(path +
+                              ": no line; one map with a random seed, as the program flies it");
     } else if (schedule.count == Game_State::Max_Map_Seeds &&
                File_Has_More_Than(path.c_str(), Game_State::Max_Map_Seeds)) {
         plan->notes.push_back(path + ": the schedule holds " +

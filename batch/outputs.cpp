@@ -60,9 +60,8 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
     std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s\n", Short(t.distance).c_str(),
                  Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
-                 Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(),
-                 t.longest_update, f.steps, f.failure_kind.c_str(),
-                 Csv_Field(f.failure).c_str());
+                 Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(), t.longest_update,
+                 f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str());
 }
 
 void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
@@ -102,9 +101,12 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
 
 const char* State_Name(std::int32_t state) {
     switch (state) {
-        case Game_State::Flying: return "Flying";
-        case Game_State::Crashed: return "Crashed";
-        case Game_State::Landed: return "Landed";
+        case Game_State::Flying:
+            return "Flying";
+        case Game_State::Crashed:
+            return "Crashed";
+        case Game_State::Landed:
+            return "Landed";
     }
     return "Unknown";
 }
@@ -190,9 +192,15 @@ void Outputs::Write_Map(const Map_Outcome& map) {
             ++pilot.maps;
             if (f.failed) ++pilot.failed;
             switch (f.block.flight.state) {
-                case Game_State::Landed: ++pilot.landed; break;
-                case Game_State::Crashed: ++pilot.crashed; break;
-                default: ++pilot.flying; break;
+                case Game_State::Landed:
+                    ++pilot.landed;
+                    break;
+                case Game_State::Crashed:
+                    ++pilot.crashed;
+                    break;
+                default:
+                    ++pilot.flying;
+                    break;
             }
             pilot.total += f.block.terms.score;
         }

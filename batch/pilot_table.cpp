@@ -146,8 +146,8 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
                 c.ai_name = result.ai_name;
             }
         }
-        c.selected = wanted.empty() ||
-                     std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+        c.selected =
+            wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
         c.taken = c.selected && !c.probe_failed && c.verdict == Plugin_Verdict::Usable;
         table->candidates.push_back(c);
     }
@@ -197,7 +197,9 @@ void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::stri
         } else {
             switch (c.verdict) {
                 case Plugin_Verdict::Not_Plugin_Name:
-                    why = "passed over: the name does not end in \".so\" after at least one character";
+                    why =
+                        "passed over: the name does not end in \".so\" after at least one "
+                        "character";
                     break;
                 case Plugin_Verdict::Name_Too_Long:
                     why = "passed over: the name has 256 characters or more";

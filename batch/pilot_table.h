@@ -17,14 +17,14 @@ namespace Batch {
 struct Pilot_Candidate {
     std::string file;
     Game_State::Plugin_Verdict verdict = Game_State::Plugin_Verdict::Usable;
-    std::string detail;       // the loader's message, the missing export, or how the probe failed
+    std::string detail;         // the loader's message, the missing export, or how the probe failed
     bool probe_failed = false;  // crashed or hung while being opened
     bool selected = true;       // false: left out by --pilots
     bool taken = false;
-    std::uint32_t number = 0;   // lander number when taken
-    std::string ai_name;        // when taken
-    std::string same_name_as;   // an earlier taken pilot with the same AI name
-    std::uint64_t hash = 0;     // of the file's bytes, when taken
+    std::uint32_t number = 0;  // lander number when taken
+    std::string ai_name;       // when taken
+    std::string same_name_as;  // an earlier taken pilot with the same AI name
+    std::uint64_t hash = 0;    // of the file's bytes, when taken
 };
 
 struct Pilot_Table {

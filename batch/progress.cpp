@@ -18,7 +18,10 @@ void Format_Duration(double seconds, char* text, int capacity) {
 }
 
 Progress::Progress(std::FILE* out, bool terminal, bool quiet, int total_maps)
-    : out_(out), terminal_(terminal), quiet_(quiet), total_(total_maps),
+    : out_(out),
+      terminal_(terminal),
+      quiet_(quiet),
+      total_(total_maps),
       started_(Monotonic_Seconds()) {
     if (!quiet_ && terminal_) Draw_Line(true);
 }
@@ -46,8 +49,7 @@ void Progress::Draw_Line(bool force) {
     char left[32] = "?";
     Format_Duration(elapsed, spent, sizeof spent);
     if (done_ > 0) Format_Duration(elapsed / done_ * (total_ - done_), left, sizeof left);
-    std::fprintf(out_, "\r\033[Kmaps %d/%d  elapsed %s  left about %s", done_, total_, spent,
-                 left);
+    std::fprintf(out_, "\r\033[Kmaps %d/%d  elapsed %s  left about %s", done_, total_, spent, left);
     std::fflush(out_);
     line_shown_ = true;
 }

@@ -97,7 +97,8 @@ int Run_Flight(Game_State::Test_Brain_State& state, Flight_Slot* slot, const Pla
     contest.lineup.contest_size = static_cast<std::uint32_t>(settings.pilot_files.size());
     Slot_Observer observer(slot);
     try {
-        const Map_Outcome outcome = Fly_Map(state, map, settings.max_steps, Map_Ending::At_Last_Stop, &observer);
+        const Map_Outcome outcome =
+            Fly_Map(state, map, settings.max_steps, Map_Ending::At_Last_Stop, &observer);
         if (outcome.landers.empty()) {
             Set_Reason(slot, "the pilot could not be loaded for this map");
             slot->ending.store(Ending_Load_Failed);
@@ -153,8 +154,8 @@ Flight_Outcome Failed_Flight(std::int32_t seed, std::uint32_t number, const std:
     }
     f.block.flight.state = Game_State::Crashed;
     if (hung_ticks > f.block.flight.longest_tick) f.block.flight.longest_tick = hung_ticks;
-    f.block.terms = Game_State::Score_Flight(f.block.flight, terrain.goal_position,
-                                             terrain.lander_start);
+    f.block.terms =
+        Game_State::Score_Flight(f.block.flight, terrain.goal_position, terrain.lander_start);
     std::snprintf(f.block.file_name, sizeof f.block.file_name, "%s", file.c_str());
     std::snprintf(f.block.ai_name, sizeof f.block.ai_name, "%s", ai_name.c_str());
     std::snprintf(f.block.total_name, sizeof f.block.total_name, "%s", ai_name.c_str());
@@ -202,9 +203,8 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
             const auto [m, k] = queue.front();
             Flight_Slot* slot = new (&slots[s]) Flight_Slot{};
             const Planned_Map map = plan[static_cast<std::size_t>(m)];
-            const pid_t pid = Start_Child([&, slot, map, k = k] {
-                return Run_Flight(state, slot, map, k, settings);
-            });
+            const pid_t pid = Start_Child(
+                [&, slot, map, k = k] { return Run_Flight(state, slot, map, k, settings); });
             if (pid < 0) {
                 if (running.empty()) {
                     *error = std::string("cannot start a worker process: ") + std::strerror(errno);
@@ -245,8 +245,8 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
             const std::string& file = settings.pilot_files[run.number];
             const auto phase = static_cast<Flight_Phase>(slot.phase.load());
             const std::uint32_t ending = slot.ending.load();
-            const bool clean = !run.timed_out && end.exited && end.status == 0 &&
-                               ending == Ending_Normal;
+            const bool clean =
+                !run.timed_out && end.exited && end.status == 0 && ending == Ending_Normal;
 
             Flight_Outcome f;
             if (slot.result_ready.load()) {

@@ -135,8 +135,9 @@ void Write_Lander_Block(std::FILE* file, const Lander_Block& block) {
     const Flight_Record& lander = block.flight;
     std::fprintf(file, "%s", Separator);
     std::fprintf(file, "Lander:\t%s (%s)\n\n", block.ai_name, block.file_name);
-    std::fprintf(file, "\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n", static_cast<double>(t.distance),
-                 static_cast<int>(t.progress * 100.0f), static_cast<double>(t.distance_term));
+    std::fprintf(file, "\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n",
+                 static_cast<double>(t.distance), static_cast<int>(t.progress * 100.0f),
+                 static_cast<double>(t.distance_term));
     std::fprintf(file, "\tTime Taken:\t\t%.2fs\t\t(%.2f)\n", lander.flight_time,
                  static_cast<double>(t.time_term));
     if (t.crashed) {

@@ -1,0 +1,283 @@
+// quarn_batch as its users run it, each case in a scratch copy of the run directory: the
+// ways of flying a contest give one report, --max-flight ends a map as skipped, the pilot
+// table says why each file was taken or passed over, bad arguments give status 2, and
+// pilots that crash, abort, exit, throw or hang cost only their own flights.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/report_reader.h"
+
+namespace {
+
+using namespace E2E;
+namespace fs = std::filesystem;
+
+struct Batch_Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs ./quarn_batch with the arguments in `dir` to its end.
+Batch_Run Run_Batch(const std::string& dir, const std::vector<std::string>& arguments,
+                    double limit_seconds = 240.0) {
+    std::vector<std::string> argv = {"./quarn_batch"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Child_Process child;
+    Batch_Run run;
+    if (!child.Start(argv, dir, dir + "/stdout.txt", dir + "/stderr.txt")) return run;
+    if (!child.Wait(limit_seconds)) {
+        run.err = "still running after the time limit";
+        return run;
+    }
+    run.status = child.Exited_Normally() ? child.Exit_Status() : -1;
+    run.out = Read_File(dir + "/stdout.txt");
+    run.err = Read_File(dir + "/stderr.txt");
+    return run;
+}
+
+// The report with every measured update time masked.
+std::string Masked(const std::string& report) {
+    static const std::regex time("Longest Update Time:\t[0-9.]+ms");
+    return std::regex_replace(report, time, "Longest Update Time:\t#ms");
+}
+
+std::string Make_Dir(const std::string& name, const std::vector<std::string>& pilots,
+                     const std::string& map_list = "") {
+    std::string error;
+    const std::string dir = Make_Run_Directory(name, pilots, map_list, &error);
+    EXPECT_FALSE(dir.empty()) << error;
+    return dir;
+}
+
+void Add_Fault_Pilot(const std::string& dir, const std::string& mode, const std::string& as) {
+    std::error_code ec;
+    fs::copy_file(fs::path(QUARN_FAULT_PILOT_DIR) / ("fault_" + mode + ".so"), fs::path(dir) / as,
+                  fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+}
+
+int Count_Lines(const std::string& text, const std::string& start) {
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0) ++n;
+    return n;
+}
+
+std::string Describe(const Batch_Run& run) {
+    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+           run.err;
+}
+
+// In-process, one worker and four workers: the same report but for the measured update
+// times, the same rows, and a summary whose totals are the report's running total.
+TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
+    const std::string dir = Make_Dir("batch_same_report", Shipped_Pilots(), "27\nrandom\n19\n");
+    std::vector<std::string> reports;
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--in-process"}, {"--jobs", "1"}, {"--jobs", "4"}}) {
+        std::vector<std::string> arguments = {"--random-seed", "77",      "--csv",
+                                              "rows.csv",      "--jsonl", "rows.jsonl"};
+        arguments.insert(arguments.end(), how.begin(), how.end());
+        const Batch_Run run = Run_Batch(dir, arguments);
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const std::string report = Read_File(dir + "/results.txt");
+        Report parsed;
+        std::string error;
+        ASSERT_TRUE(Read_Report(report, &parsed, &error)) << error << "\n" << report;
+        ASSERT_EQ(parsed.maps.size(), 3u);
+        EXPECT_EQ(parsed.maps[0].seed, 27);
+        EXPECT_EQ(parsed.maps[2].seed, 19);
+        ASSERT_TRUE(parsed.has_running_total);
+        reports.push_back(Masked(report));
+
+        // One CSV row and one JSON "lander" line per map and lander.
+        EXPECT_EQ(Count_Lines(Read_File(dir + "/rows.csv"), "map,seed,"), 1);
+        EXPECT_EQ(Count_Lines(Read_File(dir + "/rows.csv"), "1,"), 3);
+        const std::string jsonl = Read_File(dir + "/rows.jsonl");
+        EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"contest\""), 1);
+        EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"map\""), 3);
+        EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 9);
+        EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"end\""), 1);
+
+        // stderr is no terminal here: the pilot table, then one line per map.
+        EXPECT_TRUE(std::regex_search(run.err, std::regex("\n  autopilot\\.so +taken: lander 0, "
+                                                          "\"Autopilot\"\n")))
+            << run.err;
+        EXPECT_EQ(Count_Lines(run.err, "map "), 3) << run.err;
+        for (const Total_Row& row : parsed.running_total) {
+            char total[32];
+            std::snprintf(total, sizeof total, "%.2f", row.total);
+            EXPECT_NE(run.out.find(row.ai_name), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find(total), std::string::npos) << run.out;
+        }
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+}
+
+// A hovering pilot never ends its map: after --max-flight of simulated time the map is ended
+// as the skip key ends it, exactly at that many steps; a pilot that stopped earlier keeps
+// its own ending.
+TEST(Batch_Program, Max_Flight_Ends_The_Map_As_Skipped) {
+    const std::string dir = Make_Dir("batch_max_flight", {"dropstone.so", "hoverfly.so"});
+    for (const char* how : {"--in-process", "--jobs=2"}) {
+        const Batch_Run run =
+            Run_Batch(dir, {"--seeds", "1", "--max-flight", "10", "--jsonl", "rows.jsonl", how});
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const std::string report = Read_File(dir + "/results.txt");
+        EXPECT_NE(report.find("MAP: 1 (SKIPPED)\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("Lander:\tHoverfly (hoverfly.so)\n\n\tDistance to Goal:"),
+                  std::string::npos);
+        EXPECT_NE(report.find("\tTime Taken:\t\t10.00s\t\t(-5.00)\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("\tTime Taken:\t\t6.73s\t\t(-3.37)\n"), std::string::npos) << report;
+        const std::string jsonl = Read_File(dir + "/rows.jsonl");
+        EXPECT_NE(jsonl.find("\"end_state\":\"Flying\""), std::string::npos);
+        EXPECT_NE(jsonl.find("\"steps\":1000,"), std::string::npos) << jsonl;
+        EXPECT_NE(jsonl.find("\"steps\":673,"), std::string::npos) << jsonl;
+    }
+}
+
+// Every directory entry is in the table with the reason it was taken or passed over;
+// --pilots flies a subset, and naming a file that is no pilot is a bad argument.
+TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
+    const std::string dir = Make_Dir("batch_pilot_table", {"dropstone.so", "hoverfly.so"});
+    std::ofstream(dir + "/broken.so") << "not a library\n";
+    Add_Fault_Pilot(dir, "no_cleanup", "partial.so");
+    Add_Fault_Pilot(dir, "none", "LOUD.SO");
+    Add_Fault_Pilot(dir, "none", "stone2.so");
+    // Stone2 answers "Fault none" like LOUD.SO, but LOUD.SO is no pilot: no clash.
+
+    Batch_Run run = Run_Batch(dir, {"--seeds", "1", "--in-process"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::regex rows[] = {
+        std::regex("\n  broken\\.so +passed over: not a loadable library: .*broken\\.so"),
+        std::regex("\n  partial\\.so +passed over: no export \"Cleanup\"\n"),
+        std::regex("\n  LOUD\\.SO +passed over: the name does not end in \"\\.so\""),
+        std::regex("\n  dropstone\\.so +taken: lander 0, \"Dropstone\"\n"),
+        std::regex("\n  hoverfly\\.so +taken: lander 1, \"Hoverfly\"\n"),
+        std::regex("\n  stone2\\.so +taken: lander 2, \"Fault none\"\n"),
+    };
+    for (const std::regex& row : rows) EXPECT_TRUE(std::regex_search(run.err, row)) << run.err;
+    EXPECT_EQ(Count_Lines(Read_File(dir + "/results.txt"), "Lander:\t"), 3);
+
+    run = Run_Batch(dir, {"--seeds", "1", "--pilots", "stone2.so,hoverfly.so"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::string report = Read_File(dir + "/results.txt");
+    EXPECT_EQ(Count_Lines(report, "Lander:\t"), 2);
+    EXPECT_LT(report.find("(hoverfly.so)"), report.find("(stone2.so)")) << "load order kept";
+    EXPECT_NE(run.err.find("passed over: not named by --pilots"), std::string::npos);
+
+    run = Run_Batch(dir, {"--seeds", "1", "--pilots", "partial.so"});
+    EXPECT_EQ(run.status, 2) << Describe(run);
+    EXPECT_NE(run.err.find("--pilots: partial.so is not a usable pilot"), std::string::npos);
+}
+
+// Bad arguments and a map list refused by --strict: status 2 and a message naming them;
+// without --strict the loose line is named with the seed it became.
+TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
+    const std::string dir = Make_Dir("batch_bad_arguments", {}, "5\nabc\nrandom\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--jobs", "0"}, "--jobs 0"},         {{"--maps", "absent.txt"}, "--maps"},
+        {{"--dir", "absent"}, "--dir absent"}, {{"--strict"}, "line 2: \"abc\""},
+        {{"--shard", "0/2"}, "--random-seed"},
+    };
+    for (const auto& [arguments, named] : cases) {
+        const Batch_Run run = Run_Batch(dir, arguments);
+        EXPECT_EQ(run.status, 2) << Describe(run);
+        EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
+    }
+    Batch_Run run = Run_Batch(dir, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: quarn_batch", 0), 0u) << run.out;
+
+    run = Run_Batch(dir, {"--quiet"});
+    EXPECT_EQ(run.status, 0) << Describe(run);
+    EXPECT_NE(run.err.find("map_list.txt: line 2: \"abc\" is neither a seed nor \"random\"; read "
+                           "as seed 0"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Pilots in"), std::string::npos) << "--quiet leaves the table out";
+}
+
+}  // namespace
+
+namespace {
+
+// Each lander's block of every section, keyed by its file name, update times masked.
+std::map<std::string, std::string> Blocks_Of(const std::string& report) {
+    std::map<std::string, std::string> blocks;
+    const std::string separator = "-----------------------------------------------------------\n";
+    std::size_t at = 0;
+    int section = 0;
+    while ((at = report.find(separator, at)) != std::string::npos) {
+        at += separator.size();
+        if (report.compare(at, 5, "MAP: ") == 0) ++section;
+        if (report.compare(at, 8, "Lander:\t") != 0) continue;
+        const std::size_t end = report.find(separator, at);
+        const std::string block = report.substr(at, end - at);
+        const std::size_t open = block.find('(');
+        const std::string file = block.substr(open + 1, block.find(')') - open - 1);
+        blocks[std::to_string(section) + " " + file] = Masked(block);
+    }
+    return blocks;
+}
+
+}  // namespace
+
+// Pilots that segfault, abort, call exit, throw out of Tick or never return from it, beside
+// two good ones: each bad one is Crashed where it was after its 49 good steps, stderr and the
+// rows say how it failed, and the good ones' blocks are those of a run without the bad ones.
+TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
+    const std::string clean = Make_Dir("batch_faults_clean", {"autopilot.so", "dropstone.so"});
+    const std::string dir = Make_Dir("batch_faults", {"autopilot.so", "dropstone.so"});
+    const char* const modes[] = {"abort", "exit", "hang", "segv", "throw"};
+    for (const char* mode : modes) Add_Fault_Pilot(dir, mode, std::string("zz_") + mode + ".so");
+
+    const std::vector<std::string> arguments = {"--seeds", "3,27", "--tick-timeout", "1",
+                                                "--jobs",  "4",    "--jsonl",        "rows.jsonl"};
+    const Batch_Run good = Run_Batch(clean, arguments);
+    ASSERT_EQ(good.status, 0) << Describe(good);
+    const Batch_Run run = Run_Batch(dir, arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+
+    const std::map<std::string, std::string> expected =
+        Blocks_Of(Read_File(clean + "/results.txt"));
+    const std::map<std::string, std::string> blocks = Blocks_Of(Read_File(dir + "/results.txt"));
+    ASSERT_EQ(expected.size(), 4u);
+    for (const auto& [key, block] : expected) EXPECT_EQ(blocks.at(key), block) << key;
+
+    const std::pair<const char*, const char*> failures[] = {
+        {"zz_abort.so", "killed by signal 6 (SIGABRT) during Tick"},
+        {"zz_exit.so", "ended its process (exited with status 7) during Tick"},
+        {"zz_hang.so", "did not return from Tick within 1 s"},
+        {"zz_segv.so", " during Tick"},
+        {"zz_throw.so", "threw an exception (pilot gave up) during Tick"},
+    };
+    const std::string jsonl = Read_File(dir + "/rows.jsonl");
+    for (const auto& [file, how] : failures) {
+        for (int map = 1; map <= 2; ++map) {
+            const std::string& block = blocks.at(std::to_string(map) + " " + file);
+            EXPECT_NE(block.find("\tTime Taken:\t\t0.49s\t\t(-0.24)\n\tCRASHED:"),
+                      std::string::npos)
+                << block;
+        }
+        EXPECT_EQ(Count_Lines(run.err, std::string("quarn_batch: map 0 (seed 3): ") + file), 1)
+            << run.err;
+        EXPECT_NE(run.err.find(how), std::string::npos) << file << "\n" << run.err;
+    }
+    // The hung call counts as an update of at least the time limit.
+    EXPECT_NE(Read_File(dir + "/results.txt").find("(PENALTY>250.000ms -50)"), std::string::npos);
+    for (const char* kind : {"\"signal\"", "\"exit\"", "\"timeout\"", "\"exception\""})
+        EXPECT_NE(jsonl.find(std::string("\"failure_kind\":") + kind), std::string::npos) << kind;
+    EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 14);
+}
