@@ -18,6 +18,7 @@
 #include "batch/workers.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
+#include "contest/terrain.h"
 #include "media/bitmap_font.h"
 #include "media/renderer.h"
 #include "media/texture_manager.h"
@@ -129,7 +130,7 @@ int Run_Contest(const Options& options) {
     }
 
     Game_State::Test_Brain_State state;
-    state.Set_Up(&renderer);
+    Game_State::Set_Up_Contest_Scene(&renderer);
     Game_State::Contest& contest = Game_State::Contest_Data();
     contest.lineup.files = header.pilot_files;
     if (!maps.empty()) Keep_Media_Loaded(maps.front().seed);
@@ -173,7 +174,9 @@ int Run_Contest(const Options& options) {
 
     std::string write_error;
     const bool written = outputs.Finish(&write_error);
-    state.Tear_Down();
+    Game_State::Unload_All_Plugins();
+    Game_State::Remove_Terrain();
+    Game_State::Tear_Down_Contest_Scene();
     Release_Media_Cache();
     Game_State::Reset_Running_Total();
     renderer.Shut_Down();

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "contest/contest.h"
+#include "contest/contest_state.h"
 #include "contest/report.h"
-#include "contest/test_brain_state.h"
 
 namespace Batch {
 
@@ -72,7 +72,7 @@ enum class Map_Ending {
 };
 
 // Flies the map with the pilots of Contest_Data().lineup (the contest must be set up:
-// Test_Brain_State::Set_Up); the contest's schedule becomes this one map. The pilots stay
+// Set_Up_Contest_Scene); the contest's schedule becomes this one map. The pilots stay
 // loaded; their Cleanup comes with the next Start_Map or Unload_All_Plugins. Flight_Outcome
 // numbers are those of the line-up (first_number on).
 Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "contest/contest.h"
-#include "contest/test_brain_state.h"
+#include "contest/map_schedule.h"
 #include "platform/text_file.h"
 
 namespace Batch {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "batch/flight.h"
-#include "contest/test_brain_state.h"
+#include "contest/contest_state.h"
 
 namespace Batch {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "batch/map_plan.h"
-#include "contest/test_brain_state.h"
+#include "contest/map_schedule.h"
 
 namespace {
 
