@@ -1,14 +1,422 @@
 #include "batch/merge.h"
 
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "batch/batch_run.h"
+#include "batch/json_line.h"
+#include "contest/report.h"
 
 namespace Batch {
 
-int Run_Merge(const Options&) {
-    std::fprintf(stderr, "quarn_batch: merge is not built yet\n");
-    return Status_Failed;
+namespace {
+
+using Kind = Json_Value::Kind;
+
+// Field readers: false when the member is missing or of another kind.
+class Fields {
+public:
+    explicit Fields(const Json_Value& object) : object_(object) {}
+
+    bool Text(const char* key, std::string* out) {
+        const Json_Value* v = Find(key, Kind::String);
+        if (!v) return false;
+        *out = v->text;
+        return true;
+    }
+    bool Name(const char* key, char (&out)[Game_State::Name_Capacity]) {
+        std::string text;
+        if (!Text(key, &text)) return false;
+        if (text.size() >= Game_State::Name_Capacity) return Fail(key, "longer than 255 bytes");
+        std::memcpy(out, text.c_str(), text.size() + 1);
+        return true;
+    }
+    bool Optional_Text(const char* key, std::string* out) {
+        const Json_Value* v = object_.Get(key);
+        if (v && v->kind == Kind::Null) {
+            out->clear();
+            return true;
+        }
+        return Text(key, out);
+    }
+    bool Flag(const char* key, bool* out) {
+        const Json_Value* v = Find(key, Kind::Bool);
+        if (!v) return false;
+        *out = v->boolean;
+        return true;
+    }
+    bool Integer(const char* key, long long lowest, long long highest, long long* out) {
+        const Json_Value* v = Find(key, Kind::Number);
+        if (!v) return false;
+        return Parse_Integer(v->text, lowest, highest, out) || Fail(key, "not an integer in range");
+    }
+    bool Int(const char* key, int* out) {
+        long long value = 0;
+        if (!Integer(key, 0, std::numeric_limits<int>::max(), &value)) return false;
+        *out = static_cast<int>(value);
+        return true;
+    }
+    bool Float(const char* key, float* out) {
+        std::string text;
+        if (!Real_Text(key, &text)) return false;
+        *out = std::strtof(text.c_str(), nullptr);
+        return true;
+    }
+    bool Double(const char* key, double* out) {
+        std::string text;
+        if (!Real_Text(key, &text)) return false;
+        *out = std::strtod(text.c_str(), nullptr);
+        return true;
+    }
+
+    static bool Parse_Integer(const std::string& text, long long lowest, long long highest,
+                              long long* out) {
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text.c_str(), &end, 10);
+        if (errno != 0 || *end != '\0' || value < lowest || value > highest) return false;
+        *out = value;
+        return true;
+    }
+
+    std::string error;
+
+private:
+    const Json_Value* Find(const char* key, Kind kind) {
+        const Json_Value* v = object_.Get(key);
+        if (!v) {
+            Fail(key, "missing");
+            return nullptr;
+        }
+        if (v->kind != kind) {
+            Fail(key, "of the wrong kind");
+            return nullptr;
+        }
+        return v;
+    }
+    // Numbers, and the three non-finite values written as strings.
+    bool Real_Text(const char* key, std::string* out) {
+        const Json_Value* v = object_.Get(key);
+        if (v && v->kind == Kind::String &&
+            (v->text == "nan" || v->text == "inf" || v->text == "-inf")) {
+            *out = v->text;
+            return true;
+        }
+        v = Find(key, Kind::Number);
+        if (!v) return false;
+        *out = v->text;
+        return true;
+    }
+    bool Fail(const char* key, const char* why) {
+        error = std::string("\"") + key + "\" " + why;
+        return false;
+    }
+
+    const Json_Value& object_;
+};
+
+std::int32_t State_Value(const std::string& name, bool* ok) {
+    *ok = true;
+    if (name == "Flying") return Game_State::Flying;
+    if (name == "Crashed") return Game_State::Crashed;
+    if (name == "Landed") return Game_State::Landed;
+    *ok = false;
+    return 0;
+}
+
+bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* why) {
+    Fields f(line);
+    long long format = 0;
+    const Json_Value* seeds = line.Get("seeds");
+    const Json_Value* pilots = line.Get("pilots");
+    if (!f.Integer("format", 1, 1, &format) || !f.Text("build", &header->build) ||
+        !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
+        !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
+                   reinterpret_cast<long long*>(&header->max_steps))) {
+        *why = f.error;
+        return false;
+    }
+    if (header->shards < 1 || header->shard >= header->shards) {
+        *why = "shard " + std::to_string(header->shard) + " of " + std::to_string(header->shards);
+        return false;
+    }
+    if (!seeds || seeds->kind != Kind::Array || !pilots || pilots->kind != Kind::Array) {
+        *why = "\"seeds\" or \"pilots\" missing";
+        return false;
+    }
+    for (const Json_Value& seed : seeds->items) {
+        long long value = 0;
+        if (seed.kind != Kind::Number ||
+            !Fields::Parse_Integer(seed.text, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max(), &value)) {
+            *why = "a seed that is not a 32-bit integer";
+            return false;
+        }
+        header->seeds.push_back(static_cast<std::int32_t>(value));
+    }
+    for (const Json_Value& pilot : pilots->items) {
+        Fields p(pilot);
+        std::string file;
+        std::string name;
+        std::string hash;
+        if (!p.Text("file", &file) || !p.Text("ai_name", &name) || !p.Text("hash", &hash)) {
+            *why = "a pilot: " + p.error;
+            return false;
+        }
+        header->pilot_files.push_back(file);
+        header->pilot_names.push_back(name);
+        header->pilot_hashes.push_back(std::strtoull(hash.c_str(), nullptr, 16));
+    }
+    return true;
+}
+
+bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* why) {
+    Fields f(line);
+    Game_State::Lander_Block& b = flight->block;
+    Game_State::Score_Terms& t = b.terms;
+    Game_State::Flight_Record& r = b.flight;
+    std::string state;
+    long long number = 0;
+    bool ok = f.Integer("lander", 0, std::numeric_limits<std::uint32_t>::max(), &number) &&
+              f.Name("pilot_file", b.file_name) && f.Name("ai_name", b.ai_name) &&
+              f.Name("total_name", b.total_name) && f.Text("end_state", &state) &&
+              f.Flag("failed", &flight->failed) &&
+              f.Optional_Text("failure_kind", &flight->failure_kind) &&
+              f.Optional_Text("failure", &flight->failure) && f.Float("score", &t.score) &&
+              f.Float("distance_term", &t.distance_term) && f.Float("time_term", &t.time_term) &&
+              f.Float("collision_term", &t.collision_term) &&
+              f.Float("update_penalty", &t.update_penalty) &&
+              f.Float("landing_bonus", &t.landing_bonus) && f.Float("fuel_bonus", &t.fuel_bonus) &&
+              f.Float("distance", &t.distance) && f.Float("progress", &t.progress) &&
+              f.Flag("near_goal", &t.near_goal) && f.Float("fuel_left", &t.fuel_left) &&
+              f.Double("longest_update_ms", &t.longest_update) &&
+              f.Integer("steps", 0, std::numeric_limits<std::int64_t>::max(),
+                        reinterpret_cast<long long*>(&flight->steps)) &&
+              f.Float("x", &r.position.x) && f.Float("y", &r.position.y) &&
+              f.Double("flight_time", &r.flight_time) && f.Double("fuel", &r.fuel) &&
+              f.Double("impact_speed_total", &r.impact_speed_total) &&
+              f.Integer("longest_tick", std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max(),
+                        reinterpret_cast<long long*>(&r.longest_tick));
+    if (!ok) {
+        *why = f.error;
+        return false;
+    }
+    r.state = State_Value(state, &ok);
+    if (!ok) {
+        *why = "\"end_state\" " + state + " is no lander state";
+        return false;
+    }
+    t.crashed = r.state == Game_State::Crashed;
+    flight->number = static_cast<std::uint32_t>(number);
+    return true;
+}
+
+std::string Type_Of(const Json_Value& line) {
+    const Json_Value* type = line.Get("type");
+    return type && type->kind == Kind::String ? type->text : "";
+}
+
+}  // namespace
+
+bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Part* part,
+                    std::string* error) {
+    *part = Contest_Part{};
+    part->path = path;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    bool ended = false;
+    std::size_t landers_left = 0;
+    auto fail = [&](const std::string& why) {
+        *error = path + ": line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (ended) return fail("text after the \"end\" line");
+        Json_Value value;
+        std::string why;
+        if (!Parse_Json_Line(line, &value, &why)) return fail(why);
+        const std::string type = Type_Of(value);
+        if (number == 1) {
+            if (type != "contest")
+                return fail("not a part file of quarn_batch (no \"contest\" line)");
+            if (!Read_Header(value, &part->header, &why)) return fail(why);
+            continue;
+        }
+        if (type == "map") {
+            if (landers_left) return fail("a map line where a lander line was due");
+            Fields f(value);
+            Map_Outcome map;
+            long long seed = 0;
+            long long landers = 0;
+            if (!f.Int("map", &map.index) ||
+                !f.Integer("seed", std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max(), &seed) ||
+                !f.Flag("skipped", &map.skipped) ||
+                !f.Integer("landers", 0, static_cast<long long>(part->header.pilot_files.size()),
+                           &landers))
+                return fail(f.error);
+            map.seed = static_cast<std::int32_t>(seed);
+            part->maps.push_back(map);
+            landers_left = static_cast<std::size_t>(landers);
+        } else if (type == "lander") {
+            if (!landers_left) return fail("a lander line outside its map");
+            Flight_Outcome flight;
+            if (!Read_Lander(value, &flight, &why)) return fail(why);
+            part->maps.back().landers.push_back(flight);
+            --landers_left;
+        } else if (type == "end") {
+            if (landers_left) return fail("the part ends in the middle of a map");
+            Fields f(value);
+            int maps = 0;
+            if (!f.Int("maps", &maps)) return fail(f.error);
+            if (static_cast<std::size_t>(maps) != part->maps.size())
+                return fail("the \"end\" line counts " + std::to_string(maps) +
+                            " maps, the part holds " + std::to_string(part->maps.size()));
+            ended = true;
+        } else {
+            return fail("a line of unknown type");
+        }
+    }
+    if (number == 0) {
+        *error = path + ": empty";
+        return false;
+    }
+    if (!ended) {
+        *error = path + ": cut short (no \"end\" line): was its shard still running?";
+        return false;
+    }
+    return true;
+}
+
+bool Read_Part(const std::string& path, Contest_Part* part, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Read_Part_Text(path, text.str(), part, error);
+}
+
+bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
+                std::vector<const Map_Outcome*>* maps, std::string* error) {
+    if (parts.empty()) {
+        *error = "no part given";
+        return false;
+    }
+    const Contest_Part& first = parts.front();
+    const Contest_Header& h = first.header;
+    std::vector<const Contest_Part*> by_shard(static_cast<std::size_t>(h.shards), nullptr);
+    for (const Contest_Part& part : parts) {
+        const Contest_Header& p = part.header;
+        auto differs = [&](const char* what) {
+            *error = part.path + " and " + first.path + " are not parts of one contest: " + what;
+            return false;
+        };
+        if (p.build != h.build) return differs("another build of quarn_batch");
+        if (p.shards != h.shards) return differs("another shard count");
+        if (p.seeds != h.seeds) return differs("another map list");
+        if (p.pilot_files != h.pilot_files || p.pilot_names != h.pilot_names)
+            return differs("other pilots");
+        if (p.pilot_hashes != h.pilot_hashes) return differs("pilot files with other contents");
+        if (p.max_steps != h.max_steps) return differs("another --max-flight");
+        const Contest_Part*& slot = by_shard[static_cast<std::size_t>(p.shard)];
+        if (slot) {
+            *error = "shard " + std::to_string(p.shard) + " is given twice: " + slot->path +
+                     " and " + part.path;
+            return false;
+        }
+        slot = &part;
+    }
+    for (std::size_t k = 0; k < by_shard.size(); ++k) {
+        if (!by_shard[k]) {
+            *error =
+                "shard " + std::to_string(k) + " of " + std::to_string(h.shards) + " is missing";
+            return false;
+        }
+    }
+
+    maps->assign(h.seeds.size(), nullptr);
+    const std::size_t pilots = h.pilot_files.size();
+    for (const Contest_Part* part : by_shard) {
+        std::size_t expected = 0;
+        for (std::size_t i = static_cast<std::size_t>(part->header.shard); i < h.seeds.size();
+             i += static_cast<std::size_t>(h.shards))
+            ++expected;
+        if (part->maps.size() != expected) {
+            *error = part->path + ": holds " + std::to_string(part->maps.size()) +
+                     " maps, its shard has " + std::to_string(expected);
+            return false;
+        }
+        for (const Map_Outcome& map : part->maps) {
+            const auto index = static_cast<std::size_t>(map.index);
+            if (index >= h.seeds.size() ||
+                static_cast<int>(index % static_cast<std::size_t>(h.shards)) !=
+                    part->header.shard ||
+                (*maps)[index] || map.seed != h.seeds[index] || map.landers.size() != pilots) {
+                *error = part->path + ": map " + std::to_string(map.index) +
+                         " does not belong to its shard (index, seed or landers)";
+                return false;
+            }
+            for (std::size_t k = 0; k < pilots; ++k) {
+                if (map.landers[k].number != k ||
+                    h.pilot_files[k] != map.landers[k].block.file_name) {
+                    *error = part->path + ": map " + std::to_string(map.index) +
+                             ": landers out of order";
+                    return false;
+                }
+            }
+            (*maps)[index] = &map;
+        }
+    }
+    *header = h;
+    header->shard = 0;
+    header->shards = 1;
+    return true;
+}
+
+int Run_Merge(const Options& options) {
+    std::vector<Contest_Part> parts(options.parts.size());
+    std::string error;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!Read_Part(options.parts[i], &parts[i], &error)) {
+            std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+            return Status_Bad_Usage;
+        }
+    }
+    Contest_Header header;
+    std::vector<const Map_Outcome*> maps;
+    if (!Join_Parts(parts, &header, &maps, &error)) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return Status_Bad_Usage;
+    }
+    Outputs outputs;
+    if (!outputs.Open(options.report, options.csv, options.jsonl, header, &error)) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return Status_Failed;
+    }
+    for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
+    const bool written = outputs.Finish(&error);
+    Game_State::Reset_Running_Total();
+    if (!written) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return Status_Failed;
+    }
+    if (!options.quiet)
+        std::fprintf(stderr, "quarn_batch merge: %zu parts, %zu maps\n", parts.size(), maps.size());
+    Print_Summary(stdout, outputs.Summary());
+    return Status_Done;
 }
 
 }  // namespace Batch

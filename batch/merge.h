@@ -13,6 +13,24 @@
 
 namespace Batch {
 
+// One part file as read: its header and its maps in its order.
+struct Contest_Part {
+    std::string path;
+    Contest_Header header;
+    std::vector<Map_Outcome> maps;
+};
+
+// Reads a part file. False with "PATH: line N: why" in *error.
+bool Read_Part(const std::string& path, Contest_Part* part, std::string* error);
+// The text of a part file (for tests and fuzzing); `path` only names it in messages.
+bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Part* part,
+                    std::string* error);
+
+// Checks that the parts are the shards of one contest and puts their maps in schedule order.
+// False with the reason in *error.
+bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
+                std::vector<const Map_Outcome*>* maps, std::string* error);
+
 int Run_Merge(const Options& options);
 
 }  // namespace Batch

@@ -281,3 +281,58 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
         EXPECT_NE(jsonl.find(std::string("\"failure_kind\":") + kind), std::string::npos) << kind;
     EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 14);
 }
+
+// Shards of a contest, one taking K and N from a scheduler's environment, merged into the
+// report a run of the whole contest writes; parts that do not belong together are refused.
+TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
+    const std::string dir = Make_Dir("batch_shards", Shipped_Pilots(), "3\nrandom\n27\n19\n5\n");
+    const std::vector<std::string> common = {"--random-seed", "9", "--quiet"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), common.begin(), common.end());
+        return more;
+    };
+    const Batch_Run whole = Run_Batch(dir, with({"--jobs", "1", "--report", "whole.txt"}));
+    ASSERT_EQ(whole.status, 0) << Describe(whole);
+
+    Batch_Run run = Run_Batch(dir, with({"--shard", "0/3", "--jsonl", "a.jsonl"}));
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    run = Run_Batch(dir, with({"--shard", "2/3", "--jsonl", "c.jsonl", "--in-process"}));
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    {
+        Child_Process child;
+        ASSERT_TRUE(
+            child.Start({"./quarn_batch", "--shard", "auto", "--random-seed", "9", "--quiet"}, dir,
+                        dir + "/stdout.txt", dir + "/stderr.txt",
+                        {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=3"}));
+        ASSERT_TRUE(child.Wait(120.0));
+        ASSERT_EQ(child.Exit_Status(), 0) << Read_File(dir + "/stderr.txt");
+    }
+    ASSERT_FALSE(Read_File(dir + "/part-1-of-3.jsonl").empty());
+
+    run = Run_Batch(dir, {"merge", "--report", "merged.txt", "--csv", "merged.csv", "a.jsonl",
+                          "part-1-of-3.jsonl", "c.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(Masked(Read_File(dir + "/merged.txt")), Masked(Read_File(dir + "/whole.txt")));
+    EXPECT_EQ(Count_Lines(Read_File(dir + "/merged.csv"), "map,"), 1);
+    EXPECT_EQ(Count_Lines(run.out, "autopilot.so"), 1) << run.out;
+
+    // A part of another map list, a missing shard, a doubled one, one cut short.
+    run = Run_Batch(dir, {"--seeds", "1-5", "--shard", "1/3", "--jsonl", "other.jsonl", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::string part_c = Read_File(dir + "/c.jsonl");
+    std::ofstream(dir + "/short.jsonl") << part_c.substr(0, part_c.rfind("{\"type\":\"end\""));
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"a.jsonl", "other.jsonl", "c.jsonl"}, "another map list"},
+        {{"a.jsonl", "c.jsonl"}, "shard 1 of 3 is missing"},
+        {{"a.jsonl", "a.jsonl", "c.jsonl"}, "shard 0 is given twice"},
+        {{"a.jsonl", "part-1-of-3.jsonl", "short.jsonl"}, "short.jsonl: cut short"},
+        {{"absent.jsonl"}, "absent.jsonl"},
+    };
+    for (const auto& [parts, named] : refused) {
+        std::vector<std::string> arguments = {"merge", "--report", "refused.txt"};
+        arguments.insert(arguments.end(), parts.begin(), parts.end());
+        run = Run_Batch(dir, arguments);
+        EXPECT_EQ(run.status, 2) << Describe(run);
+        EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
+    }
+}
