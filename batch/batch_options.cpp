@@ -218,7 +218,8 @@ bool Parse_Seed_List(const std::string& text, std::vector<std::int32_t>* seeds,
             return false;
         }
         // One seed per map: a range larger than any contest is a typing error.
-        if (last - first >= 10000000 || seeds->size() + (last - first) >= 10000000) {
+        if (last - first >= 10000000 ||
+            static_cast<long long>(seeds->size()) + (last - first) >= 10000000) {
             *error = "more than 10000000 maps";
             return false;
         }

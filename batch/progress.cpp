@@ -1,12 +1,14 @@
 #include "batch/progress.h"
 
+#include <cmath>
+
 #include "batch/child_process.h"
 
 namespace Batch {
 
 void Format_Duration(double seconds, char* text, int capacity) {
     if (seconds < 0) seconds = 0;
-    const long total = static_cast<long>(seconds + 0.5);
+    const long total = std::lround(seconds);
     const long h = total / 3600;
     const long m = (total / 60) % 60;
     const long s = total % 60;

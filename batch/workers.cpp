@@ -1,7 +1,10 @@
 #include "batch/workers.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -87,10 +90,19 @@ private:
 };
 
 // The child: one lander of one map, then Cleanup, then _exit.
+// A pilot that calls exit ends the child here, with its status, before any of the handlers
+// the child inherited from the runner (static destructors, a leak checker) can run on a
+// flight cut off in the middle.
+void On_Exit(int status, void*) {
+    std::fflush(nullptr);
+    _exit(status);
+}
+
 int Run_Flight(Game_State::Test_Brain_State& state, Flight_Slot* slot, const Planned_Map& map,
                std::uint32_t number, const Worker_Settings& settings) {
     Active_Slot = slot;
     std::set_terminate(On_Terminate);
+    on_exit(On_Exit, nullptr);
     Game_State::Contest& contest = Game_State::Contest_Data();
     contest.lineup.files = {settings.pilot_files[number]};
     contest.lineup.first_number = number;
