@@ -70,8 +70,18 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
         contest.focused_lander = 0;
         Game_State::Show_Focused_Name(replay.landers[0].ai_name.c_str());
     }
-    for (Game_State::Lander_Entry& entry : contest.landers)
+    for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+        Game_State::Lander_Entry& entry = contest.landers[i];
         Game_State::Reset_Lander_To_Start(entry, Game_State::Terrain().lander_start);
+        // A lander whose pilot's process failed cannot be flown again: it stays out of the
+        // flight, unseen, where it was last seen.
+        const Lander_Record& record = replay.landers[i];
+        if (record.failed) {
+            entry.state = Game_State::Crashed;
+            entry.lander->position = {record.end.x, record.end.y, 0.0f};
+            entry.lander->visible = false;
+        }
+    }
 
     Orvane::Animation_Player& arrow = Game_State::HUD().Goal_Arrow.player;
     arrow.frame = replay.arrow_clock.frame;
@@ -131,7 +141,7 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
             was_flying[i] = contest.landers[i].state == Game_State::Flying;
         flight.Step(contest);
         for (std::size_t i = 0; i < count; ++i) {
-            if (!was_flying[i] || failed[i]) continue;
+            if (!was_flying[i] || failed[i] || replay.landers[i].failed) continue;
             const Lander_Record& record = replay.landers[i];
             const Game_State::Lander_Entry& entry = contest.landers[i];
             const std::uint32_t n = ++flown[i];
@@ -152,6 +162,11 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
     }
 
     for (std::size_t i = 0; i < count; ++i) {
+        if (replay.landers[i].failed) {
+            result.notes.push_back(Describe_Lander(replay, i) +
+                                   ": its pilot's process failed in the run; not flown again");
+            continue;
+        }
         if (failed[i]) continue;
         const Lander_Record& record = replay.landers[i];
         const Game_State::Lander_Entry& entry = contest.landers[i];

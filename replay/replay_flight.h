@@ -65,12 +65,14 @@ void Replay_Tick(float seconds, float x, float y, float vx, float vy, float angl
 struct Verify_Result {
     bool ok = false;
     std::vector<std::string> problems;  // one line each; empty when ok
+    std::vector<std::string> notes;     // landers not checked, and why
 };
 
 // Flies the whole replay in the contest (scene set up, as for Start) and compares: the build
 // id with this build's, each lander's state hash after every 100 of its steps and at its end,
 // that it stopped flying exactly after its recorded steps (or flew to the map's end), and its
-// end state. The landers are unloaded afterwards.
+// end state. A lander whose pilot's process failed in the run is not flown (a note says so).
+// The landers are unloaded afterwards.
 Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& replay);
 
 }  // namespace Replay

@@ -11,6 +11,7 @@ namespace Replay {
 namespace {
 
 constexpr std::uint8_t Map_Skipped_Bit = 1;
+constexpr std::uint8_t Lander_Failed_Bit = 1;
 constexpr int Lander_State_Count = 3;  // Flying, Crashed, Landed
 
 // --- Writing ------------------------------------------------------------------------------
@@ -268,6 +269,7 @@ std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay) {
         out.Name(lander.ai_name);
         for (float c : lander.colour) out.F32(c);
         out.U16(lander.load_index);
+        out.U8(lander.failed ? Lander_Failed_Bit : 0);
     }
     for (const Lander_Record& lander : replay.landers) {
         out.U32(lander.steps);
@@ -355,9 +357,9 @@ bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* repl
         }
     }
 
-    // Each lander takes at least 2 + 16 + 2 header bytes: the count cannot ask for more
+    // Each lander takes at least 2 + 16 + 2 + 1 header bytes: the count cannot ask for more
     // records than the bytes could hold.
-    if (fields.Ok() && static_cast<std::size_t>(lander_count) * 20u > fields.Left())
+    if (fields.Ok() && static_cast<std::size_t>(lander_count) * 21u > fields.Left())
         fields.Fail("truncated (" + std::to_string(lander_count) + " landers)");
     if (fields.Ok()) replay->landers.resize(lander_count);
     for (std::size_t i = 0; i < replay->landers.size() && fields.Ok(); ++i) {
@@ -367,7 +369,10 @@ bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* repl
         lander.ai_name = fields.Name();
         for (float& c : lander.colour) c = fields.F32();
         lander.load_index = fields.U16();
+        const std::uint8_t lander_flags = fields.U8();
+        lander.failed = (lander_flags & Lander_Failed_Bit) != 0;
         if (fields.Ok()) {
+            if ((lander_flags & ~Lander_Failed_Bit) != 0) fields.Fail("unknown lander flags");
             for (float c : lander.colour)
                 if (!Finite_Unit(c)) fields.Fail("lander colour outside 0..1");
         }

@@ -60,7 +60,11 @@ struct Lander_Record {
     std::string ai_name;                         // the name it gave
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // the lander's tint r, g, b, a (0..1)
     std::uint16_t load_index = 0;                // position in the map's load order
-    std::uint32_t steps = 0;                     // steps flown; the runs add up to this
+    // The pilot's process failed during the flight (it crashed, hung or ended itself): its
+    // flags were lost, and the end state is where it was last seen. Such a lander is shown at
+    // that place and not flown again.
+    bool failed = false;
+    std::uint32_t steps = 0;  // steps flown; the runs add up to this
     std::vector<Flag_Run> runs;
     // The state hash after steps 100, 200, ... (each whole interval flown), then after the last
     // step: steps / 100 + 1 values.

@@ -19,7 +19,8 @@ def read_replay(data):
     replay = {"build_id": name()}
     replay.update(zip(("seed", "map_index", "map_flags", "map_steps", "arrow_frame",
                        "arrow_elapsed", "arrow_frame_time", "lander_count"), take("iIBIiffH")))
-    landers = [{"file": name(), "ai_name": name(), "colour": take("4f"), "load_index": take("H")[0]}
+    landers = [dict(zip(("file", "ai_name", "colour", "load_index", "lander_flags"),
+                        (name(), name(), take("4f")) + take("HB")))
                for _ in range(replay["lander_count"])]
     for lander in landers:
         lander["steps"], run_bytes = take("II")

@@ -97,3 +97,36 @@ TEST_F(Replay_Flight_Test, Verify_Names_The_Lander_And_Step_Where_A_Replay_Parts
 }
 
 }  // namespace
+
+namespace {
+
+// A lander whose pilot's process failed in the run has no flags to fly: it is not flown again,
+// verify says so and checks the others, and it waits unseen where it was last seen.
+TEST_F(Replay_Flight_Test, A_Lander_Whose_Process_Failed_Is_Not_Flown_Again) {
+    Replay_File replay = Fly_And_Record(42, 1500);
+    Lander_Record& failed = replay.landers[2];
+    failed.failed = true;
+    failed.steps = 0;
+    failed.runs.clear();
+    failed.hashes.assign(1, 0);
+    failed.end.state = GS::Crashed;
+    failed.end.x = 250.5f;
+    failed.end.y = 260.5f;
+
+    const Verify_Result result = Verify_Replay(GS::Contest_Data(), replay);
+    EXPECT_TRUE(result.ok);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0],
+              "lander 2 (hoverfly.so): its pilot's process failed in the run; not flown again");
+
+    Replay_Flight flight;
+    flight.Start(GS::Contest_Data(), replay);
+    for (int i = 0; i < 50; ++i) flight.Step(GS::Contest_Data());
+    const GS::Lander_Entry& entry = GS::Contest_Data().landers[2];
+    EXPECT_EQ(entry.state, GS::Crashed);
+    EXPECT_EQ(entry.lander->position.x, 250.5f);
+    EXPECT_EQ(entry.lander->position.y, 260.5f);
+    EXPECT_FALSE(entry.lander->visible);
+}
+
+}  // namespace

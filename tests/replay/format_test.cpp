@@ -50,6 +50,7 @@ Replay_File Sample() {
     replay.landers.push_back(Lander("c.so", {{2, 200}}));
     replay.landers[1].load_index = 1;
     replay.landers[2].load_index = 2;
+    replay.landers[1].failed = true;
     return replay;
 }
 
@@ -75,6 +76,7 @@ void Expect_Same(const Replay_File& a, const Replay_File& b) {
         EXPECT_EQ(x.ai_name, y.ai_name);
         EXPECT_EQ(0, std::memcmp(x.colour, y.colour, sizeof x.colour));
         EXPECT_EQ(x.load_index, y.load_index);
+        EXPECT_EQ(x.failed, y.failed);
         EXPECT_EQ(x.steps, y.steps);
         ASSERT_EQ(x.runs.size(), y.runs.size());
         for (std::size_t r = 0; r < x.runs.size(); ++r) {
@@ -210,9 +212,9 @@ TEST(Replay_Format, Refuses_Counts_The_Bytes_Cannot_Hold) {
     Replay_File replay = Sample();
     replay.landers.resize(1);
     bytes = Encode_Replay(replay);
-    // The single lander's header: name 1 + 4, ai name 1 + 7, colour 16, load index 2; then
-    // its steps (4) and the length of its runs (4).
-    const std::size_t runs_at = count_at + 2 + 5 + 8 + 16 + 2 + 4;
+    // The single lander's header: name 1 + 4, ai name 1 + 7, colour 16, load index 2,
+    // flags 1; then its steps (4) and the length of its runs (4).
+    const std::size_t runs_at = count_at + 2 + 5 + 8 + 16 + 2 + 1 + 4;
     const std::uint32_t run_bytes = bytes[runs_at] | bytes[runs_at + 1] << 8;
     ASSERT_EQ(run_bytes, 8u);
     std::vector<std::uint8_t> forged(bytes.begin(), bytes.begin() + static_cast<long>(runs_at));

@@ -20,17 +20,18 @@ protected:
     // Flies the map of `seed` with the shipped pilots for at most `max_steps` steps (or until
     // every lander has stopped), recording it as a batch run would: Run_Step, then the
     // recorder; at the end the report (scores), then the record.
-    Replay_File Fly_And_Record(int seed, std::uint32_t max_steps) {
+    Replay_File Fly_And_Record(int seed, std::uint32_t max_steps, std::uint32_t map_index = 0) {
         for (const char* pilot : {"autopilot.so", "dropstone.so", "hoverfly.so"}) {
             std::filesystem::copy_file(std::string(QUARN_ARENA_DIR) + "/" + pilot,
-                                       scratch.File(pilot));
+                                       scratch.File(pilot),
+                                       std::filesystem::copy_options::skip_existing);
         }
         scratch.Write("map_list.txt", std::to_string(seed) + "\n");
         GS::Test_Brain_State state;
         state.Enter(&renderer);
         GS::Contest& contest = GS::Contest_Data();
         Replay_Recorder recorder;
-        recorder.Begin_Map(contest, seed, 0);
+        recorder.Begin_Map(contest, seed, map_index);
         bool flying = true;
         while (flying && recorder.Steps() < max_steps) {
             GS::Run_Step();
