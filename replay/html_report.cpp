@@ -44,7 +44,7 @@ private:
 
 std::uint64_t Name_Seed(const std::string& name) {
     std::uint64_t h = 0xCBF29CE484222325ull;
-    for (unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     return h;
 }
 
@@ -199,7 +199,8 @@ svg.cave .crash { stroke-width: 1.6; fill: none; } svg.cave circle { stroke-widt
 std::string Html_Escape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         switch (c) {
             case '&':
                 out += "&amp;";

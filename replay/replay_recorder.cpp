@@ -26,9 +26,6 @@ void Replay_Recorder::Begin_Map(const Game_State::Contest& contest, std::int32_t
         const Game_State::Lander_Entry& entry = contest.landers[i];
         Lander_Record lander;
         lander.file_name = entry.file_name;
-        char name[Game_State::Name_Capacity];
-        Game_State::Read_AI_Name(entry, name);
-        lander.ai_name = name;
         if (entry.lander && entry.lander->has_colour) {
             const Orvane::Colour& c = entry.lander->colour;
             lander.colour[0] = c.r;
@@ -58,12 +55,20 @@ void Replay_Recorder::After_Step(const Game_State::Contest& contest) {
     }
 }
 
-Replay_File Replay_Recorder::Finish_Map(const Game_State::Contest& contest, bool skipped) {
+Replay_File Replay_Recorder::Finish_Map(const Game_State::Contest& contest, bool skipped,
+                                        const std::vector<std::string>* ai_names) {
     replay_.skipped = skipped;
     const std::size_t count = std::min(replay_.landers.size(), contest.landers.size());
     for (std::size_t i = 0; i < count; ++i) {
         const Game_State::Lander_Entry& entry = contest.landers[i];
         Lander_Record& lander = replay_.landers[i];
+        if (ai_names && i < ai_names->size()) {
+            lander.ai_name = (*ai_names)[i];
+        } else {
+            char name[Game_State::Name_Capacity];
+            Game_State::Read_AI_Name(entry, name);
+            lander.ai_name = name;
+        }
         lander.hashes.push_back(Lander_State_Hash(entry));
         lander.end = Capture_End_State(entry);
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "contest/contest.h"
@@ -20,8 +21,10 @@ class Replay_Recorder {
 public:
     void Begin_Map(const Game_State::Contest& contest, std::int32_t seed, std::uint32_t map_index);
     void After_Step(const Game_State::Contest& contest);
-    // The finished record; the recorder is then empty until the next Begin_Map.
-    Replay_File Finish_Map(const Game_State::Contest& contest, bool skipped);
+    // The finished record; the recorder is then empty until the next Begin_Map. The AI names
+    // are `ai_names` when given (as the report took them), else each pilot is asked once.
+    Replay_File Finish_Map(const Game_State::Contest& contest, bool skipped,
+                           const std::vector<std::string>* ai_names = nullptr);
 
     bool Recording() const { return recording_; }
     std::uint32_t Steps() const { return replay_.map_steps; }
