@@ -168,9 +168,16 @@ std::string Map_Svg(const Map_Trace& trace) {
                    Format("%.1f", end.x - 3) + " " + Format("%.1f", end.y - 3) +
                    "l6 6m0 -6l-6 6\"/>";
         } else {
-            svg += "<circle class=\"" + std::string(lander.state == 2 ? "landed" : "flying") +
-                   "\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"2.5\" stroke=\"" + colour +
-                   "\" fill=\"" + (lander.state == 2 ? colour : std::string("none")) + "\"/>";
+            const bool landed = lander.state == 2;
+            svg += landed ? "<circle class=\"landed\" cx=\"" : "<circle class=\"flying\" cx=\"";
+            svg += x;
+            svg += "\" cy=\"";
+            svg += y;
+            svg += "\" r=\"2.5\" stroke=\"";
+            svg += colour;
+            svg += "\" fill=\"";
+            svg += landed ? colour : std::string("none");
+            svg += "\"/>";
         }
     }
     return svg + "</svg>";
