@@ -52,7 +52,7 @@ void GameObject::Render(Renderer&, Camera_View&) {}
 
 void GameObject::Draw(Renderer&) {}
 
-void GameObject::Update(float) {}
+void GameObject::Update(float) { updates_nothing = true; }
 
 void GameObject::Reset() {
     position = {0.0f, 0.0f, 0.0f};
@@ -74,6 +74,7 @@ void GameObject::Add_To_Scene_Set(SceneSet* set) {
     if (set == nullptr) return;
     scene_sets.push_back(set);
     set->objects.push_back(this);
+    set->Objects_Changed();
     for (Base_Component* component : components)
         if (component != nullptr) component->On_Added_To_Scene_Set(set);
 }
@@ -83,6 +84,7 @@ void GameObject::Remove_From_Scene_Set(SceneSet* set) {
     if (set == nullptr) return;
     set->objects.erase(std::remove(set->objects.begin(), set->objects.end(), this),
                        set->objects.end());
+    set->Objects_Changed();
     for (Base_Component* component : components)
         if (component != nullptr) component->On_Removed_From_Scene_Set(set);
 }

@@ -39,6 +39,9 @@ public:
     virtual void Render(Renderer& renderer, Camera_View& view);
     // Draws with the world transform and colour of the queued item (the base draws nothing).
     virtual void Draw(Renderer& renderer);
+    // Advances the object by `seconds` (once per step, from its scene sets). The base does
+    // nothing and marks the object with updates_nothing, after which scene sets leave it out
+    // of their walk; an override therefore never calls it.
     virtual void Update(float seconds);
     // position (0, 0, 0), scale (1, 1, 1), size (0, 0, 0); leaves every scene set through the
     // virtual Remove_From_Scene_Set; deletes every component.
@@ -65,6 +68,7 @@ public:
     Vector3 size{1.0f, 1.0f, 1.0f};
     std::vector<SceneSet*> scene_sets;        // not owned; in order of joining, duplicates kept
     std::vector<Base_Component*> components;  // owned
+    bool updates_nothing = false;             // its Update is the base one (set by that)
 };
 
 // Reads the "x", "y" and "z" attributes of an element into `out` (each converted as a double,

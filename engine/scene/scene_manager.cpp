@@ -54,9 +54,11 @@ SceneSet::~SceneSet() {
             delete object;
         } else {
             objects.erase(objects.begin());
+            Objects_Changed();
         }
     }
     objects.clear();
+    Objects_Changed();
     collision_components.clear();
     unculled.clear();
     tagged_dynamics.clear();
@@ -73,11 +75,35 @@ SceneSet::~SceneSet() {
     Delete_Each_Once(walk_mesh_faces);
 }
 
+void SceneSet::Objects_Changed() {
+    ++objects_version;
+    walk_.reserve(objects.size());
+}
+
 void SceneSet::Update(float seconds) {
     if (!active) return;
-    // The size is read again before each call: objects appended during the walk are updated.
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i] != nullptr) objects[i]->Update(seconds);
+    if (walk_stale_ || walk_version_ != objects_version) {
+        walk_.clear();
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] != nullptr && !objects[i]->updates_nothing) walk_.push_back(i);
+        walk_version_ = objects_version;
+        walk_stale_ = false;
+    }
+    // The objects left out update nothing, so walking the others is the plain walk, as long
+    // as no Update changes the list.
+    for (std::size_t k = 0; k < walk_.size(); ++k) {
+        const std::size_t position = walk_[k];
+        GameObject* object = objects[position];
+        object->Update(seconds);
+        if (objects_version != walk_version_) {
+            // The list changed during that call: on as the plain walk goes, from the next
+            // position of the changed list (re-reading the size before each call).
+            for (std::size_t i = position + 1; i < objects.size(); ++i)
+                if (objects[i] != nullptr) objects[i]->Update(seconds);
+            return;
+        }
+        if (object->updates_nothing) walk_stale_ = true;
+    }
 }
 
 void SceneSet::Render(Renderer& renderer, Camera_View& view) {
@@ -110,6 +136,7 @@ void SceneSet::Render(Renderer& renderer, Camera_View& view) {
 
 void SceneSet::Forget_Object(GameObject* object) {
     Erase_All(objects, object);
+    Objects_Changed();
     Erase_All(unculled, object);
     while (spatial_index.Remove(object)) {}
 }

@@ -9,6 +9,7 @@
 // through Register_Scene_Manager; Destroy_Scene_Sets and the manager's destructor take it out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,11 @@ public:
     SceneSet(const SceneSet&) = delete;
     SceneSet& operator=(const SceneSet&) = delete;
 
-    // Nothing unless active. Objects appended during the walk are updated too.
+    // Nothing unless active. Calls Update on objects[0], objects[1], ... in order, re-reading
+    // the size before each call, so objects appended during the walk are updated too. Objects
+    // whose Update turned out to be the base one (updates_nothing) are left out: the walk goes
+    // over a list of the others, and falls back to the plain walk from the current position
+    // as soon as an Update changes the objects list.
     void Update(float seconds);
     // Nothing unless visible. Pushes the tint, translates by the offset and renders the
     // objects of the spatial index, then the unculled render list, restoring the transform
@@ -53,7 +58,11 @@ public:
     // leaves the tagged-dynamics list itself).
     void Forget_Object(GameObject* object);
 
-    std::vector<GameObject*> objects;                             // owned
+    std::vector<GameObject*> objects;   // owned
+    std::uint64_t objects_version = 0;  // counts the changes of objects
+    // Whoever changes objects calls this: counts the change and makes room for the walk's list
+    // now, so that Update never allocates.
+    void Objects_Changed();
     std::vector<Dynamic_Graphic_Object*> tagged_dynamics;         // not owned (also in objects)
     std::vector<Trigger_Object*> triggers;                        // owned
     std::vector<Game_Camera_Object*> cameras;                     // owned
@@ -68,6 +77,13 @@ public:
     float tint = 1.0f;
     Vector3 offset{0.0f, 0.0f, 0.0f};  // translation of the whole set; z orders the sets
     char name[Scene_Set_Name_Capacity] = {};
+
+private:
+    // Positions in objects of the entries that may have an Update of their own, as of
+    // walk_version_; stale when an object turned out to update nothing.
+    std::vector<std::size_t> walk_;
+    std::uint64_t walk_version_ = ~std::uint64_t{0};
+    bool walk_stale_ = true;
 };
 
 class SceneManager {

@@ -28,10 +28,16 @@ struct Probe_Object : GameObject {
             spawned->Add_To_Scene_Set(spawn_into);
             spawn_into = nullptr;
         }
+        if (take_out != nullptr) {
+            take_out->Remove_From_Scene_Set(take_out_of);
+            take_out = nullptr;
+        }
     }
     std::vector<std::string>* log;
     std::string name;
     SceneSet* spawn_into = nullptr;
+    GameObject* take_out = nullptr;  // leaves take_out_of during the next update
+    SceneSet* take_out_of = nullptr;
     Probe_Object* spawned = nullptr;
 };
 
@@ -99,6 +105,38 @@ TEST_F(Scene_Test, UpdateReachesObjectsAppendedDuringTheWalkAndOnlyActiveSets) {
     manager.Update(0.01f);
     EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "update a'"}));
     manager.Destroy_Scene_Sets();  // deletes all three
+}
+
+// Objects without an Update of their own drop out of the walk after their first (empty) call,
+// and the walk still runs as the plain loop over the positions when an Update changes the list.
+TEST_F(Scene_Test, UpdateLeavesOutObjectsWithoutAnUpdateAndStillWalksAsThePlainLoop) {
+    std::vector<std::string> log;
+    SceneManager manager;
+    SceneSet* set = manager.Create_Scene_Set(nullptr, "s");
+    set->active = true;
+    auto* plain = new GameObject;
+    auto* a = new Probe_Object(&log, "a");
+    auto* b = new Probe_Object(&log, "b");
+    auto* c = new Probe_Object(&log, "c");
+    for (GameObject* object : std::vector<GameObject*>{plain, a, b, c})
+        object->Add_To_Scene_Set(set);
+    manager.Update(0.01f);
+    EXPECT_TRUE(plain->updates_nothing);
+    EXPECT_FALSE(a->updates_nothing);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "update c"}));
+
+    // a, at position 1, takes out the object at 0: b moves to 1 and the walk, going on at 2,
+    // passes over it, as the loop over positions does.
+    log.clear();
+    a->take_out = plain;
+    a->take_out_of = set;
+    manager.Update(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "update c"}));
+    log.clear();
+    manager.Update(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "update b", "update c"}));
+    delete plain;
+    manager.Destroy_Scene_Sets();
 }
 
 TEST_F(Scene_Test, RenderOrderBrightnessAndTint) {
