@@ -1,13 +1,20 @@
 // The high-resolution performance counter, and the three counter operations the program
 // uses for frame timing and for timing every pilot's Tick.
+//
+// The default counter is the cheapest monotonic one the machine has, chosen once, at its first
+// use: the processor's time-stamp counter when the processor keeps it at one rate in every
+// state (invariant) and the kernel keeps time with it too (so it agrees across processors),
+// else the monotonic clock in nanoseconds. The time-stamp counter's rate is measured against
+// the monotonic clock: over 2 ms at the first use, then again over the whole time since then
+// whenever that time has doubled, so conversions are good to well under a microsecond per
+// second once the program has run a few seconds.
 #pragma once
 
 #include <cstdint>
 
 namespace Orvane::Platform {
 
-// Where counter readings come from. The default source is the monotonic clock in
-// nanoseconds; tests install a scripted one.
+// Where counter readings come from. Tests install a scripted one.
 class Counter_Source {
 public:
     virtual ~Counter_Source() = default;
@@ -17,10 +24,15 @@ public:
     virtual std::int64_t Frequency() = 0;
 };
 
-// The process-wide source: the monotonic clock unless one was installed.
+// The process-wide source: the default counter unless one was installed.
 Counter_Source& Counter();
-// Installs `source` (not owned) as the process-wide source; null restores the monotonic clock.
+// Installs `source` (not owned) as the process-wide source; null restores the default.
 void Install_Counter(Counter_Source* source);
+// True when the default counter is the time-stamp counter, false for the monotonic clock.
+bool Default_Counter_Is_Time_Stamp();
+
+// Sleeps for about `seconds` (nothing for 0 or less).
+void Sleep_Seconds(double seconds);
 
 }  // namespace Orvane::Platform
 

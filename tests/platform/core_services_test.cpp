@@ -1,6 +1,8 @@
 // Counter, random generator, line reading, directory listing, shared libraries, services.
 #include <gtest/gtest.h>
+#include <chrono>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,14 +81,24 @@ TEST(Counter, ConvertsWithTheFrequencyOfEveryCall) {
     Platform::Install_Counter(nullptr);
 }
 
-TEST(Counter, DefaultSourceIsTheMonotonicClockInNanoseconds) {
+// The default counter runs forward at its stated rate: the time-stamp counter where it is
+// usable (its rate measured against the monotonic clock), else that clock in nanoseconds.
+TEST(Counter, DefaultSourceRunsForwardAtItsStatedRate) {
     Platform::Install_Counter(nullptr);
-    EXPECT_EQ(Platform::Counter().Frequency(), 1000000000);
+    if (!Platform::Default_Counter_Is_Time_Stamp()) {
+        EXPECT_EQ(Platform::Counter().Frequency(), 1000000000);
+    }
     std::int64_t first = 0, second = 0;
     ASSERT_TRUE(Read_Counter(&first));
+    const auto clock_before = std::chrono::steady_clock::now();
+    Platform::Sleep_Seconds(0.05);
+    const auto clock_after = std::chrono::steady_clock::now();
     ASSERT_TRUE(Read_Counter(&second));
-    EXPECT_GE(second, first);
     EXPECT_GT(first, 0);
+    const double counted = Seconds_Between(second, first);
+    const double clocked = std::chrono::duration<double>(clock_after - clock_before).count();
+    EXPECT_GE(clocked, 0.05);
+    EXPECT_NEAR(counted, clocked, 0.01 * clocked + 0.0005);
 }
 
 TEST(Read_Line, SplitsLongLinesLikeFgetsIntoTheLineBuffer) {
