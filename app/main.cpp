@@ -10,7 +10,9 @@
 #include "app/app_window.h"
 #include "app/game_state.h"
 #include "app/main_loop.h"
+#include "contest/contest.h"
 #include "contest/contest_state.h"
+#include "contest/simulation.h"
 #include "engine/scene/scene_manager.h"
 #include "media/bitmap_font.h"
 #include "media/input.h"
@@ -42,10 +44,16 @@ int main() {
     Sound_Start_Up(window.Handle());
     Load_Font("fonts/candara");
 
+    // Where nobody sees the picture nothing is drawn, and the loop sleeps until the next
+    // step is due instead of presenting frames as fast as it can.
+    Game_State::Contest_Data().draws_picture = backends.shows_picture;
+    const Frame_Pacing pacing{Game_State::Seconds_Until_Next_Step, Platform::Sleep_Seconds};
+
     Game_States().Push_Initial(new Game_State::Test_Brain_State(), &renderer);
     std::int64_t first_reading = 0;
     Read_Counter(&first_reading);
-    Run_Main_Loop(window, Game_States(), &renderer, first_reading);
+    Run_Main_Loop(window, Game_States(), &renderer, first_reading,
+                  backends.shows_picture ? nullptr : &pacing);
 
     // States still on the stack (the window was closed) are neither exited nor deleted.
     Destroy_All_Scene_Managers();

@@ -7,7 +7,9 @@
 namespace Orvane {
 
 std::int64_t Run_Main_Loop(App_Window& window, Game_State_Manager& states, Renderer* context,
-                           std::int64_t first_reading) {
+                           std::int64_t first_reading, const Frame_Pacing* pacing) {
+    const bool paced =
+        pacing != nullptr && pacing->seconds_until_due != nullptr && pacing->sleep != nullptr;
     std::int64_t previous = first_reading;
     std::int64_t frames = 0;
     bool running = true;
@@ -24,6 +26,13 @@ std::int64_t Run_Main_Loop(App_Window& window, Game_State_Manager& states, Rende
         if (!states.Update(seconds, context)) running = false;
         window.Pump_One_Message();
         ++frames;
+
+        if (paced && running) {
+            std::int64_t end = now;
+            Read_Counter(&end);
+            const double left = pacing->seconds_until_due() - Seconds_Between(end, now);
+            if (left > 0.0) pacing->sleep(left);
+        }
     }
     return frames;
 }

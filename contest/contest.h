@@ -81,6 +81,7 @@ struct Contest {
     double map_end_countdown = 0.0;
     std::FILE* results = nullptr;  // null when results.txt could not be created
     Pilot_Lineup lineup;           // every pilot of "." unless a batch run chose others
+    bool draws_picture = true;     // false: frames draw nothing (nobody sees them)
 };
 
 // The process-wide contest data.

@@ -164,6 +164,7 @@ void Test_Brain_State::Update(double seconds) {
         Advance_Map();
     }
 
+    if (!contest.draws_picture) return;
     Orvane::Renderer fallback;
     Orvane::Renderer& renderer = contest.context ? *contest.context : fallback;
     Orvane::Camera_View& view = Orvane::The_Camera_View();

@@ -77,6 +77,11 @@ double Advance_Simulation(double frame_seconds) {
     return limited;
 }
 
+double Seconds_Until_Next_Step() {
+    const double left = SIM_STEP - Simulation().step_accumulator;
+    return left > 0.0 ? left : 0.0;
+}
+
 void Run_Step() {
     Clear_Debug_Drawing();
     Contest& contest = Contest_Data();

@@ -68,6 +68,9 @@ void Prepare_Flight();
 // also what the end-of-map countdown takes off.
 double Advance_Simulation(double frame_seconds);
 
+// How long until the accumulator holds a whole step (0 when it already does).
+double Seconds_Until_Next_Step();
+
 // One step for the whole map: debug drawing cleared, every Flying lander in load order, then
 // the arena and the HUD scene manager (Contest_Data()) updated by one step.
 void Run_Step();

@@ -17,6 +17,9 @@ struct Backends {
     std::unique_ptr<Graphics_Device> graphics;
     std::unique_ptr<Input_Device> input;
     std::unique_ptr<Audio_Device> audio;
+    // False when no one sees the picture (the null back ends): the program then draws nothing
+    // and paces itself by the simulation instead of by presentation.
+    bool shows_picture = true;
 
     Services As_Services() const {
         return Services{window.get(), graphics.get(), input.get(), audio.get()};

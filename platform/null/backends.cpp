@@ -14,6 +14,7 @@ Backends Create_Backends() {
     backends.graphics = std::make_unique<Recording_Graphics_Device>();
     backends.input = std::make_unique<Scripted_Input_Device>();
     backends.audio = std::make_unique<Null_Audio_Device>();
+    backends.shows_picture = false;
     return backends;
 }
 

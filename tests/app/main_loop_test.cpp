@@ -153,4 +153,26 @@ TEST_F(Main_Loop_Test, FailedCounterReadingGivesAZeroFrame) {
     EXPECT_EQ(log.seconds, (std::vector<double>{0.0, 0.0}));
 }
 
+// Without a picture the loop sleeps after each frame until the next step is due, counted from
+// the frame's own reading; a frame that overran its step does not sleep.
+std::vector<double> sleeps;
+double Step_Due() { return 0.01; }
+void Record_Sleep(double seconds) { sleeps.push_back(seconds); }
+
+TEST_F(Main_Loop_Test, WithoutAPictureEachFrameSleepsUntilTheNextStepIsDue) {
+    Scripted_State* state = Push_State();
+    state->finish_in_frame = 3;
+    sleeps.clear();
+    // Frame start, frame end, ...: the counter runs at 1000 ticks per second here.
+    counter.readings = {100, 104, 114, 130, 130, 135};
+    const Frame_Pacing pacing{Step_Due, Record_Sleep};
+    EXPECT_EQ(Run_Main_Loop(window, stack, context, 90, &pacing), 4);
+    // The first frame took 4 ms: 6 ms left; the second took 16 ms: no wait; the third 5 ms;
+    // the fourth finds the stack empty and ends the loop without a wait.
+    ASSERT_EQ(sleeps.size(), 2u);
+    EXPECT_NEAR(sleeps[0], 0.006, 1e-12);
+    EXPECT_NEAR(sleeps[1], 0.005, 1e-12);
+    EXPECT_EQ(log.seconds, (std::vector<double>{0.01, 0.014, 0.016}));
+}
+
 }  // namespace
