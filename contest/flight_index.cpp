@@ -191,6 +191,10 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         const double x0 = origin_x_ + cx * cell_size_, y0 = origin_y_ + cy * cell_size_;
         return Box{x0, y0, x0 + cell_size_, y0 + cell_size_};
     };
+    auto cell_index = [this](int cx, int cy) {
+        return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(cx);
+    };
     auto column_of = [this](double x) {
         return std::clamp(static_cast<int>(std::floor((x - origin_x_) / cell_size_)), 0,
                           columns_ - 1);
@@ -273,7 +277,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                         nearest_along = std::min(along_a + s0 * (along_b - along_a),
                                                  along_a + s1 * (along_b - along_a));
                     candidate.bound = Float_Below((nearest_along - start - margin_) / reach_k);
-                    lists[static_cast<std::size_t>(cy * columns_ + cx)].push_back(candidate);
+                    lists[cell_index(cx, cy)].push_back(candidate);
                 }
             }
         }
@@ -307,8 +311,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                                            {box.x0 - move_reach_, box.y1 + move_reach_},
                                            {box.x1 + move_reach_, box.y1 + move_reach_}};
                 if (!Near_Hull(hull, 4, ax, ay, bx, by, 0.0, 0.0, margin_)) continue;
-                std::vector<std::int32_t>& list =
-                    near[static_cast<std::size_t>(cy * columns_ + cx)];
+                std::vector<std::int32_t>& list = near[cell_index(cx, cy)];
                 if (list.empty() || list.back() != line.component) list.push_back(line.component);
             }
         }
@@ -416,8 +419,10 @@ bool Flight_Index::Contact_Candidates(const Collision_Line& move, const std::int
     }
     int cell = 0;
     if (!Cell_Of(move.x1, move.y1, &cell)) return false;
-    const double x0 = origin_x_ + (cell % columns_) * cell_size_ - move_reach_;
-    const double y0 = origin_y_ + (cell / columns_) * cell_size_ - move_reach_;
+    const int column = cell % columns_;
+    const int row = cell / columns_;
+    const double x0 = origin_x_ + column * cell_size_ - move_reach_;
+    const double y0 = origin_y_ + row * cell_size_ - move_reach_;
     const double size = cell_size_ + 2.0 * move_reach_;
     const double qx = move.x2, qy = move.y2;
     if (!(qx >= x0 && qx <= x0 + size && qy >= y0 && qy <= y0 + size)) return false;
