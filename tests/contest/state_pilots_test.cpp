@@ -1,6 +1,8 @@
 // The shipped pilots in real caves: Autopilot reaches the pad and lands on it in every map
 // (a gentle touch, never a crash) and shows what it senses while it has the focus; Dropstone
-// never fires; Hoverfly holds itself above the ground on its down sensor.
+// never fires; Hoverfly holds itself above the ground on its down sensor. The SDK's template
+// pilot hovers, then lands on the ground below its start, and shows what it does.
+#include <cmath>
 #include <string>
 
 #include "contest_fixture.h"
@@ -75,5 +77,42 @@ TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
     EXPECT_GE(hud.Screen_Debug_Texts.count, 1);
     EXPECT_TRUE(hud.World_Line_Shape.visible);
 }
+
+#ifdef QUARN_TEMPLATE_PILOT
+TEST_F(Shipped_Pilots_Test, TemplateHoversThenLandsBelowItsStart) {
+    std::filesystem::copy_file(QUARN_TEMPLATE_PILOT, scratch.File("template_pilot.so"));
+    scratch.Write("map_list.txt", "3\n17\n-5\n20000\n99\n");
+    state.Enter(&renderer);
+    entered = true;
+    const auto& contest = Contest_Data();
+    int landed_map = -1;
+    int landings = 0;
+    for (int frame = 0; frame < 200000 && !state.finished; ++frame) {
+        const int map = contest.schedule.current;
+        const Game_State::Lander_Entry& lander = contest.landers.at(0);
+        const Orvane::Vector3 start = Game_State::Terrain().lander_start;
+        if (lander.flight_time < 0.5 && lander.flight_time > 0.0) {
+            // Still hovering where it started, and telling so on the screen.
+            EXPECT_NEAR(lander.lander->position.y, start.y, 0.5f);
+            const Game_State::HUD_Objects& hud = Game_State::HUD();
+            ASSERT_GE(hud.Screen_Debug_Texts.count, 1);
+            EXPECT_EQ(std::string(hud.Screen_Debug_Texts.texts[0].Get_Text())
+                          .rfind("Template: hovering", 0),
+                      0u);
+            EXPECT_GE(hud.World_Debug_Lines.count, 2);
+        }
+        if (lander.state != Game_State::Flying && landed_map != map) {
+            SCOPED_TRACE(contest.schedule.seeds[map]);
+            landed_map = map;
+            EXPECT_EQ(lander.state, Game_State::Landed);
+            EXPECT_LT(std::fabs(lander.lander->position.x - start.x), 2.0f);
+            EXPECT_GT(lander.lander->position.y, start.y);  // below: world y grows downward
+            ++landings;
+        }
+        state.Update(0.05);
+    }
+    EXPECT_EQ(landings, 5);
+}
+#endif
 
 }  // namespace
