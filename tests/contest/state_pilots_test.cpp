@@ -78,7 +78,6 @@ TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
     EXPECT_TRUE(hud.World_Line_Shape.visible);
 }
 
-#ifdef QUARN_TEMPLATE_PILOT
 TEST_F(Shipped_Pilots_Test, TemplateHoversThenLandsBelowItsStart) {
     std::filesystem::copy_file(QUARN_TEMPLATE_PILOT, scratch.File("template_pilot.so"));
     scratch.Write("map_list.txt", "3\n17\n-5\n20000\n99\n");
@@ -113,6 +112,4 @@ TEST_F(Shipped_Pilots_Test, TemplateHoversThenLandsBelowItsStart) {
     }
     EXPECT_EQ(landings, 5);
 }
-#endif
-
 }  // namespace
