@@ -6,9 +6,11 @@
 // takes are also written there as follow.png and overview.png.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/contest_checks.h"
@@ -107,7 +109,12 @@ protected:
     public:
         explicit Held_Key(std::string key)
             : key_(std::move(key)), down_(Xdotool({"keydown", key_})) {}
-        ~Held_Key() { Xdotool({"keyup", key_}); }
+        // Keys act when they go down; a slow frame could miss a release followed at once by the
+        // next press, so the release is given time to be seen.
+        ~Held_Key() {
+            Xdotool({"keyup", key_});
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         bool Down() const { return down_; }
 
     private:
