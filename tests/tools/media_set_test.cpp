@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "media_test_support.h"
 #include "tools/media_set.h"
@@ -29,8 +30,10 @@ std::string Read_All(const std::string& path) {
 // A fresh directory under the test's temporary folder, removed afterwards.
 struct Scratch_Directory {
     std::filesystem::path path;
+    // The process id keeps test runs of other build trees on this machine out of the way.
     explicit Scratch_Directory(const char* name)
-        : path(std::filesystem::path(testing::TempDir()) / name) {
+        : path(std::filesystem::path(testing::TempDir()) /
+               (std::string(name) + "_" + std::to_string(getpid()))) {
         std::filesystem::remove_all(path);
     }
     ~Scratch_Directory() { std::filesystem::remove_all(path); }
