@@ -13,6 +13,7 @@
 #   <P>/share/doc/quarn/                      the pilot author's guide
 #   <P>/bin/quarn-new-pilot                   copies the template into a new folder
 #   <P>/lib/quarn/arena/                      the programs, shipped pilots, media, config
+#   <P>/lib/quarn/python/                     python_pilot.so and its template python_pilot.py
 # The run directory is where a contest runs: copy it somewhere writable to run one.
 add_custom_target(run_directory)
 foreach(target quarn_lander quarn_lander_headless quarn_batch media_set)
@@ -74,5 +75,10 @@ foreach(file IN LISTS QUARN_MEDIA_FILES)
   get_filename_component(sub "${file}" DIRECTORY)
   install(FILES "${QUARN_ARENA_DIR}/${file}" DESTINATION "${QUARN_INSTALL_RUN_DIR}/${sub}")
 endforeach()
+if(TARGET pilot_python)
+  install(TARGETS pilot_python LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/quarn/python")
+  install(FILES "${PROJECT_SOURCE_DIR}/plugins/python/python_pilot.py"
+          DESTINATION "${CMAKE_INSTALL_LIBDIR}/quarn/python")
+endif()
 install(FILES "${PROJECT_SOURCE_DIR}/app/arena/config.txt" "${PROJECT_SOURCE_DIR}/app/arena/map_list.txt"
         DESTINATION "${QUARN_INSTALL_RUN_DIR}")
