@@ -7,9 +7,10 @@
 // axis ray cast from the middle band of an open cell that stops short of the next cell's
 // middle proves that cell rock. From this map it plans the shortest way to the goal cell,
 // taking unexplored cells as passable, and flies from cell middle to cell middle: straight on
-// at speed, slowing down and centring before every turn. In the goal cell it hovers over the
-// pad, lets itself down slowly and switches the engine off just above it, so that it touches
-// down gently and comes to rest.
+// at speed, slowing down and centring before every turn (and earlier where the way rises: only
+// gravity brakes an upward flight). In the goal cell it flies straight for a point just above
+// the pad and ends with a short hop, the engine cut as it starts, so that the flight is already
+// calm long enough when it touches down and it lands after a few small bounces.
 //
 // While it has the focus it draws its eight rays, its planned way and a label.
 #include <cmath>
@@ -45,22 +46,26 @@ constexpr float Turn_Speed = 2.5f;        // through a right-angle turn
 constexpr float Stop_Speed = 0.5f;        // where the way ends or turns back
 constexpr float Goal_Entry_Speed = 2.0f;  // into the goal cell
 constexpr float Braking = 2.5f;           // planned deceleration before a turn
-constexpr float Lookahead = 6.0f;         // metres ahead on the line
+constexpr float Braking_Up = 1.0f;        // the same while rising: gravity alone
+constexpr float Lookahead = 12.0f;        // metres ahead on the line
 constexpr int Way_Points = 6;
-constexpr float Speed_Gain = 2.5f;  // per second, velocity error to acceleration
-constexpr float Acceleration_Limit = 5.0f;
+constexpr float Speed_Gain = 6.0f;  // per second, velocity error to acceleration
+constexpr float Acceleration_Limit = 9.0f;
 constexpr float Wall_Margin = 4.0f;  // push away from walls nearer than this
 constexpr float Wall_Push = 1.5f;
 constexpr float Largest_Tilt = 0.9f;  // radians from upright
 
-constexpr float Hover_Above_Pad = 4.0f;  // while lining up
-constexpr float Descent_Speed = 0.5f;    // the last metres
-constexpr float Descent_Gain = 0.8f;     // per second: speed = height x this, at first
-constexpr float Engine_Off_Height = 0.4f;
+constexpr float Lined_Up = 0.4f;  // metres off the goal's x: close enough to hop
+constexpr float Approach_Speed = 4.0f;
+constexpr float Approach_Braking = 2.0f;  // planned deceleration toward the pad
+constexpr float Hover_Height = 0.3f;      // above the pad before the hop
+constexpr float Hop_Start_Height = 0.45f;
+constexpr float Hop_Apex = 1.0f;  // highest point of the hop above the pad
 
 enum Knowledge : std::uint8_t { Unknown, Open, Rock };
-enum Mode { Cruise, Over_Pad, Descending, Resting, Lost };
-const char* const Mode_Names[] = {"cruise", "over the pad", "descending", "engine off", "lost"};
+enum Mode { Cruise, Over_Pad, Descending, Hop, Resting, Lost };
+const char* const Mode_Names[] = {"cruise", "over the pad", "descending",
+                                  "hop",    "engine off",   "lost"};
 
 struct Cell_Index {
     int x = 0, y = 0;
@@ -299,8 +304,10 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         } else {
             corner_speed = ends_at_goal ? Goal_Entry_Speed : Stop_Speed;
         }
+        // Going up, only gravity brakes (the engine cannot push down).
+        const float braking = sy < 0.0f ? Braking_Up : Braking;
         const float allowed =
-            std::sqrt(corner_speed * corner_speed + 2.0f * Braking * std::fmax(travelled, 0.0f));
+            std::sqrt(corner_speed * corner_speed + 2.0f * braking * std::fmax(travelled, 0.0f));
         if (allowed < speed) speed = allowed;
     }
     const float dx = target_x - x, dy = target_y - y;
@@ -309,8 +316,11 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
     return Toward_Velocity(vx, vy, dx / distance * speed, dy / distance * speed);
 }
 
-// In the goal cell: over the pad, then down, quickly at first and slowly at the end, and the
-// engine off just above it.
+// In the goal cell: over the pad, down to just above it, then a short hop with the engine
+// cut at its start. Landing needs more than 3 s without thrust and with both speeds at most
+// 2 m/s before the touch; a hop that rises at most Hop_Apex above the pad stays within that
+// speed, flies for more than 2 s and needs only a few small bounces to use up the rest, which
+// costs far less than sitting out the calm time on the pad.
 Steer Landing_Steer(float x, float y, float vx, float vy, float goal_x, float goal_y,
                     float ground) {
     Steer s;
@@ -319,23 +329,31 @@ Steer Landing_Steer(float x, float y, float vx, float vy, float goal_x, float go
         return s;
     }
     const float dx = goal_x - x;
-    const bool over_pad = std::fabs(dx) < 0.5f && std::fabs(vx) < 0.3f;
-    if (pilot.mode == Descending) {
-        if (std::fabs(dx) > 1.5f) pilot.mode = Over_Pad;
-    } else {
-        pilot.mode = over_pad ? Descending : Over_Pad;
-    }
-    if (pilot.mode == Descending && ground < Engine_Off_Height) {
-        pilot.mode = Resting;
-        s.engine = false;
+    const float rise = -vy;  // upward speed
+    if (pilot.mode == Hop) {
+        if (rise > 0.0f && ground + rise * rise / (2.0f * Gravity) >= Hop_Apex) {
+            pilot.mode = Resting;
+            s.engine = false;
+            return s;
+        }
+        s.ax = Clamp(dx * 1.0f - vx * 2.0f, -1.0f, 1.0f);
+        s.ay = -(Engine - Gravity);
         return s;
     }
-    const float want_vx = Clamp(dx * 1.2f, -2.0f, 2.0f);
-    const float hover_y = goal_y - Hover_Above_Pad;
-    const float want_vy = pilot.mode == Descending
-                              ? Clamp(ground * Descent_Gain, Descent_Speed, 2.5f)
-                              : Clamp((hover_y - y) * 1.0f, -2.0f, 2.0f);
-    return Toward_Velocity(vx, vy, want_vx, want_vy);
+    // Straight for the point Hover_Height above the middle of the pad, braking on the way.
+    const float above = goal_y - y;  // height over the pad's top
+    if (std::fabs(dx) < Lined_Up && std::fabs(vx) < 0.3f && above < Hop_Start_Height &&
+        std::fabs(vy) < 0.5f) {
+        pilot.mode = Hop;
+        s.ay = -(Engine - Gravity);
+        return s;
+    }
+    pilot.mode = above < 2.0f ? Descending : Over_Pad;
+    const float tx = dx, ty = (goal_y - Hover_Height) - y;
+    const float distance = std::sqrt(tx * tx + ty * ty);
+    const float speed = std::fmin(Approach_Speed, std::sqrt(2.0f * Approach_Braking * distance));
+    if (distance < 0.01f) return Toward_Velocity(vx, vy, 0.0f, 0.0f);
+    return Toward_Velocity(vx, vy, tx / distance * speed, ty / distance * speed);
 }
 
 void Push_From_Walls(const float* sensors, Steer* s) {
@@ -413,7 +431,8 @@ void Tick(float seconds, float x, float pilot_y, float vx, float pilot_vy, float
     Steer steer = (here.x == pilot.goal.x && here.y == pilot.goal.y)
                       ? Landing_Steer(x, y, vx, vy, goal_x, goal_y, sensors[Ray_Down])
                       : Cruise_Steer(x, y, vx, vy, here);
-    if (pilot.mode != Resting && pilot.mode != Descending) Push_From_Walls(sensors, &steer);
+    if (pilot.mode == Cruise || pilot.mode == Lost || pilot.mode == Over_Pad)
+        Push_From_Walls(sensors, &steer);
 
     // The engine pushes along the lander's axis, (sin a, -cos a); gravity pulls +y.
     const float want_x = steer.ax;
