@@ -20,19 +20,18 @@ constexpr int Most_Cells_Per_Axis = 512;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
-// line's start and direction already taken apart: the same float operations in the same order.
+// line's start and direction already taken apart: the same float operations in the same order,
+// without its early exits. Its answer is the same: a zero denominator gives an infinite or
+// undefined quotient, which fails the range test as the early exit did.
 inline bool Crosses(float px, float py, float dx, float dy, float ax, float ay, float lx, float ly,
                     float* t) {
     const float den = dy * lx - dx * ly;
-    if (den == 0.0f) return false;
     const float wy = ay - py;
     const float wx = ax - px;
     const float u = (dx * wy - dy * wx) / den;
-    if (!(u >= 0.0f && u <= 1.0f)) return false;
     const float s = (lx * wy - ly * wx) / den;
-    if (!(s >= 0.0f && s <= 1.0f)) return false;
     *t = s;
-    return true;
+    return (u >= 0.0f) & (u <= 1.0f) & (s >= 0.0f) & (s <= 1.0f);
 }
 
 // Direction (x, y) as a number from 0 to 2 that grows with its angle modulo a half turn: 0 along
@@ -354,12 +353,19 @@ bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, const Collisio
     return true;
 }
 
+int Flight_Index::Sensor_Cell(float x, float y) const {
+    int cell = -1;
+    if (!usable_ || columns_ == 0 || !Cell_Of(x, y, &cell)) return -1;
+    return cell;
+}
+
 float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
-    if (!usable_ || ray < 0 || ray >= ray_count_)
-        return Nearest_Crossing_Scan(*components_, segment, most_);
-    if (columns_ == 0) return 1.0f;
-    int cell = 0;
-    if (!Cell_Of(segment.x1, segment.y1, &cell))
+    return Nearest_Crossing(ray, segment, Sensor_Cell(segment.x1, segment.y1));
+}
+
+float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment, int cell) const {
+    if (usable_ && columns_ == 0) return 1.0f;  // no line can be crossed
+    if (cell < 0 || ray < 0 || ray >= ray_count_)
         return Nearest_Crossing_Scan(*components_, segment, most_);
 
     const float px = segment.x1, py = segment.y1;
@@ -370,8 +376,8 @@ float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) con
     // sign of a zero can tell them apart).
     auto consider = [&](const Candidate& c) {
         float t = 0.0f;
-        if (!Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t)) return;
-        if (!(t < nearest || (t == nearest && c.line < nearest_line))) return;
+        const bool crossed = Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t);
+        if (!(crossed & ((t < nearest) | ((t == nearest) & (c.line < nearest_line))))) return;
         if (c.check_cap && !Crosses_Within_Cap(c, segment)) return;
         nearest = t;
         nearest_line = c.line;

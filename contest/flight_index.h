@@ -51,6 +51,10 @@ public:
     // As Nearest_Crossing_Scan over the set's components, for ray k from the segment's start
     // (the segment must end at the start plus ray offset k).
     float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment) const;
+    // The same with the cell of the segment's start looked up once for all rays from it:
+    // Sensor_Cell gives it (or -1, for which the rays take the full scan).
+    int Sensor_Cell(float x, float y) const;
+    float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment, int cell) const;
 
     // The components a move can touch, as positions in the set's component list, ascending;
     // false when the move must be tested against every component.

@@ -95,12 +95,13 @@ void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]) {
     const Vector3 p = lander.lander->position;
     const std::vector<Collision_Line_Component*>* components = Arena_Components();
     const Flight_Index* index = Arena_Index();
+    const int cell = index ? index->Sensor_Cell(p.x, p.y) : -1;
     for (int k = 0; k < Sensor_Count; ++k) {
         const Vector3& reach = Sensor_Directions[k];
         const Collision_Line ray{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
         float nearest = 1.0f;
         if (index)
-            nearest = index->Nearest_Crossing(k, ray);
+            nearest = index->Nearest_Crossing(k, ray, cell);
         else if (components)
             nearest = Nearest_Crossing_Scan(*components, ray, Sensor_Hits_Per_Component);
         readings[k] = nearest * Sensor_Scale;
