@@ -6,7 +6,7 @@
 // whole cave generation. Each benchmark reports the heap allocations it made per iteration;
 // a step must make none.
 //
-//   build/bench/quarn_bench --benchmark_filter='Step|Floor'
+//   build/bench/quarn_bench --benchmark_filter='Step|Floor|Counter'
 //
 // "per_lander_step" is the time of one lander's share of a step (Run_Step time / landers).
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
+#include "platform/counter.h"
 
 namespace {
 
@@ -206,6 +207,19 @@ void BM_Read_Sensors(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "full scan" : "index");
 }
 BENCHMARK(BM_Read_Sensors)->Arg(0)->Arg(1);
+
+// The two counter readings that bracket every Tick.
+void BM_Counter_Pair(benchmark::State& state) {
+    std::int64_t t0 = 0, t1 = 0;
+    for (auto _ : state) {
+        Orvane::Read_Counter(&t0);
+        Orvane::Read_Counter(&t1);
+        benchmark::DoNotOptimize(t1 - t0);
+    }
+    state.SetLabel(Orvane::Platform::Default_Counter_Is_Time_Stamp() ? "time-stamp counter"
+                                                                     : "monotonic clock");
+}
+BENCHMARK(BM_Counter_Pair);
 
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;
