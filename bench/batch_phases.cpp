@@ -1,0 +1,125 @@
+// Where one map's time goes in a quarn_batch run with one worker: starting the flight's
+// process, loading the pilot (library and Init), generating the cave, the harness's own step
+// and the pilot's Tick, per shipped pilot, over the maps of a seed range.
+//
+//   cd build/arena && ../bench/batch_phases [FIRST_SEED LAST_SEED]   (default 1 200)
+//
+// It flies each pilot alone through the contest's own functions, in this process, timing each
+// phase with the monotonic clock; the Tick is timed by a stand-in that calls the pilot's own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "batch/child_process.h"
+#include "batch/flight.h"
+#include "batch/pilot_table.h"
+#include "contest/contest_state.h"
+#include "contest/plugin_loader.h"
+#include "contest/simulation.h"
+#include "contest/terrain.h"
+#include "media/bitmap_font.h"
+#include "media/renderer.h"
+#include "platform/backends.h"
+
+namespace {
+
+Quarn_AI::Tick_Function Pilot_Tick = nullptr;
+long long Tick_Nanoseconds = 0;
+
+void Timed_Tick(float seconds, float x, float y, float vx, float vy, float angle, float goal_x,
+                float goal_y, float* sensors, float fuel, bool* thrust, bool* rotate_left,
+                bool* rotate_right) {
+    const long long start = Batch::Monotonic_Nanoseconds();
+    Pilot_Tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel, thrust, rotate_left,
+               rotate_right);
+    Tick_Nanoseconds += Batch::Monotonic_Nanoseconds() - start;
+}
+
+struct Phases {
+    double process = 0, load = 0, cave = 0, step = 0, tick = 0, unload = 0;
+    long long steps = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int first = argc > 2 ? std::atoi(argv[1]) : 1;
+    const int last = argc > 2 ? std::atoi(argv[2]) : 200;
+    Orvane::Platform::Backends backends = Orvane::Platform::Create_Backends();
+    Orvane::Platform::Install_Services(backends.As_Services());
+    backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
+    Orvane::Renderer renderer;
+    renderer.Start_Up(backends.window.get(), 1280, 800, false);
+    Orvane::Load_Font("fonts/candara");
+    Batch::Pilot_Table table;
+    std::string error;
+    if (!Batch::Build_Pilot_Table({}, true, 10.0, &table, &error) || table.taken.empty()) {
+        std::fprintf(stderr, "batch_phases: no pilots here (%s)\n", error.c_str());
+        return 1;
+    }
+    Game_State::Set_Up_Contest_Scene(&renderer);
+    Batch::Keep_Media_Loaded(first);
+    Game_State::Contest& contest = Game_State::Contest_Data();
+    const std::vector<std::string> files = table.Files();
+
+    std::printf("per map, mean over seeds %d..%d (milliseconds)\n", first, last);
+    std::printf("%-14s %8s %8s %8s %8s %8s %8s %8s\n", "pilot", "process", "load", "cave", "step",
+                "Tick", "unload", "steps");
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        Phases p;
+        contest.lineup.files = {files[k]};
+        contest.lineup.first_number = static_cast<std::uint32_t>(k);
+        contest.lineup.contest_size = static_cast<std::uint32_t>(files.size());
+        for (int seed = first; seed <= last; ++seed) {
+            long long t = Batch::Monotonic_Nanoseconds();
+            const pid_t child = fork();
+            if (child == 0) _exit(0);
+            int status = 0;
+            waitpid(child, &status, 0);
+            long long now = Batch::Monotonic_Nanoseconds();
+            p.process += static_cast<double>(now - t);
+
+            t = now;
+            Game_State::Start_Cave(seed);
+            now = Batch::Monotonic_Nanoseconds();
+            p.cave += static_cast<double>(now - t);
+
+            t = now;
+            Game_State::Load_All_Plugins();
+            for (Game_State::Lander_Entry& lander : contest.landers)
+                Game_State::Reset_Lander_To_Start(lander, Game_State::Terrain().lander_start);
+            now = Batch::Monotonic_Nanoseconds();
+            p.load += static_cast<double>(now - t);
+            if (contest.landers.empty()) continue;
+            Pilot_Tick = contest.landers[0].Tick;
+            contest.landers[0].Tick = &Timed_Tick;
+
+            Tick_Nanoseconds = 0;
+            t = Batch::Monotonic_Nanoseconds();
+            for (std::int64_t step = 0; step < 30000 && Game_State::Any_Lander_Flying(); ++step) {
+                Game_State::Fly_Frame(Game_State::SIM_STEP);
+                ++p.steps;
+            }
+            now = Batch::Monotonic_Nanoseconds();
+            p.tick += static_cast<double>(Tick_Nanoseconds);
+            p.step += static_cast<double>(now - t - Tick_Nanoseconds);
+
+            t = now;
+            Game_State::Unload_All_Plugins();
+            p.unload += static_cast<double>(Batch::Monotonic_Nanoseconds() - t);
+        }
+        const double maps = last - first + 1;
+        const double ms = 1e-6 / maps;
+        std::printf("%-14s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.0f\n", files[k].c_str(),
+                    p.process * ms, p.load * ms, p.cave * ms, p.step * ms, p.tick * ms,
+                    p.unload * ms, static_cast<double>(p.steps) / maps);
+    }
+    Game_State::Remove_Terrain();
+    Game_State::Tear_Down_Contest_Scene();
+    Batch::Release_Media_Cache();
+    return 0;
+}
