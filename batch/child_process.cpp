@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,8 +44,13 @@ pid_t Start_Child(const std::function<int()>& work) {
     // Blocked before the child can end, so that its SIGCHLD waits for Wait_For_Children.
     Prepare_For_Children();
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+
+    // A child outlives no runner: killed with it, even when the runner was killed first.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
 
     for (int s = 1; s < NSIG; ++s) {
         if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);

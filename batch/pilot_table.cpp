@@ -73,6 +73,8 @@ bool Probe_Isolated(const std::string& file, double timeout, Probe_Result* resul
                 return false;
             }
             *result = *slot;
+            result->detail[sizeof result->detail - 1] = '\0';
+            result->ai_name[sizeof result->ai_name - 1] = '\0';
             return true;
         }
         const double left = until - Monotonic_Seconds();

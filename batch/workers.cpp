@@ -11,6 +11,8 @@
 #include <map>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "batch/child_process.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
@@ -47,6 +49,28 @@ struct Flight_Slot {
 };
 
 static_assert(std::atomic<long long>::is_always_lock_free, "shared counters must be lock-free");
+
+// The workers' slots, each on pages of its own, so that a child can give up every slot but its
+// own: a pilot can then scribble over nothing of another flight.
+struct Slot_Pages {
+    char* base = nullptr;
+    std::size_t stride = 0;
+    int count = 0;
+
+    Flight_Slot* At(int s) const {
+        return reinterpret_cast<Flight_Slot*>(base + stride * static_cast<std::size_t>(s));
+    }
+    void Keep_Only(int own) const {
+        for (int s = 0; s < count; ++s)
+            if (s != own) munmap(base + stride * static_cast<std::size_t>(s), stride);
+    }
+};
+
+// Text a child wrote: whatever the pilot did to it, it ends within its array.
+template <std::size_t N>
+void Terminate(char (&text)[N]) {
+    text[N - 1] = '\0';
+}
 
 Flight_Slot* Active_Slot = nullptr;  // the child's own slot, for its terminate handler
 
@@ -180,12 +204,17 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
     const std::uint32_t pilots = static_cast<std::uint32_t>(settings.pilot_files.size());
     const int jobs = settings.jobs < 1 ? 1 : settings.jobs;
 
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t stride = (sizeof(Flight_Slot) + page - 1) / page * page;
     Shared_Memory shared;
-    if (!shared.Create(sizeof(Flight_Slot) * static_cast<std::size_t>(jobs))) {
+    if (!shared.Create(stride * static_cast<std::size_t>(jobs))) {
         *error = "no shared memory for the workers";
         return false;
     }
-    auto* slots = static_cast<Flight_Slot*>(shared.Data());
+    Slot_Pages pages;
+    pages.base = static_cast<char*>(shared.Data());
+    pages.stride = stride;
+    pages.count = jobs;
     std::vector<bool> slot_free(static_cast<std::size_t>(jobs), true);
     Prepare_For_Children();
 
@@ -213,7 +242,7 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
             int s = 0;
             while (!slot_free[static_cast<std::size_t>(s)]) ++s;
             const auto [m, k] = queue.front();
-            Flight_Slot* slot = new (&slots[s]) Flight_Slot{};
+            Flight_Slot* slot = new (pages.At(s)) Flight_Slot{};
             const Planned_Map map = plan[static_cast<std::size_t>(m)];
             const pid_t pid = Start_Child(
                 [&, slot, map, k = k] { return Run_Flight(state, slot, map, k, settings); });
@@ -232,7 +261,7 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
         Wait_For_Children(0.05);
         const long long now = Monotonic_Nanoseconds();
         for (auto& [pid, run] : running) {
-            const Flight_Slot& slot = slots[run.slot];
+            const Flight_Slot& slot = *pages.At(run.slot);
             const auto phase = static_cast<Flight_Phase>(slot.phase.load());
             if (run.timed_out || phase == Flight_Phase::Starting || phase == Flight_Phase::Done)
                 continue;
@@ -251,7 +280,8 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
             if (found == running.end()) continue;
             const Running run = found->second;
             running.erase(found);
-            Flight_Slot& slot = slots[run.slot];
+            Flight_Slot& slot = *pages.At(run.slot);
+            Terminate(slot.reason);
             slot_free[static_cast<std::size_t>(run.slot)] = true;
             Pending_Map& map = maps[static_cast<std::size_t>(run.map)];
             const std::string& file = settings.pilot_files[run.number];
@@ -264,6 +294,10 @@ bool Fly_In_Workers(Game_State::Test_Brain_State& state, const std::vector<Plann
             if (slot.result_ready.load()) {
                 f.number = run.number;
                 f.block = slot.block;
+                Terminate(f.block.ai_name);
+                Terminate(f.block.total_name);
+                // The file is the contest's, whatever the child wrote.
+                std::snprintf(f.block.file_name, sizeof f.block.file_name, "%s", file.c_str());
                 f.steps = slot.steps;
                 if (slot.skipped) map.outcome.skipped = true;
             } else {

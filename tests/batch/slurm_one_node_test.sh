@@ -68,11 +68,21 @@ PartitionName=main Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF="$conf"
 
+# Each daemon by the id in its own pid file, and waited for, so that a next run finds its
+# ports and files free.
 stop_all() {
+  local pids=()
   for pid_file in "$scratch/slurmd.pid" "$scratch/slurmctld.pid" "$scratch/munge/munged.pid"; do
     if [ -s "$pid_file" ]; then
-      kill "$(cat "$pid_file")" 2>/dev/null || true
+      pid="$(cat "$pid_file")"
+      kill "$pid" 2>/dev/null && pids+=("$pid")
     fi
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
   done
 }
 trap stop_all EXIT
@@ -81,6 +91,7 @@ show_logs() {
   echo "--- slurmd log"; tail -n 30 "$scratch/log/slurmd.log" 2>/dev/null || true
   echo "--- munged log"; tail -n 10 "$scratch/munge/munged.log" 2>/dev/null || true
 }
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"; show_logs' ERR
 
 runuser -u munge -- munged --socket="$scratch/munge/munge.socket" \
   --pid-file="$scratch/munge/munged.pid" --log-file="$scratch/munge/munged.log" \

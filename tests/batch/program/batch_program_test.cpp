@@ -336,3 +336,17 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
     }
 }
+
+// On a terminal the progress is one line rewritten in place (maps done, elapsed, time left);
+// a log gets one line per map instead (the other tests read stderr from a file).
+TEST(Batch_Program, Progress_On_A_Terminal_Is_One_Rewritten_Line) {
+    if (!Have_Program("script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+    const std::string dir = Make_Dir("batch_progress", {"dropstone.so"});
+    std::string output;
+    const int status =
+        Run_Command({"script", "-qfec", "./quarn_batch --seeds 1-3 --in-process", "/dev/null"}, dir,
+                    120.0, &output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\r\033[Kmaps 3/3  elapsed "), std::string::npos) << output;
+    EXPECT_EQ(output.find("map 1/3 done"), std::string::npos) << output;
+}
