@@ -82,11 +82,13 @@ void SceneSet::Objects_Changed() {
 
 void SceneSet::Update(float seconds) {
     if (!active) return;
-    if (walk_stale_ || walk_version_ != objects_version) {
+    // A list changed without Objects_Changed shows at least in its size.
+    if (walk_stale_ || walk_version_ != objects_version || walk_size_ != objects.size()) {
         walk_.clear();
         for (std::size_t i = 0; i < objects.size(); ++i)
             if (objects[i] != nullptr && !objects[i]->updates_nothing) walk_.push_back(i);
         walk_version_ = objects_version;
+        walk_size_ = objects.size();
         walk_stale_ = false;
     }
     // The objects left out update nothing, so walking the others is the plain walk, as long
@@ -95,7 +97,7 @@ void SceneSet::Update(float seconds) {
         const std::size_t position = walk_[k];
         GameObject* object = objects[position];
         object->Update(seconds);
-        if (objects_version != walk_version_) {
+        if (objects_version != walk_version_ || objects.size() != walk_size_) {
             // The list changed during that call: on as the plain walk goes, from the next
             // position of the changed list (re-reading the size before each call).
             for (std::size_t i = position + 1; i < objects.size(); ++i)

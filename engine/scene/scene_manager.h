@@ -83,6 +83,7 @@ private:
     // walk_version_; stale when an object turned out to update nothing.
     std::vector<std::size_t> walk_;
     std::uint64_t walk_version_ = ~std::uint64_t{0};
+    std::size_t walk_size_ = 0;
     bool walk_stale_ = true;
 };
 
