@@ -1,6 +1,8 @@
 # The installed SDK on its own: install into a scratch prefix, start a pilot from the installed
-# template with the installed quarn-new-pilot, and build it outside the tree with nothing but
-# the installed files (find_package(QuarnPilot) through CMAKE_PREFIX_PATH).
+# template with the installed quarn-new-pilot, build it outside the tree with nothing but the
+# installed files (find_package(QuarnPilot) through CMAKE_PREFIX_PATH), and fly it, and the
+# installed Python bridge with its template module, through the installed quarn_batch in a
+# copy of the installed run directory.
 #   -DBUILD=<build tree> -DSOURCE=<source tree> -DSCRATCH=<folder> -DC_COMPILER=<cc>
 file(REMOVE_RECURSE "${SCRATCH}")
 set(prefix "${SCRATCH}/prefix")
@@ -44,3 +46,20 @@ run("building the new pilot" "${CMAKE_COMMAND}" --build "${SCRATCH}/work/build")
 if(NOT EXISTS "${SCRATCH}/work/build/Outside.so")
   message(FATAL_ERROR "no Outside.so was built:\n${out}")
 endif()
+
+# A copy of the installed run directory with the new pilot and the Python pair in it.
+set(run "${SCRATCH}/run")
+file(COPY "${prefix}/lib/quarn/arena/" DESTINATION "${run}")
+file(COPY "${SCRATCH}/work/build/Outside.so" DESTINATION "${run}")
+file(COPY "${prefix}/lib/quarn/python/python_pilot.so" "${prefix}/lib/quarn/python/python_pilot.py"
+     DESTINATION "${run}")
+
+# Each pilot alone on one map: the template lands below its start.
+foreach(pilot Outside python_pilot)
+  execute_process(COMMAND "${run}/quarn_batch" --dir "${run}" --pilots ${pilot}.so --seeds 3
+                          --jobs 1 --report "${SCRATCH}/${pilot}.txt" --quiet
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "${pilot}\\.so +[^\n]* +1 +1 +0 +0 +0 ")
+    message(FATAL_ERROR "${pilot}.so did not land through quarn_batch (status ${status}):\n${out}\n${err}")
+  endif()
+endforeach()
