@@ -174,7 +174,7 @@ int Run_Contest(const Options& options) {
 
     std::string write_error;
     const bool written = outputs.Finish(&write_error);
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
     Release_Media_Cache();

@@ -77,12 +77,12 @@ Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
     for (std::int64_t step = 1; end == Map_End::Going_On; ++step) {
         for (std::size_t i = 0; i < count; ++i) was_flying[i] = contest.landers[i].state == Flying;
         // A frame of exactly one step's length after a whole number of steps runs one step.
-        const double limited = Fly_Frame(SIM_STEP);
+        const double limited = Fly_Frame(contest, SIM_STEP);
         for (std::size_t i = 0; i < count; ++i)
             if (was_flying[i]) ++steps[i];
         watch.Step_Done(step, contest);
-        const bool flying = Any_Lander_Flying();
-        end = End_Of_Map(limited, step >= max_steps && flying);
+        const bool flying = Any_Lander_Flying(contest);
+        end = End_Of_Map(contest, limited, step >= max_steps && flying);
         if (end == Map_End::Going_On && !flying && ending == Map_Ending::At_Last_Stop)
             end = Map_End::Completed;
     }

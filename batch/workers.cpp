@@ -145,7 +145,7 @@ int Run_Flight(Game_State::Test_Brain_State& state, Flight_Slot* slot, const Pla
         slot->skipped = outcome.skipped ? 1 : 0;
         slot->result_ready.store(1);
         observer.Phase_Begins(Flight_Phase::Cleaning);
-        Game_State::Unload_All_Plugins();
+        Game_State::Unload_All_Plugins(Game_State::Contest_Data());
         observer.Phase_Begins(Flight_Phase::Done);
         slot->ending.store(Ending_Normal);
     } catch (const std::exception& e) {

@@ -72,7 +72,7 @@ struct Arena {
             contest.landers.push_back(entry);
         }
         Restart_Landers();
-        Prepare_Flight();
+        Prepare_Flight(contest);
     }
     ~Arena() {
         Remove_Terrain();
@@ -92,10 +92,11 @@ struct Arena {
 };
 
 void Time_Steps(benchmark::State& state, int landers) {
+    Contest& contest = Contest_Data();
     const long before = Allocation_Count();
     long steps = 0;
     for (auto _ : state) {
-        Run_Step();
+        Run_Step(contest);
         if (++steps % 1000 == 0) Arena::Restart_Landers();  // keep every lander flying
     }
     state.counters["allocations/step"] = benchmark::Counter(
@@ -154,7 +155,7 @@ void BM_Floor(benchmark::State& state) {
                 }
                 recorded.push_back(one);
             }
-            Run_Step();
+            Run_Step(Contest_Data());
         }
     }
     std::size_t next = 0;
@@ -198,10 +199,11 @@ BENCHMARK(BM_Step_Large)->ArgsProduct({{1, 4, 16, 64}, {0, 1}});
 void BM_Read_Sensors(benchmark::State& state) {
     Arena arena(7, 1);
     Simulation().scan_all = state.range(0) != 0;
-    const Lander_Entry& lander = Contest_Data().landers[0];
+    const Contest& contest = Contest_Data();
+    const Lander_Entry& lander = contest.landers[0];
     float readings[Sensor_Count];
     for (auto _ : state) {
-        Read_Sensors(lander, readings);
+        Read_Sensors(contest, lander, readings);
         benchmark::DoNotOptimize(readings);
     }
     state.SetLabel(state.range(0) ? "full scan" : "index");

@@ -29,6 +29,11 @@ constexpr std::uint32_t No_Lander = 0xFFFFFFFFu;
 
 enum Lander_State : std::int32_t { Flying = 0, Crashed = 1, Landed = 2 };
 
+// The contest camera's two modes (contest/contest_camera.h); the HUD shows the goal arrow in
+// follow mode only.
+constexpr int Camera_Follow = 1;
+constexpr int Camera_Overview = 2;
+
 // One loaded pilot, its lander's flight state and its score.
 struct Lander_Entry {
     Orvane::Platform::Library_Handle module = nullptr;

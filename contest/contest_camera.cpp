@@ -1,6 +1,5 @@
 #include "contest/contest_camera.h"
 
-#include "contest/contest.h"
 #include "contest/debug_drawing.h"
 #include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
@@ -54,8 +53,11 @@ void Zoom_Out() {
 
 void Camera_Callback(Orvane::Game_Camera_Object* camera) {
     if (!camera) return;
+    // The camera view's C-style callback: the contest's data is fetched here and handed on.
     const Camera_State& state = Storage();
     const Contest& contest = Contest_Data();
+    HUD_Objects& hud = HUD();
+    Terrain_State& terrain = Terrain();
 
     if (state.camera_mode == Camera_Follow) {
         if (contest.focused_lander < contest.landers.size()) {
@@ -63,10 +65,10 @@ void Camera_Callback(Orvane::Game_Camera_Object* camera) {
             camera->FOV_Width = state.camera_zoom * Follow_View_Size;
             camera->FOV_Height = camera->FOV_Width;
             if (lander.lander) camera->position = lander.lander->position;
-            Update_HUD(Camera_Follow);
+            Update_HUD(hud, contest, Camera_Follow, state.camera_zoom);
         }
     } else if (state.camera_mode == Camera_Overview) {
-        const Terrain_State& rock = Terrain();
+        const Terrain_State& rock = terrain;
         const float x0 = static_cast<float>((rock.rock_min_x + Overview_Inset) * Cell_Size);
         const float y0 = static_cast<float>((rock.rock_min_y + Overview_Inset) * Cell_Size);
         const float x1 = static_cast<float>((rock.rock_max_x + Overview_Reach) * Cell_Size);
@@ -77,9 +79,9 @@ void Camera_Callback(Orvane::Game_Camera_Object* camera) {
         camera->position.y = static_cast<float>(y0 + h * 0.5);
         camera->FOV_Width = w;
         camera->FOV_Height = h;
-        Update_HUD(Camera_Overview);
+        Update_HUD(hud, contest, Camera_Overview, state.camera_zoom);
     }
-    Fit_Background(camera);
+    Fit_Background(terrain, *camera);
 }
 
 void Background_Quad(float x, float y, float fov_width, float fov_height,
@@ -97,12 +99,11 @@ void Background_Quad(float x, float y, float fov_width, float fov_height,
     }
 }
 
-void Fit_Background(Orvane::Game_Camera_Object* camera) {
-    if (!camera) return;
+void Fit_Background(Terrain_State& terrain, const Orvane::Game_Camera_Object& camera) {
     Orvane::Scene_Vertex quad[4];
-    Background_Quad(camera->position.x, camera->position.y, camera->FOV_Width, camera->FOV_Height,
+    Background_Quad(camera.position.x, camera.position.y, camera.FOV_Width, camera.FOV_Height,
                     quad);
-    Terrain().background.vertex_list.Set_Vertices_Exact(Orvane::Primitive_Triangle_Strip, quad, 4);
+    terrain.background.vertex_list.Set_Vertices_Exact(Orvane::Primitive_Triangle_Strip, quad, 4);
 }
 
 }  // namespace Game_State

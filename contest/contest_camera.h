@@ -4,6 +4,7 @@
 // and fits the parallax background quad around the view.
 #pragma once
 
+#include "contest/contest.h"
 #include "platform/types.h"
 
 namespace Orvane {
@@ -12,8 +13,7 @@ class Game_Camera_Object;
 
 namespace Game_State {
 
-constexpr int Camera_Follow = 1;
-constexpr int Camera_Overview = 2;
+struct Terrain_State;
 
 constexpr float Follow_View_Size = 30.0f;               // world units at camera_zoom 1
 constexpr double Zoom_In_Factor = 1.1109999418258667;   // single-precision 1.111, widened
@@ -39,7 +39,7 @@ void Toggle_Camera_Mode();
 void Zoom_In();
 void Zoom_Out();
 // Sets the terrain's background quad around the camera.
-void Fit_Background(Orvane::Game_Camera_Object* camera);
+void Fit_Background(Terrain_State& terrain, const Orvane::Game_Camera_Object& camera);
 // The quad's four vertices (triangle-strip order) for a camera at (x, y) with that view.
 void Background_Quad(float x, float y, float fov_width, float fov_height,
                      Orvane::Scene_Vertex (&quad)[4]);

@@ -30,25 +30,37 @@ Orvane::SceneSet* Create_Set(Orvane::SceneManager* manager, const char* name) {
 
 }  // namespace
 
-bool Any_Lander_Flying() {
-    for (const Lander_Entry& lander : Contest_Data().landers) {
+bool Any_Lander_Flying(const Contest& contest) {
+    for (const Lander_Entry& lander : contest.landers) {
         if (lander.state == Flying) return true;
     }
     return false;
 }
 
-double Fly_Frame(double frame_seconds) {
-    const double limited = Advance_Simulation(frame_seconds);
+double Fly_Frame(Contest& contest, double frame_seconds) {
+    const double limited = Advance_Simulation(contest, frame_seconds);
     Show_Debug_Lines();
     return limited;
 }
 
-Map_End End_Of_Map(double limited_seconds, bool skip) {
+Map_End End_Of_Map(Contest& contest, double limited_seconds, bool skip) {
     if (skip) return Map_End::Skipped;
-    if (Any_Lander_Flying()) return Map_End::Going_On;
-    Contest& contest = Contest_Data();
+    if (Any_Lander_Flying(contest)) return Map_End::Going_On;
     contest.map_end_countdown -= limited_seconds;
     return contest.map_end_countdown <= 0.0 ? Map_End::Completed : Map_End::Going_On;
+}
+
+Orvane::Renderer& Renderer_Of(const Contest& contest) {
+    return contest.context ? *contest.context : Orvane::The_Renderer();
+}
+
+void Write_Current_Map_Report(Contest& contest, const Terrain_State& terrain, bool completed) {
+    const Map_Schedule& schedule = contest.schedule;
+    const int seed = (schedule.current >= 0 && schedule.current < schedule.count)
+                         ? schedule.seeds[schedule.current]
+                         : 0;
+    Write_Map_Report(contest.results, seed, contest.goal_position, terrain.lander_start,
+                     contest.landers, completed);
 }
 
 void Set_Up_Contest_Scene(Orvane::Renderer* context) {
@@ -58,9 +70,7 @@ void Set_Up_Contest_Scene(Orvane::Renderer* context) {
 
     contest.arena_set = Create_Set(contest.arena_manager, "arena");
 
-    // The renderer's state is process-wide: any handle reads the same back-buffer size.
-    Orvane::Renderer fallback;
-    const Orvane::Renderer& renderer = context ? *context : fallback;
+    const Orvane::Renderer& renderer = Renderer_Of(contest);
     const std::int32_t width = renderer.Screen_Width();
     const std::int32_t height = renderer.Screen_Height();
     if (width != 0) contest.inverse_width = static_cast<float>(1.0 / width);
@@ -71,14 +81,14 @@ void Set_Up_Contest_Scene(Orvane::Renderer* context) {
     contest.hud_set = Create_Set(contest.hud_manager, "hud");
     Orvane::The_Camera_View().Set_Follow_Callback(&Camera_Callback);
 
-    Set_Up_HUD();
+    Set_Up_HUD(HUD(), contest);
 }
 
 void Tear_Down_Contest_Scene() {
     Contest& contest = Contest_Data();
     contest.context = nullptr;
 
-    Release_HUD();
+    Release_HUD(HUD());
     Orvane::The_Camera_View().Reset_View();
 
     contest.arena_manager->Destroy_Scene_Sets();
@@ -92,7 +102,7 @@ void Start_Cave(int seed) {
     Clear_Debug_Drawing();
     Generate_Terrain(seed);
     Add_Terrain_To_Arena(contest.arena_set);
-    Prepare_Flight();
+    Prepare_Flight(contest);
     contest.goal_position = Terrain().goal_position;
 }
 
@@ -126,7 +136,7 @@ void Test_Brain_State::Enter(Orvane::Renderer* context) {
 void Test_Brain_State::Start_Map() {
     Contest& contest = Contest_Data();
     Start_Cave(contest.schedule.seeds[contest.schedule.current]);
-    Load_All_Plugins();
+    Load_All_Plugins(contest, HUD(), Renderer_Of(contest));
     for (Lander_Entry& lander : contest.landers)
         Reset_Lander_To_Start(lander, Terrain().lander_start);
     contest.map_end_countdown = Map_End_Delay;
@@ -148,7 +158,9 @@ void Test_Brain_State::Update(double seconds) {
     Orvane::Poll_Keyboard();
     Orvane::Poll_Mouse();
     if (Orvane::Key_Down(Orvane::Key_Escape)) finished = true;
-    if (Orvane::Key_Pressed(Orvane::Key_Space)) Focus_Next_Lander();
+    if (Orvane::Key_Pressed(Orvane::Key_Space)) {
+        Focus_Next_Lander(contest, HUD(), Renderer_Of(contest));
+    }
     if (Orvane::Key_Pressed(Orvane::Key_C)) Toggle_Camera_Mode();
     const std::int32_t wheel = Orvane::Mouse_Wheel();
     if (wheel > 0 || Orvane::Key_Pressed(Orvane::Key_X)) {
@@ -157,16 +169,15 @@ void Test_Brain_State::Update(double seconds) {
         Zoom_Out();
     }
 
-    const double limited = Fly_Frame(seconds);
-    const Map_End end = End_Of_Map(limited, Orvane::Key_Pressed(Orvane::Key_Grave));
+    const double limited = Fly_Frame(contest, seconds);
+    const Map_End end = End_Of_Map(contest, limited, Orvane::Key_Pressed(Orvane::Key_Grave));
     if (end != Map_End::Going_On) {
-        Write_Map_Report(end == Map_End::Completed);
+        Write_Current_Map_Report(contest, Terrain(), end == Map_End::Completed);
         Advance_Map();
     }
 
     if (!contest.draws_picture) return;
-    Orvane::Renderer fallback;
-    Orvane::Renderer& renderer = contest.context ? *contest.context : fallback;
+    Orvane::Renderer& renderer = Renderer_Of(contest);
     Orvane::Camera_View& view = Orvane::The_Camera_View();
     view.Start_Frame();
     view.Render_Scene(renderer, contest.arena_manager);
@@ -176,11 +187,11 @@ void Test_Brain_State::Update(double seconds) {
 
 void Test_Brain_State::Exit() {
     Contest& contest = Contest_Data();
-    Write_Running_Total();
+    Write_Running_Total(contest.results);
     if (contest.results) std::fclose(contest.results);
     contest.results = nullptr;
 
-    Unload_All_Plugins();
+    Unload_All_Plugins(contest);
     Remove_Terrain();
     Tear_Down_Contest_Scene();
 }

@@ -10,6 +10,8 @@
 
 namespace Game_State {
 
+struct Terrain_State;
+
 class Test_Brain_State : public Orvane::Game_State_Base {
 public:
     void Enter(Orvane::Renderer* context) override;
@@ -24,6 +26,14 @@ public:
 };
 
 constexpr double Map_End_Delay = 3.0;  // seconds of frame time after the last lander stopped
+
+// The renderer to draw and measure with: the contest's saved context, or the process's own
+// renderer handle while none was given.
+Orvane::Renderer& Renderer_Of(const Contest& contest);
+
+// The current map's section of the report: its seed, the goal and the terrain's start
+// position, scored and added to the running total (Write_Map_Report).
+void Write_Current_Map_Report(Contest& contest, const Terrain_State& terrain, bool completed);
 
 // The contest's scene as Enter sets it up for `context` (null: the renderer's process-wide
 // state): the arena and HUD scene sets, the screen ratios, the camera callback and the HUD.
@@ -47,12 +57,12 @@ enum class Map_End { Going_On, Completed, Skipped };
 // advanced by the frame time (limited to 0.5 s; a frame of exactly one SIM_STEP after a whole
 // number of steps runs exactly one step) and the focused pilot's debug lines shown. Returns
 // the limited frame time.
-double Fly_Frame(double frame_seconds);
+double Fly_Frame(Contest& contest, double frame_seconds);
 // The end-of-map rule of a frame, after Fly_Frame: `skip` ends the map at once as skipped;
 // otherwise, once no lander is Flying, the limited frame time runs the countdown down, and at
 // 0 or below the map is over. Writes nothing: the caller reports the map and advances.
-Map_End End_Of_Map(double limited_seconds, bool skip);
-// True while any lander of the current map is Flying.
-bool Any_Lander_Flying();
+Map_End End_Of_Map(Contest& contest, double limited_seconds, bool skip);
+// True while any lander of the contest's current map is Flying.
+bool Any_Lander_Flying(const Contest& contest);
 
 }  // namespace Game_State

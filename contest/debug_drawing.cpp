@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "contest/contest.h"
-#include "contest/contest_camera.h"
 #include "media/renderer.h"
 #include "media/texture_manager.h"
 
@@ -42,14 +40,12 @@ QUARN_PILOT_ENTRY void Pilot_Line(float x1, float y1, float x2, float y2, std::u
     Draw_Debug_Line(x1, y1, x2, y2, screen_space != 0, colour);
 }
 
-const Lander_Entry* Focused_Lander() {
-    const Contest& contest = Contest_Data();
+const Lander_Entry* Focused_Lander(const Contest& contest) {
     if (contest.focused_lander >= contest.landers.size()) return nullptr;
     return &contest.landers[contest.focused_lander];
 }
 
-void Show_Fuel_Meter(const Lander_Entry& lander) {
-    HUD_Objects& hud = HUD();
+void Show_Fuel_Meter(HUD_Objects& hud, const Lander_Entry& lander) {
     const Orvane::Vector3 kept = hud.Fuel_Bar.Get_Size();
     hud.Fuel_Bar.Set_Size(static_cast<float>(lander.fuel / 100 * Full_Bar_Width), kept.y, kept.z);
     hud.Fuel_Bar.Set_Visible(true);
@@ -71,9 +67,7 @@ Quarn_AI::Line_Callback Pilot_Line_Callback() {
     return reinterpret_cast<Quarn_AI::Line_Callback>(reinterpret_cast<void (*)()>(&Pilot_Line));
 }
 
-void Set_Up_HUD() {
-    HUD_Objects& hud = HUD();
-    const Contest& contest = Contest_Data();
+void Set_Up_HUD(HUD_Objects& hud, const Contest& contest) {
     const float aspect = contest.aspect;
 
     hud.Name_Label.position = {0.7f, 0.89f, 0.2f};
@@ -124,8 +118,7 @@ void Set_Up_HUD() {
     hud.Fuel_Bar.Add_To_Scene_Set(contest.hud_set);
 }
 
-void Release_HUD() {
-    HUD_Objects& hud = HUD();
+void Release_HUD(HUD_Objects& hud) {
     Orvane::Textures().Release_Texture(hud.Fuel_Frame.Get_Texture());
     Orvane::Textures().Release_Texture(hud.Fuel_Bar.Get_Texture());
 
@@ -216,18 +209,17 @@ void Show_Debug_Lines() {
     }
 }
 
-void Update_HUD(int camera_mode) {
-    const Lander_Entry* lander = Focused_Lander();
+void Update_HUD(HUD_Objects& hud, const Contest& contest, int camera_mode, float camera_zoom) {
+    const Lander_Entry* lander = Focused_Lander(contest);
     if (!lander || !lander->lander) return;
-    HUD_Objects& hud = HUD();
 
     if (camera_mode == Camera_Follow) {
         const Orvane::Vector3 at = lander->lander->position;
-        const Orvane::Vector3 goal = Contest_Data().goal_position;
+        const Orvane::Vector3 goal = contest.goal_position;
         hud.Goal_Arrow.position = at;
         const float dx = at.x - goal.x;
         const float dy = at.y - goal.y;
-        const float zoom = Camera_Data().camera_zoom;
+        const float zoom = camera_zoom;
         if (dx * dx + dy * dy < zoom * zoom * Arrow_Hide_Radius_Squared) {
             hud.Goal_Arrow.visible = false;
         } else {
@@ -236,22 +228,18 @@ void Update_HUD(int camera_mode) {
             hud.Goal_Arrow.Set_Rotation(0.0f, 0.0f, heading);
             hud.Goal_Arrow.visible = true;
         }
-        Show_Fuel_Meter(*lander);
+        Show_Fuel_Meter(hud, *lander);
         hud.Name_Label.Set_Visible(true);
     } else {
-        Show_Fuel_Meter(*lander);
+        Show_Fuel_Meter(hud, *lander);
         hud.Goal_Arrow.visible = false;
         hud.Name_Label.Set_Visible(true);
     }
 }
 
-void Show_Focused_Name(const char* name) {
-    HUD_Objects& hud = HUD();
+void Show_Focused_Name(HUD_Objects& hud, Orvane::Renderer& renderer, const char* name) {
     hud.Name_Label.Set_Text(name ? name : "");
-    // Measuring needs only the process-wide font; any renderer handle reaches it.
-    Orvane::Renderer fallback;
-    Orvane::Renderer* renderer = Contest_Data().context ? Contest_Data().context : &fallback;
-    const float width = hud.Name_Label.Measure_Width(*renderer);
+    const float width = hud.Name_Label.Measure_Width(renderer);
     hud.Name_Label.position.x =
         hud.Fuel_Frame.position.x + (hud.Fuel_Frame.Get_Size().x - width) * 0.5f;
 }

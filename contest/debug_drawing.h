@@ -15,6 +15,7 @@
 
 #include "quarn_ai.h"
 
+#include "contest/contest.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/objects/static_graphic_object.h"
 #include "engine/objects/text_graphic_object.h"
@@ -57,12 +58,12 @@ struct HUD_Objects {
 // without the contest's Exit does not tear them down while scene sets still list them).
 HUD_Objects& HUD();
 
-// Places every object in the contest's arena and HUD sets (Contest_Data(): both sets must
-// exist) and loads the meter textures; sizes use the contest's aspect.
-void Set_Up_HUD();
+// Places every object in the contest's arena and HUD sets (both sets must exist) and loads
+// the meter textures; sizes use the contest's aspect.
+void Set_Up_HUD(HUD_Objects& hud, const Contest& contest);
 // Releases the meter textures and resets every object, which takes it out of its sets.
 // Pools are emptied. Safe to call twice.
-void Release_HUD();
+void Release_HUD(HUD_Objects& hud);
 
 // The text callback handed to the focused pilot. A null text counts as the empty text.
 void Draw_Debug_Text(float x, float y, float scale, bool screen_space, std::uint32_t colour,
@@ -81,10 +82,11 @@ Quarn_AI::Line_Callback Pilot_Line_Callback();
 void Clear_Debug_Drawing();
 // Hands each non-empty line buffer to its shape as a line list and shows the shape.
 void Show_Debug_Lines();
-// Arrow, fuel meter and name label for the focused lander in the given camera mode (1 follow,
-// 2 overview). Does nothing while no lander has the focus.
-void Update_HUD(int camera_mode);
-// Sets the name label's text and centres it over the fuel meter (focus change).
-void Show_Focused_Name(const char* name);
+// Arrow, fuel meter and name label for the contest's focused lander in the given camera mode
+// (Camera_Follow or Camera_Overview) at that zoom. Does nothing while no lander has the focus.
+void Update_HUD(HUD_Objects& hud, const Contest& contest, int camera_mode, float camera_zoom);
+// Sets the name label's text and centres it over the fuel meter (focus change), measured with
+// the renderer's font.
+void Show_Focused_Name(HUD_Objects& hud, Orvane::Renderer& renderer, const char* name);
 
 }  // namespace Game_State

@@ -95,8 +95,7 @@ void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
     name[n] = '\0';
 }
 
-void Focus_Next_Lander() {
-    Contest& contest = Contest_Data();
+void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {
     const std::size_t count = contest.landers.size();
     if (contest.focused_lander < count) {
         contest.landers[contest.focused_lander].Set_Callback_Functions(nullptr, nullptr);
@@ -108,13 +107,12 @@ void Focus_Next_Lander() {
     Lander_Entry& focused = contest.landers[contest.focused_lander];
     char name[Name_Capacity];
     Read_AI_Name(focused, name);
-    Show_Focused_Name(name);
+    Show_Focused_Name(hud, renderer, name);
     focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
 }
 
-void Load_All_Plugins() {
-    Unload_All_Plugins();
-    Contest& contest = Contest_Data();
+void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {
+    Unload_All_Plugins(contest);
 
     const Pilot_Lineup& lineup = contest.lineup;
     std::vector<std::string> names = lineup.files;
@@ -138,7 +136,7 @@ void Load_All_Plugins() {
 
     // Lander 0 of the contest takes the focus; landers flown apart from it never see a call.
     contest.focused_lander = No_Lander;
-    if (lineup.first_number == 0) Focus_Next_Lander();
+    if (lineup.first_number == 0) Focus_Next_Lander(contest, hud, renderer);
 
     // A pilot's Init may draw or ask for its name, but it cannot change the list: iterate by
     // index over the size fixed here.
@@ -146,8 +144,7 @@ void Load_All_Plugins() {
     for (std::size_t i = 0; i < count; ++i) contest.landers[i].Init();
 }
 
-void Unload_All_Plugins() {
-    Contest& contest = Contest_Data();
+void Unload_All_Plugins(Contest& contest) {
     for (Lander_Entry& entry : contest.landers) {
         if (entry.Cleanup) entry.Cleanup(entry.score);
         if (entry.lander) {

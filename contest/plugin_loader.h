@@ -13,6 +13,10 @@
 #include "contest/contest.h"
 #include "platform/types.h"
 
+namespace Orvane {
+class Renderer;
+}
+
 namespace Game_State {
 
 // The animations of every lander object, as (file, tag).
@@ -22,6 +26,8 @@ struct Lander_Animation {
 };
 constexpr int Lander_Animation_Count = 3;
 extern const Lander_Animation Lander_Animations[Lander_Animation_Count];
+
+struct HUD_Objects;
 
 constexpr int Lander_Colour_Count = 8;
 // The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
@@ -48,16 +54,17 @@ Plugin_Verdict Check_Plugin_Name(const std::string& name);
 // caller owns the module; otherwise nothing stays loaded and `entry` is untouched.
 Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry);
 
-// Unloads every pilot, then loads the pilots of Contest_Data().lineup (by default every usable
+// Unloads every pilot, then loads the pilots of the contest's lineup (by default every usable
 // pilot of ".", in byte-wise name order): a lander object for each (animations "idle", "fire",
-// "explode", scale 0.01, in the arena set), colours when the contest has more than one lander,
-// the focus to lander 0 of the contest, then every pilot's Init in list order.
+// "explode", scale 0.01, in the contest's arena set), colours when the contest has more than
+// one lander, the focus to lander 0 of the contest (its name on the HUD, measured with the
+// renderer), then every pilot's Init in list order.
 // Files that cannot be loaded, lack an export, or have names of 256 characters or more are
 // passed over silently.
-void Load_All_Plugins();
+void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer);
 // For every entry in list order: Cleanup with its score, the lander object reset and deleted,
 // the library freed. Then an empty list and no focus.
-void Unload_All_Plugins();
+void Unload_All_Plugins(Contest& contest);
 
 // A lander object as every pilot gets one (animations "idle", "fire", "explode", scale 0.01),
 // added to `arena`. The caller owns it (Unload_All_Plugins deletes those of the lander list).
@@ -69,7 +76,7 @@ void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
 
 // Moves the focus to the next lander: the previous one loses the callbacks, the next one
 // (wrapping to 0) gets the name label and the two callbacks. Nothing without landers.
-void Focus_Next_Lander();
+void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer);
 
 }  // namespace Game_State
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "contest/plugin_loader.h"
-#include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "platform/counter.h"
 
@@ -180,16 +179,6 @@ void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
     Write_Map_Closing(file);
 }
 
-void Write_Map_Report(bool completed) {
-    Contest& contest = Contest_Data();
-    const Map_Schedule& schedule = contest.schedule;
-    const int seed = (schedule.current >= 0 && schedule.current < schedule.count)
-                         ? schedule.seeds[schedule.current]
-                         : 0;
-    Write_Map_Report(contest.results, seed, contest.goal_position, Terrain().lander_start,
-                     contest.landers, completed);
-}
-
 void Write_Running_Total(std::FILE* file) {
     if (!file) return;
     std::fprintf(file, "%s", Separator);
@@ -201,7 +190,5 @@ void Write_Running_Total(std::FILE* file) {
     std::fprintf(file, "%s", Closing);
     std::fflush(file);
 }
-
-void Write_Running_Total() { Write_Running_Total(Contest_Data().results); }
 
 }  // namespace Game_State

@@ -94,8 +94,6 @@ void Reset_Running_Total();
 void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
                       const Orvane::Vector3& start, std::vector<Lander_Entry>& landers,
                       bool completed);
-// The current map's section, from Contest_Data() and the terrain's start position.
-void Write_Map_Report(bool completed);
 
 // Adds the score to the entry of file_name, or appends a new entry (names cut to 255
 // characters; a null name counts as empty).
@@ -103,7 +101,5 @@ void Add_To_Running_Total(const char* ai_name, const char* file_name, float scor
 
 // The running total section (unsorted), to `file` (null: nothing written); flushes it.
 void Write_Running_Total(std::FILE* file);
-// To the contest's report file.
-void Write_Running_Total();
 
 }  // namespace Game_State

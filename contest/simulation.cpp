@@ -29,15 +29,15 @@ const Vector3 Sensor_Directions[Sensor_Count] = {
 namespace {
 
 // The components every sensor ray and movement segment is tested against, in list order.
-const std::vector<Collision_Line_Component*>* Arena_Components() {
-    const Orvane::SceneSet* set = Contest_Data().arena_set;
+const std::vector<Collision_Line_Component*>* Arena_Components(const Contest& contest) {
+    const Orvane::SceneSet* set = contest.arena_set;
     return set ? &set->collision_components : nullptr;
 }
 
 // The index of the arena's lines, current; null when every component is to be scanned.
-const Flight_Index* Arena_Index() {
+const Flight_Index* Arena_Index(const Contest& contest) {
     Simulation_State& simulation = Simulation();
-    const Orvane::SceneSet* set = Contest_Data().arena_set;
+    const Orvane::SceneSet* set = contest.arena_set;
     if (simulation.scan_all || set == nullptr) return nullptr;
     if (!simulation.index.Is_Current(set))
         simulation.index.Build(set, Sensor_Directions, Sensor_Count, Sensor_Hits_Per_Component);
@@ -63,16 +63,16 @@ Simulation_State& Simulation() {
 
 void Reset_Simulation() { Simulation() = Simulation_State{}; }
 
-void Prepare_Flight() { Arena_Index(); }
+void Prepare_Flight(const Contest& contest) { Arena_Index(contest); }
 
-double Advance_Simulation(double frame_seconds) {
+double Advance_Simulation(Contest& contest, double frame_seconds) {
     const double limited = frame_seconds > Frame_Time_Ceiling ? Frame_Time_Ceiling : frame_seconds;
     double& accumulator = Simulation().step_accumulator;
     accumulator += limited;
     if (accumulator > Backlog_Limit) accumulator -= Backlog_Limit;
     while (accumulator >= SIM_STEP) {
         accumulator -= SIM_STEP;
-        Run_Step();
+        Run_Step(contest);
     }
     return limited;
 }
@@ -82,19 +82,19 @@ double Seconds_Until_Next_Step() {
     return left > 0.0 ? left : 0.0;
 }
 
-void Run_Step() {
+void Run_Step(Contest& contest) {
     Clear_Debug_Drawing();
-    Contest& contest = Contest_Data();
     for (Lander_Entry& lander : contest.landers)
-        if (lander.state == Flying) Step_Lander(lander);
+        if (lander.state == Flying) Step_Lander(contest, lander);
     if (contest.arena_manager) contest.arena_manager->Update(Sim_Step_Float);
     if (contest.hud_manager) contest.hud_manager->Update(Sim_Step_Float);
 }
 
-void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]) {
+void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
+                  float (&readings)[Sensor_Count]) {
     const Vector3 p = lander.lander->position;
-    const std::vector<Collision_Line_Component*>* components = Arena_Components();
-    const Flight_Index* index = Arena_Index();
+    const std::vector<Collision_Line_Component*>* components = Arena_Components(contest);
+    const Flight_Index* index = Arena_Index(contest);
     const int cell = index ? index->Sensor_Cell(p.x, p.y) : -1;
     for (int k = 0; k < Sensor_Count; ++k) {
         const Vector3& reach = Sensor_Directions[k];
@@ -108,15 +108,14 @@ void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]) {
     }
 }
 
-void Step_Lander(Lander_Entry& lander) {
+void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     Orvane::Dynamic_Graphic_Object& sprite = *lander.lander;
     Vector3& v = lander.velocity;
-    const Contest& contest = Contest_Data();
 
     lander.flight_time += SIM_STEP;
 
     float sensors[Sensor_Count];
-    Read_Sensors(lander, sensors);
+    Read_Sensors(contest, lander, sensors);
 
     lander.thrust = false;
     lander.rotate_left = false;
@@ -203,8 +202,8 @@ void Step_Lander(Lander_Entry& lander) {
         v.y = Bounce_Scale * (Bounce_Keep * (e.y - h.y));
         v.z = 0.0f;
     };
-    if (const std::vector<Collision_Line_Component*>* components = Arena_Components()) {
-        const Flight_Index* index = Arena_Index();
+    if (const std::vector<Collision_Line_Component*>* components = Arena_Components(contest)) {
+        const Flight_Index* index = Arena_Index(contest);
         const std::int32_t* positions = nullptr;
         int count = 0;
         if (index && index->Contact_Candidates(segment, &positions, &count)) {

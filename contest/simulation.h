@@ -58,29 +58,31 @@ struct Simulation_State {
 Simulation_State& Simulation();
 // The accumulator back to 0, the index dropped (tests; a contest never does this).
 void Reset_Simulation();
-// Builds the index of the arena set's collision lines now, so that the next step need not
-// (a map start calls it once its cave is in the arena).
-void Prepare_Flight();
+// Builds the index of the contest's arena set's collision lines now, so that the next step
+// need not (a map start calls it once its cave is in the arena).
+void Prepare_Flight(const Contest& contest);
 
 // --- The flight -------------------------------------------------------------------------
 // Limits the frame time to 0.5 s, feeds the accumulator (a backlog above 10 s loses 10 s)
 // and runs a step for every whole SIM_STEP in it. Returns the limited frame time, which is
 // also what the end-of-map countdown takes off.
-double Advance_Simulation(double frame_seconds);
+double Advance_Simulation(Contest& contest, double frame_seconds);
 
 // How long until the accumulator holds a whole step (0 when it already does).
 double Seconds_Until_Next_Step();
 
 // One step for the whole map: debug drawing cleared, every Flying lander in load order, then
-// the arena and the HUD scene manager (Contest_Data()) updated by one step.
-void Run_Step();
+// the contest's arena and HUD scene managers updated by one step.
+void Run_Step(Contest& contest);
 
-// One step for one Flying lander (it must have its lander object and its Tick). Contacts are
-// tested against every collision component of Contest_Data().arena_set, in list order.
-void Step_Lander(Lander_Entry& lander);
+// One step for one Flying lander of the contest (it must have its lander object and its
+// Tick). Contacts are tested against every collision component of the contest's arena set, in
+// list order.
+void Step_Lander(const Contest& contest, Lander_Entry& lander);
 
-// The eight readings from the lander's position: 100 where no line lies within reach,
-// otherwise 100 x the nearest crossing fraction along the ray.
-void Read_Sensors(const Lander_Entry& lander, float (&readings)[Sensor_Count]);
+// The eight readings from the lander's position against the contest's arena: 100 where no
+// line lies within reach, otherwise 100 x the nearest crossing fraction along the ray.
+void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
+                  float (&readings)[Sensor_Count]);
 
 }  // namespace Game_State

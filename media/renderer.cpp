@@ -53,6 +53,11 @@ std::uint32_t Pack_Channel(float c) {
 
 Renderer_State& Renderer_Globals() { return state; }
 
+Renderer& The_Renderer() {
+    static Renderer handle;
+    return handle;
+}
+
 void Reset_Renderer_State() { state = Renderer_State{}; }
 
 std::uint32_t Pack_Colour(const Colour& c) {

@@ -122,4 +122,8 @@ public:
     float Text_Width(const char* text, float height, float width_ratio);
 };
 
+// The process's own renderer handle, for an entry point that was handed none. A Renderer
+// holds no state of its own, so every handle reaches the one process-wide renderer.
+Renderer& The_Renderer();
+
 }  // namespace Orvane

@@ -51,7 +51,7 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
 
     // The order of a map's start in the contest: cave, landers created, focus, start values.
     Game_State::Start_Cave(replay.seed);
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(contest);
     for (const Lander_Record& record : replay.landers) {
         Game_State::Lander_Entry entry;
         entry.Tick = &Replay_Tick;
@@ -68,7 +68,8 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
     }
     if (!replay.landers.empty()) {
         contest.focused_lander = 0;
-        Game_State::Show_Focused_Name(replay.landers[0].ai_name.c_str());
+        Game_State::Show_Focused_Name(Game_State::HUD(), Game_State::Renderer_Of(contest),
+                                      replay.landers[0].ai_name.c_str());
     }
     for (std::size_t i = 0; i < contest.landers.size(); ++i) {
         Game_State::Lander_Entry& entry = contest.landers[i];
@@ -93,8 +94,7 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
 void Replay_Flight::Step(Game_State::Contest& contest) {
     if (At_End()) return;
     active_flight = this;
-    Game_State::Run_Step();
-    (void)contest;
+    Game_State::Run_Step(contest);
     ++steps_;
 }
 
@@ -182,7 +182,7 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
         const std::string difference = Compare_End_States(Capture_End_State(entry), record.end);
         if (!difference.empty()) fail(i, "end state differs from the record: " + difference);
     }
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(contest);
     result.ok = result.problems.empty();
     return result;
 }

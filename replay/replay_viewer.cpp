@@ -57,7 +57,7 @@ void Replay_Viewer::Enter(Orvane::Renderer* context) {
 }
 
 void Replay_Viewer::Exit() {
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
     bar_.Release_Storage();
@@ -90,7 +90,8 @@ void Replay_Viewer::Seek(std::uint32_t step) {
         flight_.Start(contest, replay_);
         if (focused < contest.landers.size()) {
             contest.focused_lander = focused;
-            Game_State::Show_Focused_Name(replay_.landers[focused].ai_name.c_str());
+            Game_State::Show_Focused_Name(Game_State::HUD(), Game_State::Renderer_Of(contest),
+                                          replay_.landers[focused].ai_name.c_str());
         }
     }
     while (flight_.Steps_Flown() < target) flight_.Step(contest);
@@ -117,7 +118,8 @@ void Replay_Viewer::Focus_Next() {
     if (contest.landers.empty()) return;
     const std::uint32_t next = contest.focused_lander + 1;
     contest.focused_lander = next < contest.landers.size() ? next : 0;
-    Game_State::Show_Focused_Name(replay_.landers[contest.focused_lander].ai_name.c_str());
+    Game_State::Show_Focused_Name(Game_State::HUD(), Game_State::Renderer_Of(contest),
+                                  replay_.landers[contest.focused_lander].ai_name.c_str());
 }
 
 std::string Replay_Viewer::Status_Text() const {

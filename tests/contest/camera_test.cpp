@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         Contest_Fixture::SetUp();
         Create_Sets();
-        Game_State::Set_Up_HUD();
+        Game_State::Set_Up_HUD(Game_State::HUD(), Game_State::Contest_Data());
     }
     void TearDown() override {
         Contest_Data().landers.clear();

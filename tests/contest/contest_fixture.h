@@ -42,9 +42,9 @@ namespace Contest_Test {
 // Everything the contest and the engine keep per process, back to program start. Objects the
 // scene sets must not delete leave them first.
 inline void Reset_Everything() {
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Reset_Terrain();
-    Game_State::Release_HUD();
+    Game_State::Release_HUD(Game_State::HUD());
     Game_State::Contest& contest = Game_State::Contest_Data();
     if (contest.results) std::fclose(contest.results);
     contest.results = nullptr;
@@ -98,9 +98,9 @@ protected:
     void Reset_Everything_With_Device() {
         Orvane::Input_Shut_Down();
         // Pilots and objects first, while the device still exists, then the device.
-        Game_State::Unload_All_Plugins();
+        Game_State::Unload_All_Plugins(Game_State::Contest_Data());
         Game_State::Reset_Terrain();
-        Game_State::Release_HUD();
+        Game_State::Release_HUD(Game_State::HUD());
         if (Orvane::Renderer_Globals().device) renderer.Shut_Down();
         Reset_Everything();
     }

@@ -245,7 +245,7 @@ protected:
     // Every sensor ray and a spread of moves from each point: index and scan agree.
     static void Expect_Same_Answers(const std::vector<Vector3>& points, Mixer& mixer) {
         Simulation().scan_all = false;
-        Prepare_Flight();
+        Prepare_Flight(Contest_Data());
         const Flight_Index& index = Simulation().index;
         const auto& components = Arena().collision_components;
         for (const Vector3& p : points) {
@@ -290,7 +290,7 @@ protected:
             contest.landers.push_back(entry);
         }
         for (int step = 0; step < steps; ++step) {
-            Run_Step();
+            Run_Step(Contest_Data());
             for (Lander_Entry& lander : contest.landers) {
                 Add_Bits(log, &lander.state, sizeof lander.state);
                 Add_Bits(log, &lander.lander->position, sizeof(Vector3));
@@ -370,7 +370,7 @@ TEST_F(Flight_Index_Test, Hand_Made_Lines_Answer_And_Fly_As_The_Full_Scan) {
 // components decides, and a sensor that skips the nearest lines of a component past its ten.
 TEST_F(Flight_Index_Test, Signed_Zero_Ties_And_The_Ten_Crossing_Cap_Come_Out_As_The_Scan) {
     Use_Lines(Read_Lines("parallel.txt"));
-    Prepare_Flight();
+    Prepare_Flight(Contest_Data());
     const Flight_Index& index = Simulation().index;
     const Collision_Line up{10.0f, 10.0f, 0.0f, 10.0f, -90.0f, 0.0f};
     EXPECT_EQ(Bits(index.Nearest_Crossing(1, up)), Bits(-0.0f));
@@ -382,31 +382,31 @@ TEST_F(Flight_Index_Test, Signed_Zero_Ties_And_The_Ten_Crossing_Cap_Come_Out_As_
     // The same two lines through (10, 10) in the other order: the +0 comes first.
     Reset_All();
     Use_Lines({{Collision_Line{10, 10, 0, 5, 5, 0}}, {Collision_Line{10, 10, 0, 5, 10, 0}}});
-    Prepare_Flight();
+    Prepare_Flight(Contest_Data());
     EXPECT_EQ(Bits(Simulation().index.Nearest_Crossing(1, up)), Bits(0.0f));
 }
 
 // A change to the lines between steps is seen at the next step.
 TEST_F(Flight_Index_Test, The_Index_Follows_Lines_Added_And_Removed) {
     Use_Lines({{Collision_Line{0, 50, 0, 200, 50, 0}}});
-    Prepare_Flight();
+    Prepare_Flight(Contest_Data());
     float readings[Sensor_Count];
     auto* sprite = new Orvane::Dynamic_Graphic_Object;
     sprite->Add_To_Scene_Set(&Arena());
     sprite->position = {100.0f, 10.0f, 0.0f};
     Lander_Entry lander;
     lander.lander = sprite;
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 40.0f);
 
     Arena().collision_components.front()->Add_Line(Collision_Line{0, 30, 0, 200, 30, 0});
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 20.0f);
 
     Orvane::GameObject* holder = Arena().collision_components.front()->owner;
     holder->Reset();
     delete holder;
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 100.0f);
 }
 

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         Contest_Fixture::SetUp();
         Create_Sets();
-        Game_State::Set_Up_HUD();
+        Game_State::Set_Up_HUD(Game_State::HUD(), Game_State::Contest_Data());
     }
     void TearDown() override {
         Contest_Data().landers.clear();
@@ -65,12 +65,12 @@ TEST_F(HUD_Test, SetUpPlacesEveryObjectAndReleaseTakesThemOut) {
     EXPECT_EQ(arena->objects.size(), 100u + 2u);
     EXPECT_EQ(Orvane::Textures().Live_Count(), 2);
 
-    Game_State::Release_HUD();
+    Game_State::Release_HUD(Game_State::HUD());
     EXPECT_TRUE(hud_set->objects.empty());
     EXPECT_TRUE(arena->objects.empty());
     EXPECT_EQ(Orvane::Textures().Live_Count(), 0);
     EXPECT_EQ(Orvane::Animations().Live_Count(), 0);
-    Game_State::Release_HUD();  // twice is harmless
+    Game_State::Release_HUD(Game_State::HUD());  // twice is harmless
 }
 
 TEST_F(HUD_Test, PoolsKeepTheirCapacityPerStep) {
@@ -203,7 +203,8 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
         Game_State::Camera_Data().camera_zoom = c.zoom;
         Focus_Lander_At({goal.x + c.dx, goal.y + c.dy, 0.0f});
         HUD().Goal_Arrow.visible = !c.shown;
-        Game_State::Update_HUD(Game_State::Camera_Follow);
+        Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(),
+                               Game_State::Camera_Follow, Game_State::Camera_Data().camera_zoom);
         EXPECT_EQ(HUD().Goal_Arrow.visible, c.shown);
         EXPECT_FLOAT_EQ(HUD().Goal_Arrow.position.x, goal.x + c.dx);
         if (c.shown) {
@@ -216,9 +217,11 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
     // The overview hides it whatever the distance.
     Game_State::Camera_Data().camera_zoom = 1.0f;
     Focus_Lander_At({goal.x + 100.0f, goal.y, 0.0f});
-    Game_State::Update_HUD(Game_State::Camera_Follow);
+    Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(), Game_State::Camera_Follow,
+                           Game_State::Camera_Data().camera_zoom);
     EXPECT_TRUE(HUD().Goal_Arrow.visible);
-    Game_State::Update_HUD(Game_State::Camera_Overview);
+    Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(),
+                           Game_State::Camera_Overview, Game_State::Camera_Data().camera_zoom);
     EXPECT_FALSE(HUD().Goal_Arrow.visible);
     EXPECT_TRUE(HUD().Name_Label.visible);
     EXPECT_TRUE(HUD().Fuel_Bar.visible);
@@ -226,7 +229,8 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
 
 TEST_F(HUD_Test, FuelBarShrinksTowardTheLeft) {
     Focus_Lander_At({0.0f, 0.0f, 0.0f}, 50.0);
-    Game_State::Update_HUD(Game_State::Camera_Follow);
+    Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(), Game_State::Camera_Follow,
+                           Game_State::Camera_Data().camera_zoom);
     const Orvane::Vector3 size = HUD().Fuel_Bar.Get_Size();
     EXPECT_FLOAT_EQ(size.x, static_cast<float>(0.5 * 0.10239999741315842));
     EXPECT_FLOAT_EQ(size.y, 0.0256f * 1.6f);
@@ -234,13 +238,15 @@ TEST_F(HUD_Test, FuelBarShrinksTowardTheLeft) {
     EXPECT_TRUE(HUD().Fuel_Frame.visible);
 
     Contest_Data().landers[0].fuel = 100.0;
-    Game_State::Update_HUD(Game_State::Camera_Overview);
+    Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(),
+                           Game_State::Camera_Overview, Game_State::Camera_Data().camera_zoom);
     EXPECT_FLOAT_EQ(HUD().Fuel_Bar.Get_Size().x, 0.1024f);
 }
 
 TEST_F(HUD_Test, WithoutALanderTheHudStaysAsItWas) {
     HUD().Fuel_Bar.Set_Visible(false);
-    Game_State::Update_HUD(Game_State::Camera_Follow);
+    Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(), Game_State::Camera_Follow,
+                           Game_State::Camera_Data().camera_zoom);
     EXPECT_FALSE(HUD().Fuel_Bar.visible);
     EXPECT_FLOAT_EQ(HUD().Fuel_Bar.Get_Size().x, 0.1024f);
     EXPECT_STREQ(HUD().Name_Label.Get_Text(), "00000000");
@@ -256,7 +262,7 @@ TEST_F(HUD_Test, NameLabelIsCentredOverTheMeter) {
     for (int c = 32; c <= 128; ++c) font.glyphs[c] = {0.0f, 0.1f};
     for (int c = 32; c <= 128; ++c) font.glyphs[c].left = (c - 32) * 0.001f;
 
-    Game_State::Show_Focused_Name("Pilot");
+    Game_State::Show_Focused_Name(Game_State::HUD(), renderer, "Pilot");
     const Orvane::Text_Graphic_Object& label = HUD().Name_Label;
     const float width = label.Measure_Width(renderer);
     EXPECT_GT(width, 0.0f);

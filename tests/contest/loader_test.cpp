@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         Contest_Fixture::SetUp();
         Create_Sets();
-        Game_State::Set_Up_HUD();
+        Game_State::Set_Up_HUD(Game_State::HUD(), Game_State::Contest_Data());
     }
 
     // The log line a pilot writes when it receives the harness's two callbacks.
@@ -47,7 +47,7 @@ TEST_F(Loader_Test, OnlyCompleteLibrariesWithTheExactSuffixBecomeLanders) {
     scratch.Write("notes.so", "not a library");
     mkdir(scratch.File("folder.so").c_str(), 0755);
 
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
 
     EXPECT_EQ(Lander_Files(), std::vector<std::string>{"alpha.so"});
     const Game_State::Lander_Entry& lander = Contest_Data().landers[0];
@@ -61,7 +61,7 @@ TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
     Copy_Pilot("complete", "a.so");
     Copy_Pilot("complete", "b.so");
     const int animations_before = Orvane::Animations().Live_Count();
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
 
     ASSERT_EQ(Contest_Data().landers.size(), 2u);
     for (const Game_State::Lander_Entry& entry : Contest_Data().landers) {
@@ -79,7 +79,7 @@ TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
     }
     const std::size_t arena_objects = Contest_Data().arena_set->objects.size();
 
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     EXPECT_TRUE(Contest_Data().landers.empty());
     EXPECT_EQ(Contest_Data().arena_set->objects.size(), arena_objects - 2);
     EXPECT_EQ(Orvane::Animations().Live_Count(), animations_before);
@@ -88,7 +88,7 @@ TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
 TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
     Copy_Pilot("complete", "one.so");
     Copy_Pilot("complete", "two.so");
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
 
     auto& landers = Contest_Data().landers;
     ASSERT_EQ(landers.size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
 
     // Space: lander 0 loses the callbacks, lander 1 receives them.
     Clear_Pilot_Log();
-    Game_State::Focus_Next_Lander();
+    Game_State::Focus_Next_Lander(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_EQ(Contest_Data().focused_lander, 1u);
     EXPECT_EQ(Pilot_Log(),
               (std::vector<std::string>{"one.so callbacks none", Callbacks_Line("two.so")}));
@@ -110,7 +110,7 @@ TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
     landers[0].score = 12.5f;
     landers[1].score = -3.25f;
     Clear_Pilot_Log();
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_EQ(Pilot_Log(),
               (std::vector<std::string>{"one.so cleanup 12.50", "two.so cleanup -3.25",
                                         Callbacks_Line("one.so"), "one.so init", "two.so init"}));
@@ -119,7 +119,7 @@ TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
 
 TEST_F(Loader_Test, NinePilotsWrapTheColourTable) {
     for (int i = 1; i <= 9; ++i) Copy_Pilot("complete", "p" + std::to_string(i) + ".so");
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     const auto& landers = Contest_Data().landers;
     ASSERT_EQ(landers.size(), 9u);
     for (std::size_t i = 0; i < landers.size(); ++i) {
@@ -138,9 +138,9 @@ TEST_F(Loader_Test, NinePilotsWrapTheColourTable) {
 
 TEST_F(Loader_Test, EveryMapLoadsAFreshLibrary) {
     Copy_Pilot("counter", "counter.so");
-    Game_State::Load_All_Plugins();
-    Game_State::Load_All_Plugins();
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_EQ(Pilot_Log(), (std::vector<std::string>{"counter.so init 1", "counter.so init 1",
                                                      "counter.so init 1"}));
 }
@@ -150,7 +150,7 @@ TEST_F(Loader_Test, NamesPilotsHandBackAreBounded) {
     Copy_Pilot("complete", "nullname.so");
     const std::string long_file = std::string(252, 'f') + ".so";  // 255 characters: kept whole
     Copy_Pilot("complete", long_file);
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
 
     ASSERT_EQ(Lander_Files(), (std::vector<std::string>{long_file, "longname.so", "nullname.so"}));
     char name[Game_State::Name_Capacity];
@@ -160,16 +160,16 @@ TEST_F(Loader_Test, NamesPilotsHandBackAreBounded) {
     EXPECT_STREQ(name, "");
 
     // The focus label shows a null name as empty.
-    Game_State::Focus_Next_Lander();
-    Game_State::Focus_Next_Lander();
+    Game_State::Focus_Next_Lander(Game_State::Contest_Data(), Game_State::HUD(), renderer);
+    Game_State::Focus_Next_Lander(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "");
 }
 
 TEST_F(Loader_Test, NoPilotsLeaveTheFocusAtZeroAndSpaceChangesNothing) {
-    Game_State::Load_All_Plugins();
+    Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_TRUE(Contest_Data().landers.empty());
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
-    Game_State::Focus_Next_Lander();
+    Game_State::Focus_Next_Lander(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
     EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "00000000");
 }

@@ -109,7 +109,7 @@ TEST_F(Review_Map_Report_Test, Seed_42_With_Five_Pilots_Is_The_Independently_Wor
     Add_Lander("flip.so", Flip, Flip_Tick, {310.0f, 318.5f, 0.0f});
     Add_Lander("exact.so", Exact, Slow_Tick<3, 250000>, start);
     Add_Lander("late.so", Late, Slow_Tick<4, 250001>, start);
-    for (int frame = 0; frame < 1200; ++frame) Advance_Simulation(0.05);
+    for (int frame = 0; frame < 1200; ++frame) Advance_Simulation(Game_State::Contest_Data(), 0.05);
 
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

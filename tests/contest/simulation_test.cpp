@@ -222,7 +222,7 @@ TEST_F(Simulation_Test, Frame_Time_Is_Limited_And_Feeds_Whole_Steps) {
         Simulation().step_accumulator = c.backlog;
         steps->updates = 0;
         double limited = -1.0;
-        for (double frame : c.frames) limited = Advance_Simulation(frame);
+        for (double frame : c.frames) limited = Advance_Simulation(Contest_Data(), frame);
         EXPECT_EQ(limited, c.limited_last);
         EXPECT_EQ(steps->updates, c.steps);
         EXPECT_GE(Simulation().step_accumulator, 0.0);
@@ -244,7 +244,7 @@ TEST_F(Simulation_Test,
     HUD().World_Debug_Lines.count = 6;
     HUD().Screen_Debug_Texts.count = 0;
 
-    Run_Step();
+    Run_Step(Contest_Data());
 
     EXPECT_EQ(HUD().World_Debug_Lines.count, 0);
     EXPECT_EQ(script.xs_seen, (std::vector<float>{10.0f, 40.0f}));
@@ -265,7 +265,7 @@ TEST_F(Simulation_Test, The_Pilot_Sees_Its_Own_Frame_And_Cleared_Flags) {
     lander.fuel = 50.0;
     lander.thrust = lander.rotate_left = lander.rotate_right = true;  // left from a last step
 
-    Run_Step();
+    Run_Step(Contest_Data());
 
     EXPECT_EQ(script.seconds, 0.01f);
     EXPECT_EQ(script.x, 100.0f);
@@ -285,7 +285,7 @@ TEST_F(Simulation_Test, The_Pilot_Sees_Its_Own_Frame_And_Cleared_Flags) {
 TEST_F(Simulation_Test, Thrust_From_Rest_Rises_With_A_Tiny_Leftward_Push) {
     Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
     script.thrust = true;
-    Run_Step();
+    Run_Step(Contest_Data());
     // vy = 0.0163f - (float)(sin(1.570795) x 0.0815); vx = -(float)(cos(1.570795) x 0.0815).
     EXPECT_EQ(lander.velocity.y, -0.06520000100135803f);
     EXPECT_EQ(lander.velocity.x, -1.0813378281682162e-07f);
@@ -297,7 +297,7 @@ TEST_F(Simulation_Test, Thrust_From_Rest_Rises_With_A_Tiny_Leftward_Push) {
     EXPECT_TRUE(lander.thrust_shown);
 
     script.thrust = false;
-    Run_Step();
+    Run_Step(Contest_Data());
     EXPECT_EQ(Playing(lander), "idle");
     EXPECT_FALSE(lander.thrust_shown);
     EXPECT_EQ(lander.flight_time, SIM_STEP + SIM_STEP);
@@ -322,7 +322,7 @@ TEST_F(Simulation_Test, Thrust_Needs_Fuel_Above_Zero) {
         lander.fuel = c.fuel;
         lander.calm_time = 1.0;
         script.thrust = true;
-        Run_Step();
+        Run_Step(Contest_Data());
         EXPECT_EQ(lander.fuel, c.fuel_after);
         EXPECT_EQ(lander.thrust, c.thrusts);
         EXPECT_EQ(lander.velocity.y, c.thrusts ? -0.06520000100135803f : 0.016300000250339508f);
@@ -334,7 +334,7 @@ TEST_F(Simulation_Test, Thrust_Needs_Fuel_Above_Zero) {
 TEST_F(Simulation_Test, Any_Nonzero_Flag_Byte_Is_True_And_Stored_As_A_Proper_Bool) {
     Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
     script.thrust_byte = 0x80;
-    Run_Step();
+    Run_Step(Contest_Data());
     unsigned char stored = 0;
     std::memcpy(&stored, &lander.thrust, 1);
     EXPECT_EQ(stored, 1);
@@ -357,7 +357,7 @@ TEST_F(Simulation_Test, Turning_Changes_The_Angle_By_One_Step_And_Both_Flags_Can
         Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
         script.rotate_left = c.left;
         script.rotate_right = c.right;
-        Run_Step();
+        Run_Step(Contest_Data());
         EXPECT_EQ(lander.angle, c.angle);
         EXPECT_TRUE(lander.lander->has_rotation);
         EXPECT_EQ(lander.lander->rotation.z, static_cast<float>(c.angle));
@@ -368,7 +368,7 @@ TEST_F(Simulation_Test, Turning_Changes_The_Angle_By_One_Step_And_Both_Flags_Can
     tilted.angle = 0.5;
     script = Pilot_Script{};
     script.thrust = true;
-    Run_Step();
+    Run_Step(Contest_Data());
     EXPECT_GT(tilted.velocity.x, 0.03f);
 }
 
@@ -391,7 +391,7 @@ TEST_F(Simulation_Test, Calm_Time_Resets_On_Thrust_Or_A_Component_Above_2) {
         Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
         lander.velocity = c.velocity;
         lander.calm_time = 1.0;
-        Run_Step();
+        Run_Step(Contest_Data());
         EXPECT_EQ(lander.calm_time, c.calm_after);
     }
 }
@@ -473,7 +473,7 @@ TEST_F(Simulation_Test, Contacts_Crash_Land_Or_Bounce) {
         lander.velocity = c.velocity;
         lander.calm_time = c.calm_time;
         const Vector3 before = lander.velocity;
-        Run_Step();
+        Run_Step(Contest_Data());
 
         EXPECT_EQ(lander.state, c.state);
         EXPECT_FLOAT_EQ(static_cast<float>(lander.impact_speed_total), c.impact);
@@ -506,7 +506,7 @@ TEST_F(Simulation_Test, Each_Component_Touched_In_A_Step_Adds_Its_Contact) {
     Lander_Entry& lander = Add_Lander(150.0f, 99.95f);
     lander.velocity = {0.0f, Before_Gravity(12.0f), 0.0f};
     lander.calm_time = 50.0;
-    Run_Step();
+    Run_Step(Contest_Data());
 
     // First contact at 12: a crash. The later ones test the velocity the first bounce left,
     // a quarter of it (3): no crash, no landing (calm was reset), the state stays.
@@ -522,7 +522,7 @@ TEST_F(Simulation_Test, Without_Contact_The_Lander_Moves_By_Velocity_Times_Step)
     Add_Lines({Line(0.0f, 300.0f, 300.0f, 300.0f)});
     Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
     lander.velocity = {1.5f, -0.75f, 0.0f};
-    Run_Step();
+    Run_Step(Contest_Data());
     const float vy = static_cast<float>(-0.75f + Gravity_Per_Step);
     EXPECT_EQ(lander.velocity.y, vy);
     EXPECT_EQ(lander.lander->position.x, 100.0f + 1.5f * 0.01f);
@@ -536,13 +536,13 @@ TEST_F(Simulation_Test, A_Crashed_Lander_Keeps_Exploding_And_Is_No_Longer_Flown)
     Lander_Entry& lander = Add_Lander(150.0f, 99.95f);
     lander.velocity = {0.0f, Before_Gravity(20.0f), 0.0f};
     script.thrust = true;
-    Run_Step();
+    Run_Step(Contest_Data());
     ASSERT_EQ(lander.state, Crashed);
     EXPECT_FALSE(lander.thrust_shown);  // not updated in the step that ended the flight
     EXPECT_EQ(Playing(lander), "explode");
 
     const Lander_Entry snapshot = lander;
-    for (int i = 0; i < 10; ++i) Run_Step();
+    for (int i = 0; i < 10; ++i) Run_Step(Contest_Data());
     EXPECT_EQ(script.calls, 1);
     EXPECT_EQ(lander.flight_time, snapshot.flight_time);
     EXPECT_EQ(lander.fuel, snapshot.fuel);
@@ -556,7 +556,7 @@ TEST_F(Simulation_Test, A_Lander_Dropped_On_The_Pad_Bounces_Until_Calm_Then_Land
     Lander_Entry& lander = Add_Lander(310.0f, 316.0f, Idle_Tick);
     int steps = 0;
     while (lander.state == Flying && steps < 2000) {
-        Run_Step();
+        Run_Step(Contest_Data());
         ++steps;
     }
     EXPECT_EQ(lander.state, Landed);
@@ -574,14 +574,14 @@ TEST_F(Simulation_Test, Sensors_Read_The_Nearest_Line_Within_Reach) {
     float readings[Sensor_Count];
 
     // Nothing within reach: 100 everywhere.
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     for (float reading : readings) EXPECT_EQ(reading, 100.0f);
 
     // A floor 30 below (drawn right to left: lines are seen from either side), and a farther
     // one in another component.
     Add_Lines({Line(0.0f, 150.0f, 300.0f, 150.0f)});
     Add_Lines({Line(300.0f, 100.0f, 0.0f, 100.0f)});
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 30.0f);
     // The diagonal rays are 70.71038 units down: slightly more than the distance.
     EXPECT_FLOAT_EQ(readings[5], 100.0f * 30.0f / 70.71038055419922f);
@@ -591,7 +591,7 @@ TEST_F(Simulation_Test, Sensors_Read_The_Nearest_Line_Within_Reach) {
     // A line just beyond the diagonal reach (70.71038 down) is not seen.
     Contest_Data().landers.clear();
     Lander_Entry& high = Add_Lander(100.0f, 29.2f);
-    Read_Sensors(high, readings);
+    Read_Sensors(Contest_Data(), high, readings);
     EXPECT_EQ(readings[5], 100.0f);
     EXPECT_FLOAT_EQ(readings[6], 70.8f);
 }
@@ -608,12 +608,12 @@ TEST_F(Simulation_Test, A_Sensor_Takes_At_Most_Ten_Crossings_From_One_Component)
     Add_Lines(floors);
     Lander_Entry& lander = Add_Lander(150.0f, 100.0f);
     float readings[Sensor_Count];
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 45.0f);
 
     // The same two lines in a component of their own are seen.
     Add_Lines({Line(0.0f, 110.0f, 300.0f, 110.0f)});
-    Read_Sensors(lander, readings);
+    Read_Sensors(Contest_Data(), lander, readings);
     EXPECT_FLOAT_EQ(readings[6], 10.0f);
 }
 
@@ -623,12 +623,12 @@ TEST_F(Simulation_Test, Only_The_Tick_Call_Is_Timed_And_The_Longest_Is_Kept) {
     Lander_Entry& lander = Add_Lander(100.0f, 200.0f);
     for (std::int64_t ticks : {40, 250, 100, 0}) {
         script.counter_ticks = ticks;
-        Run_Step();
+        Run_Step(Contest_Data());
     }
     EXPECT_EQ(lander.longest_tick, 250);
     // A counter that runs backwards during a call never raises it.
     script.counter_ticks = -1000;
-    Run_Step();
+    Run_Step(Contest_Data());
     EXPECT_EQ(lander.longest_tick, 250);
 }
 
@@ -645,10 +645,10 @@ TEST_F(Simulation_Test, A_Step_Allocates_Nothing) {
     script.thrust = true;
     script.rotate_left = true;
     HUD();  // the process-wide HUD exists before any step in the program (the contest's Enter)
-    Prepare_Flight();  // as a map start does once its cave is in the arena
+    Prepare_Flight(Contest_Data());  // as a map start does once its cave is in the arena
 
     counting_allocations = true;
-    for (int frame = 0; frame < 600; ++frame) Advance_Simulation(1.0 / 60.0);
+    for (int frame = 0; frame < 600; ++frame) Advance_Simulation(Contest_Data(), 1.0 / 60.0);
     counting_allocations = false;
 
     EXPECT_EQ(allocations, 0);
@@ -683,7 +683,8 @@ TEST_F(Simulation_Test, A_Scripted_Flight_Is_The_Reviewed_Flight) {
     Lander_Entry& idle = Add_Lander(start.x, start.y, Idle_Tick);
     Lander_Entry& hover = Add_Lander(start.x, start.y, Hover_Tick);
     Lander_Entry& homing = Add_Lander(start.x, start.y, Homing_Tick);
-    for (int frame = 0; frame < 1200; ++frame) Advance_Simulation(0.025);  // 30 s, 3000 steps
+    for (int frame = 0; frame < 1200; ++frame)
+        Advance_Simulation(Contest_Data(), 0.025);  // 30 s, 3000 steps
 
     std::string flights;
     char line[400];

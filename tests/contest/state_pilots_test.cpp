@@ -66,7 +66,7 @@ TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
     EXPECT_EQ(hoverfly.state, Game_State::Flying);
     EXPECT_LT(hoverfly.fuel, 100.0);
     float readings[Game_State::Sensor_Count];
-    Game_State::Read_Sensors(hoverfly, readings);
+    Game_State::Read_Sensors(Game_State::Contest_Data(), hoverfly, readings);
     EXPECT_NEAR(readings[6], 8.0f, 1.5f);  // its down sensor
 
     // Autopilot has the focus: its eight rays and its way as world lines, its labels.

@@ -223,11 +223,14 @@ TEST_F(Camera_Test, BlendingCompoundsOverEffectsAndFrames) {
     view.Set_Follow_Callback(&Keep_Camera);  // leaves the field of view from frame to frame
     view.camera.FOV_Width = 640;
     view.camera.FOV_Height = 400;
-    for (float expected_width : {420.0f, 310.0f}) {
+    // Width and height each blend toward their own counterpart (the far camera is 200 x 100).
+    const struct { float width, height; } frames[] = {{420.0f, 250.0f}, {310.0f, 175.0f}};
+    for (const auto& expected : frames) {
         view.Start_Frame();
         view.Render_Scene(renderer, &manager);
         EXPECT_FLOAT_EQ(view.camera.position.x, 50);  // the position restarts every frame
-        EXPECT_FLOAT_EQ(view.camera.FOV_Width, expected_width);
+        EXPECT_FLOAT_EQ(view.camera.FOV_Width, expected.width);
+        EXPECT_FLOAT_EQ(view.camera.FOV_Height, expected.height);
     }
 
     // Two effects: the most recently activated blends first, the next from its result.
@@ -237,12 +240,14 @@ TEST_F(Camera_Test, BlendingCompoundsOverEffectsAndFrames) {
     to_near.Apply(0.5f, nullptr);
     to_nobody.Apply(1.0f, nullptr);
     view.camera.FOV_Width = 640;
+    view.camera.FOV_Height = 400;
     view.Start_Frame();
     Blend_Cameras(view);
     // near first: (0, 20), width 640; then far: (50, 10), width 420.
     EXPECT_FLOAT_EQ(view.camera.position.x, 50);
     EXPECT_FLOAT_EQ(view.camera.position.y, 10);
     EXPECT_FLOAT_EQ(view.camera.FOV_Width, 420);
+    EXPECT_FLOAT_EQ(view.camera.FOV_Height, 250);
     view.Reset_View();
     far_camera.Remove_From_Scene_Set(nullptr);
     near_camera.Remove_From_Scene_Set(nullptr);

@@ -248,6 +248,10 @@ TEST(Pack_Colour, KeepsEachChannelInItsOwnByte) {
         {{2.0f, 0.0f, 0.0f, 1.0f}, 0xFFFE0000u},
         {{-0.5f, 0.0f, 0.0f, 1.0f}, 0xFF810000u},
         {{std::numeric_limits<float>::quiet_NaN(), 1e30f, 0.0f, 1.0f}, 0xFF000000u},
+        // With alpha 0 a byte spilling upward would show in the alpha byte.
+        {{2.0f, 0.0f, 0.0f, 0.0f}, 0x00FE0000u},
+        {{-0.5f, 0.0f, 0.0f, 0.0f}, 0x00810000u},
+        {{0.0f, 2.0f, 0.0f, 0.0f}, 0x0000FE00u},
     };
     for (const auto& c : cases) EXPECT_EQ(Pack_Colour(c.c), c.packed) << c.c.r << " " << c.c.g;
 }

@@ -34,13 +34,13 @@ protected:
         recorder.Begin_Map(contest, seed, map_index);
         bool flying = true;
         while (flying && recorder.Steps() < max_steps) {
-            GS::Run_Step();
+            GS::Run_Step(contest);
             recorder.After_Step(contest);
             flying = false;
             for (const GS::Lander_Entry& lander : contest.landers)
                 flying = flying || lander.state == GS::Flying;
         }
-        GS::Write_Map_Report(!flying);
+        GS::Write_Current_Map_Report(contest, GS::Terrain(), !flying);
         live_ends.clear();
         for (const GS::Lander_Entry& lander : contest.landers)
             live_ends.push_back(Capture_End_State(lander));

@@ -97,9 +97,9 @@ protected:
     }
 
     void TearDown() override {
-        GS::Unload_All_Plugins();
+        GS::Unload_All_Plugins(GS::Contest_Data());
         GS::Reset_Terrain();
-        GS::Release_HUD();
+        GS::Release_HUD(GS::HUD());
         GS::Reset_Contest();
         GS::Reset_Camera_State();
         GS::Reset_Running_Total();
@@ -151,7 +151,7 @@ TEST_F(Replay_Pixels, The_Replay_Shows_The_Live_Contests_Picture_At_Each_Step) {
         contest_state.Update(0.0);  // a frame without a step, in the overview
         live_overview = Screen();
         GS::Toggle_Camera_Mode();
-        GS::Write_Map_Report(false);
+        GS::Write_Current_Map_Report(contest, GS::Terrain(), false);
         replay = recorder.Finish_Map(contest, true);
         contest_state.Exit();
     }
