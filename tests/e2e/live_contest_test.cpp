@@ -200,6 +200,9 @@ TEST_F(Live_Contest, Keys_Switch_The_View_Skip_Maps_And_Escape_Ends_The_Contest)
     EXPECT_EQ(report.maps[0].seed, 34);
     EXPECT_TRUE(report.maps[0].skipped);
     ASSERT_TRUE(child_.Running()) << child_.Describe() << Run_Output(dir_);
+    // A press is a key down in a frame after one that saw it up: give the program frames
+    // with the key released, or a slow frame takes the release and the next press together.
+    Sleep_Seconds(1.0);
     {
         const Held_Key grave("grave");
         ASSERT_TRUE(grave.Down());
