@@ -5,10 +5,14 @@
 # The shipped pilots (plugins/) may include plugin_api/ only, the media generators (tools/)
 # only tools/. An include is resolved as the compiler does: beside the including file first,
 # then from the root, then in plugin_api/ (the pilot interface's include directory). An
-# include that resolves nowhere fails too, so a path cannot slip past the check.
+# include that resolves nowhere fails too, so a path cannot slip past the check; with a build
+# directory given, a file the build generates for the folder (under the same folder of the
+# build directory) counts as the folder's own.
 # Prints one line per offending include and exits 1 when there is any.
 set -eu
-root="${1:?usage: check_includes.sh SOURCE_ROOT}"
+root="${1:?usage: check_includes.sh SOURCE_ROOT [BUILD_DIR]}"
+build="${2:-}"
+if [ -n "$build" ]; then build="$(realpath "$build")"; fi
 cd "$root"
 
 # The rank of a top-level folder; empty for folders the check does not cover.
@@ -50,6 +54,9 @@ for folder in plugin_api platform media engine contest app batch replay plugins 
                 target="$include"
             elif [ -f "plugin_api/$include" ]; then
                 target="plugin_api/$include"
+            elif [ -n "$build" ] && [ -d "$build/$folder" ] &&
+                [ -n "$(find "$build/$folder" -path "*/$include" -print -quit)" ]; then
+                continue
             else
                 echo "$file: includes \"$include\", which resolves to no file"
                 failed=1
