@@ -41,7 +41,7 @@ struct Pilots_Here {
         GS::Set_Up_Contest_Scene(nullptr);
     }
     ~Pilots_Here() {
-        GS::Unload_All_Plugins();
+        GS::Unload_All_Plugins(GS::Contest_Data());
         GS::Remove_Terrain();
         GS::Tear_Down_Contest_Scene();
         fs::current_path(previous);
@@ -68,7 +68,7 @@ Replay::Replay_File Fly_Map(int seed) {
     Replay::Replay_Recorder recorder;
     recorder.Begin_Map(contest, seed, static_cast<std::uint32_t>(seed - 1));
     while (recorder.Steps() < Map_Step_Limit && Any_Flying()) {
-        GS::Run_Step();
+        GS::Run_Step(contest);
         recorder.After_Step(contest);
     }
     const bool skipped = Any_Flying();
@@ -105,7 +105,7 @@ BENCHMARK(BM_Replay_Size_Of_200_Maps)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_Verify_One_Map(benchmark::State& state) {
     Pilots_Here here;
     const Replay::Replay_File replay = Fly_Map(static_cast<int>(state.range(0)));
-    GS::Unload_All_Plugins();
+    GS::Unload_All_Plugins(GS::Contest_Data());
     for (auto _ : state) {
         const Replay::Verify_Result result = Replay::Verify_Replay(GS::Contest_Data(), replay);
         if (!result.ok) state.SkipWithError(result.problems.front().c_str());

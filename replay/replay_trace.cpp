@@ -66,7 +66,7 @@ Map_Trace Trace_Replay(Game_State::Contest& contest, const Replay_File& replay,
         trace.landers[i].state = contest.landers[i].state;
         trace.landers[i].failed = replay.landers[i].failed;
     }
-    Game_State::Unload_All_Plugins();
+    Game_State::Unload_All_Plugins(contest);
     return trace;
 }
 

@@ -159,8 +159,7 @@ void Replay_Viewer::Handle_Keys() {
 void Replay_Viewer::Draw_Frame() {
     Game_State::Show_Debug_Lines();
     Game_State::Contest& contest = Game_State::Contest_Data();
-    Orvane::Renderer fallback;
-    Orvane::Renderer& renderer = context_ ? *context_ : fallback;
+    Orvane::Renderer& renderer = context_ ? *context_ : Orvane::The_Renderer();
     Orvane::Camera_View& view = Orvane::The_Camera_View();
     view.Start_Frame();
     view.Render_Scene(renderer, contest.arena_manager);
