@@ -82,7 +82,7 @@ TEST_F(Guide_Numbers_Test, EveryNumberMatchesTheHarness) {
     const Orvane::Vector3 on_goal{310.0f, 319.0f, 0.0f};
 
     // How tall a world-space text of scale 1 is drawn.
-    Set_Up_HUD();
+    Set_Up_HUD(HUD(), Contest_Data());
     Draw_Debug_Text(0.0f, 0.0f, 1.0f, false, 0xFFFFFFFFu, "A");
     const float world_text_height = HUD().World_Debug_Texts.texts[0].size.y;
 
