@@ -18,6 +18,7 @@
 #include "batch/flight.h"
 #include "batch/pilot_table.h"
 #include "contest/contest_state.h"
+#include "contest/debug_drawing.h"
 #include "contest/plugin_loader.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
             p.cave += static_cast<double>(now - t);
 
             t = now;
-            Game_State::Load_All_Plugins();
+            Game_State::Load_All_Plugins(contest, Game_State::HUD(),
+                                         Game_State::Renderer_Of(contest));
             for (Game_State::Lander_Entry& lander : contest.landers)
                 Game_State::Reset_Lander_To_Start(lander, Game_State::Terrain().lander_start);
             now = Batch::Monotonic_Nanoseconds();
@@ -100,8 +102,9 @@ int main(int argc, char** argv) {
 
             Tick_Nanoseconds = 0;
             t = Batch::Monotonic_Nanoseconds();
-            for (std::int64_t step = 0; step < 30000 && Game_State::Any_Lander_Flying(); ++step) {
-                Game_State::Fly_Frame(Game_State::SIM_STEP);
+            for (std::int64_t step = 0; step < 30000 && Game_State::Any_Lander_Flying(contest);
+                 ++step) {
+                Game_State::Fly_Frame(contest, Game_State::SIM_STEP);
                 ++p.steps;
             }
             now = Batch::Monotonic_Nanoseconds();
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
             p.step += static_cast<double>(now - t - Tick_Nanoseconds);
 
             t = now;
-            Game_State::Unload_All_Plugins();
+            Game_State::Unload_All_Plugins(contest);
             p.unload += static_cast<double>(Batch::Monotonic_Nanoseconds() - t);
         }
         const double maps = last - first + 1;
