@@ -22,6 +22,19 @@ for program in munged slurmctld slurmd sbatch sinfo; do
   }
 done
 
+# One such cluster at a time on the machine (other build trees run this test too): the lock is
+# held until this script ends; a run that cannot get it in time is skipped, not failed.
+exec 9>/tmp/quarn_slurm_one_node.lock
+if ! flock -w 200 9; then
+  echo "SKIPPED: another one-node Slurm test on this machine held the lock for 200 s"
+  exit $skip
+fi
+
+# Daemons of an earlier run of this test in the same scratch folder that was killed before it
+# could stop them: ended by the ids in their own pid files.
+for pid_file in "$scratch/slurmd.pid" "$scratch/slurmctld.pid" "$scratch/munge/munged.pid"; do
+  if [ -s "$pid_file" ]; then kill -9 "$(cat "$pid_file")" 2>/dev/null || true; fi
+done
 rm -rf "$scratch"
 mkdir -p "$scratch"/{state,spool,log,munge,run,parts}
 chown munge:munge "$scratch/munge"
@@ -68,21 +81,17 @@ PartitionName=main Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF="$conf"
 
-# Each daemon by the id in its own pid file, and waited for, so that a next run finds its
+# The daemons this script started, by their ids, each waited for, so that a next run finds the
 # ports and files free.
+daemons=()
 stop_all() {
-  local pids=()
-  for pid_file in "$scratch/slurmd.pid" "$scratch/slurmctld.pid" "$scratch/munge/munged.pid"; do
-    if [ -s "$pid_file" ]; then
-      pid="$(cat "$pid_file")"
-      kill "$pid" 2>/dev/null && pids+=("$pid")
-    fi
-  done
-  for pid in "${pids[@]}"; do
+  for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${daemons[@]}"; do
     for _ in $(seq 1 100); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
+    kill -9 "$pid" 2>/dev/null || true
   done
 }
 trap stop_all EXIT
@@ -93,11 +102,18 @@ show_logs() {
 }
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"; show_logs' ERR
 
-runuser -u munge -- munged --socket="$scratch/munge/munge.socket" \
+# The daemons stay in the foreground as children of this script and die with it, even when
+# the script itself is killed (a test time limit), so none outlives the test.
+setpriv --reuid=munge --regid=munge --init-groups --pdeathsig KILL \
+  munged --foreground --socket="$scratch/munge/munge.socket" \
   --pid-file="$scratch/munge/munged.pid" --log-file="$scratch/munge/munged.log" \
-  --seed-file="$scratch/munge/munged.seed"
-slurmctld -f "$conf"
-slurmd -f "$conf"
+  --seed-file="$scratch/munge/munged.seed" >/dev/null 2>&1 &
+daemons+=("$!")
+for _ in $(seq 1 50); do [ -S "$scratch/munge/munge.socket" ] && break; sleep 0.1; done
+setpriv --pdeathsig KILL slurmctld -D -f "$conf" >"$scratch/log/ctld.out" 2>&1 &
+daemons+=("$!")
+setpriv --pdeathsig KILL slurmd -D -f "$conf" >"$scratch/log/slurmd.out" 2>&1 &
+daemons+=("$!")
 
 idle=""
 for _ in $(seq 1 60); do
@@ -115,7 +131,7 @@ cp -r "$arena"/. "$run"/
 rm -f "$run"/results.txt "$run"/*.jsonl
 printf '3\n27\nrandom\n19\n5\n42\n8\n' > "$run/map_list.txt"
 
-sbatch --wait --array=0-3 --output="$scratch/parts/shard-%a.log" \
+setpriv --pdeathsig KILL timeout 200 setpriv --pdeathsig KILL sbatch --wait --array=0-3 --output="$scratch/parts/shard-%a.log" \
   "$source_dir/scripts/slurm/quarn_contest.sbatch" "$run" "$scratch/parts" >"$scratch/sbatch.out" ||
   { echo "FAILED: the array job failed"; cat "$scratch/sbatch.out" "$scratch"/parts/shard-*.log; show_logs; exit 1; }
 job="$(grep -o '[0-9]\+' "$scratch/sbatch.out" | head -n 1)"

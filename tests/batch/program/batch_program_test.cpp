@@ -350,3 +350,23 @@ TEST(Batch_Program, Progress_On_A_Terminal_Is_One_Rewritten_Line) {
     EXPECT_NE(output.find("\r\033[Kmaps 3/3  elapsed "), std::string::npos) << output;
     EXPECT_EQ(output.find("map 1/3 done"), std::string::npos) << output;
 }
+
+// Started elsewhere: --dir names the run directory (pilots, media), while --maps and the
+// output files are read and written relative to where the runner was started.
+TEST(Batch_Program, Dir_And_Paths_From_The_Working_Directory) {
+    const std::string dir = Make_Dir("batch_elsewhere", {"dropstone.so"}, "5\n");
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere + "/list.txt") << "27\n";
+    Child_Process child;
+    ASSERT_TRUE(child.Start({dir + "/quarn_batch", "--dir", dir, "--maps", "list.txt", "--report",
+                             "out.txt", "--csv", "out.csv", "--quiet"},
+                            elsewhere, elsewhere + "/stdout.txt", elsewhere + "/stderr.txt"));
+    ASSERT_TRUE(child.Wait(120.0));
+    ASSERT_EQ(child.Exit_Status(), 0) << Read_File(elsewhere + "/stderr.txt");
+    const std::string report = Read_File(elsewhere + "/out.txt");
+    EXPECT_NE(report.find("MAP: 27\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Lander:\tDropstone (dropstone.so)"), std::string::npos) << report;
+    EXPECT_EQ(Count_Lines(Read_File(elsewhere + "/out.csv"), "0,27,"), 1);
+    EXPECT_FALSE(fs::exists(dir + "/results.txt"));
+}
