@@ -11,7 +11,9 @@ namespace {
 
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
-    "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] PART.jsonl...\n"
+    "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
+    "                         [--replays DIR] PART.jsonl...\n"
+    "       quarn_batch verify REPLAY...\n"
     "\n"
     "Flies a whole contest at full speed and writes the program's report.\n"
     "\n"
@@ -36,11 +38,15 @@ const char Usage[] =
     "  --report FILE       the text report (default results.txt; for a shard: none)\n"
     "  --csv FILE          one row per map and lander\n"
     "  --jsonl FILE        the same as JSON lines (a shard: default part-K-of-N.jsonl)\n"
+    "  --replays DIR       a replay of every map there (DIR/map-NNNN.replay), for\n"
+    "                      quarn_replay and verify\n"
+    "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
-    "A summary per pilot goes to stdout at the end. Exit status: 0 done, 1 failed, 2 bad\n"
-    "arguments.\n";
+    "A summary per pilot goes to stdout at the end, best mean score first. verify flies\n"
+    "each replay again without its pilots and checks every state hash and end state.\n"
+    "Exit status: 0 done (verify: every replay checked), 1 failed, 2 bad arguments.\n";
 
 bool Parse_Int64(const std::string& text, long long lowest, long long highest, long long* value) {
     if (text.empty()) return false;
@@ -111,7 +117,8 @@ const Option_Name Known[] = {
     {"in-process", Takes::Flag, false},    {"strict", Takes::Flag, false},
     {"quiet", Takes::Flag, true},          {"random-seed", Takes::Value, false},
     {"shard", Takes::Value, false},        {"shard-count", Takes::Value, false},
-    {"help", Takes::Flag, true},
+    {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
+    {"html", Takes::Value, true},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -144,6 +151,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
                 return bad("pilots are file names of the run directory (use --dir)");
             o->pilots.push_back(pilot);
         }
+    } else if (name == "replays" || name == "html") {
+        if (value.empty()) return bad(name == "html" ? "needs a file" : "needs a directory");
+        (name == "html" ? o->html : o->replays) = value;
     } else if (name == "report" || name == "csv" || name == "jsonl") {
         if (value.empty()) return bad("needs a file");
         if (name == "report") {
@@ -233,6 +243,30 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
                    std::string* error) {
     Options o;
     std::size_t i = 1;
+    if (arguments.size() > 1 && arguments[1] == "verify") {
+        // Every argument is a replay file, but --help; "--" ends the options.
+        o.verify = true;
+        bool operands = false;
+        for (i = 2; i < arguments.size(); ++i) {
+            const std::string& argument = arguments[i];
+            if (!operands && argument == "--") {
+                operands = true;
+            } else if (!operands && argument == "--help") {
+                o.help = true;
+            } else if (!operands && argument.size() > 1 && argument[0] == '-') {
+                *error = "unknown option \"" + argument + "\" for verify (see --help)";
+                return false;
+            } else {
+                o.files.push_back(argument);
+            }
+        }
+        if (!o.help && o.files.empty()) {
+            *error = "verify needs the replay files";
+            return false;
+        }
+        *options = o;
+        return true;
+    }
     if (arguments.size() > 1 && arguments[1] == "merge") {
         o.merge = true;
         i = 2;

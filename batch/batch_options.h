@@ -2,6 +2,7 @@
 //
 //   quarn_batch [OPTIONS]                 fly a contest
 //   quarn_batch merge [OPTIONS] PART...   join the parts of a sharded contest
+//   quarn_batch verify FILE...            fly replays again and check them
 //
 // Long options only, each as "--name value" or "--name=value". Parsing is a pure function of
 // the arguments: no file is opened and nothing is printed.
@@ -28,7 +29,8 @@ struct Shard {
 };
 
 struct Options {
-    bool merge = false;  // "merge" sub-command
+    bool merge = false;   // "merge" sub-command
+    bool verify = false;  // "verify" sub-command: `files` are the replays
     bool help = false;
 
     std::string dir;  // run directory; "" = the working directory
@@ -38,8 +40,10 @@ struct Options {
     std::vector<std::string> pilots;  // --pilots, file names; empty = all
     std::string report = "results.txt";
     bool report_given = false;
-    std::string csv;    // "" = none
-    std::string jsonl;  // "" = none (a shard defaults to a part file)
+    std::string csv;      // "" = none
+    std::string jsonl;    // "" = none (a shard defaults to a part file)
+    std::string replays;  // --replays DIR: a replay file per map there; "" = none
+    std::string html;     // --html FILE: the contest page; "" = none
     double max_flight = Default_Max_Flight;
     double tick_timeout = Default_Tick_Timeout;
     int jobs = 0;  // 0 = the number of cores
@@ -51,6 +55,7 @@ struct Options {
     Shard shard;
 
     std::vector<std::string> parts;  // merge: the part files
+    std::vector<std::string> files;  // verify: the replay files
 };
 
 // Parses argv[1..] (argv[0] is the program). False with a message naming the bad argument

@@ -10,11 +10,13 @@
 #include <ctime>
 
 #include "batch/child_process.h"
+#include "batch/contest_page.h"
 #include "batch/flight.h"
 #include "batch/map_plan.h"
 #include "batch/outputs.h"
 #include "batch/pilot_table.h"
 #include "batch/progress.h"
+#include "batch/replays.h"
 #include "batch/workers.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
@@ -74,6 +76,12 @@ int Run_Contest(const Options& options) {
             "part-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count) + ".jsonl";
     jsonl = Absolute_Path(start, jsonl);
     const std::string csv = Absolute_Path(start, options.csv);
+    const std::string replays = Absolute_Path(start, options.replays);
+    const std::string html = Absolute_Path(start, options.html);
+    if (!replays.empty() && !Prepare_Replay_Directory(replays, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Status_Failed;
+    }
 
     Map_Plan plan;
     if (!Plan_Maps(paths, "map_list.txt", static_cast<std::uint32_t>(std::time(nullptr)), &plan,
@@ -138,8 +146,20 @@ int Run_Contest(const Options& options) {
     Progress progress(stderr, isatty(STDERR_FILENO) == 1, options.quiet,
                       static_cast<int>(maps.size()));
     int failures_in_map = 0;
+    bool replays_written = true;
+    const bool in_process = options.in_process || header.pilot_files.empty();
+    std::vector<Map_Outcome> flown_maps;  // for the page
     auto deliver = [&](const Map_Outcome& map) {
         outputs.Write_Map(map);
+        if (!replays.empty()) {
+            std::string why;
+            if (!Write_Map_Replay(replays, map, in_process, &why)) {
+                progress.Clear_Line();
+                std::fprintf(stderr, "quarn_batch: %s\n", why.c_str());
+                replays_written = false;
+            }
+        }
+        if (!html.empty()) flown_maps.push_back(map);
         progress.Map_Done(map.index, map.seed, map.skipped, failures_in_map);
         failures_in_map = 0;
     };
@@ -154,9 +174,18 @@ int Run_Contest(const Options& options) {
     };
 
     bool flown = true;
-    if (options.in_process || header.pilot_files.empty()) {
-        for (const Planned_Map& map : maps)
-            deliver(Fly_Map(state, map, header.max_steps, Map_Ending::Countdown, nullptr));
+    if (in_process) {
+        for (const Planned_Map& map : maps) {
+            Replay_Observer recording(nullptr, map);
+            const Map_Outcome outcome = Fly_Map(state, map, header.max_steps, Map_Ending::Countdown,
+                                                replays.empty() ? nullptr : &recording);
+            if (!replays.empty() &&
+                !Write_Replay_Part(replays, map.index, 0, recording.Finish(outcome), &error)) {
+                std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+                replays_written = false;
+            }
+            deliver(outcome);
+        }
     } else {
         Worker_Settings settings;
         settings.jobs = options.jobs;
@@ -168,12 +197,20 @@ int Run_Contest(const Options& options) {
         settings.max_steps = header.max_steps;
         settings.pilot_files = header.pilot_files;
         settings.pilot_names = header.pilot_names;
+        settings.replay_dir = replays;
         flown = Fly_In_Workers(state, maps, settings, deliver, failed, &error);
     }
     progress.Finish();
 
+    if (!replays.empty()) Remove_Part_Directory(replays);
     std::string write_error;
-    const bool written = outputs.Finish(&write_error);
+    bool written = outputs.Finish(&write_error);
+    if (written && !html.empty()) {
+        std::vector<const Map_Outcome*> page_maps;
+        page_maps.reserve(flown_maps.size());
+        for (const Map_Outcome& map : flown_maps) page_maps.push_back(&map);
+        written = Write_Contest_Page(html, outputs.Summary(), page_maps, replays, &write_error);
+    }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
@@ -191,6 +228,7 @@ int Run_Contest(const Options& options) {
         return Status_Failed;
     }
     Print_Summary(stdout, outputs.Summary());
+    if (!replays_written) return Status_Failed;
     return Status_Done;
 }
 

@@ -8,6 +8,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
 #include "batch/merge.h"
+#include "batch/verify.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
         std::fputs(Batch::Usage_Text(), stdout);
         return Batch::Status_Done;
     }
+    if (options.verify) return Batch::Run_Verify(options.files);
     return options.merge ? Batch::Run_Merge(options) : Batch::Run_Contest(options);
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "batch/batch_run.h"
+#include "batch/contest_page.h"
 #include "batch/json_line.h"
 #include "contest/report.h"
 
@@ -407,7 +408,10 @@ int Run_Merge(const Options& options) {
         return Status_Failed;
     }
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
-    const bool written = outputs.Finish(&error);
+    bool written = outputs.Finish(&error);
+    if (written && !options.html.empty())
+        written =
+            Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays, &error);
     Game_State::Reset_Running_Total();
     if (!written) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());

@@ -225,6 +225,18 @@ bool Outputs::Finish(std::string* error) {
     return ok;
 }
 
+std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {
+    const auto mean = [&](std::size_t i) {
+        const Pilot_Summary& p = summary[i];
+        return p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
+    };
+    std::vector<std::size_t> order(summary.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return mean(a) > mean(b); });
+    return order;
+}
+
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
@@ -237,7 +249,8 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary) {
     std::fprintf(out, "%-*s  %-*s  %5s  %6s  %7s  %6s  %6s  %10s  %12s\n", fw, "pilot file", nw,
                  "AI name", "maps", "landed", "crashed", "flying", "failed", "mean score",
                  "total score");
-    for (const Pilot_Summary& p : summary) {
+    for (std::size_t place : Ranking(summary)) {
+        const Pilot_Summary& p = summary[place];
         const double mean = p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
         std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
                      p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,

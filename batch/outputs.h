@@ -69,7 +69,11 @@ private:
     std::vector<Pilot_Summary> summary_;
 };
 
-// The summary table (for stdout).
+// The pilots' places (lander numbers) by mean score over their maps, highest first; equal
+// means keep lander order. A pilot without maps counts a mean of 0.
+std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
+
+// The summary table (for stdout), in the order of Ranking.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary);
 
 // "Landed", "Crashed", "Flying".

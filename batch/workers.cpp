@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 
 #include "batch/child_process.h"
+#include "batch/replays.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/terrain.h"
@@ -132,13 +133,22 @@ int Run_Flight(Game_State::Test_Brain_State& state, Flight_Slot* slot, const Pla
     contest.lineup.first_number = number;
     contest.lineup.contest_size = static_cast<std::uint32_t>(settings.pilot_files.size());
     Slot_Observer observer(slot);
+    Replay_Observer recording(&observer, map);
+    const bool record = !settings.replay_dir.empty();
     try {
         const Map_Outcome outcome =
-            Fly_Map(state, map, settings.max_steps, Map_Ending::At_Last_Stop, &observer);
+            Fly_Map(state, map, settings.max_steps, Map_Ending::At_Last_Stop,
+                    record ? static_cast<Flight_Observer*>(&recording) : &observer);
         if (outcome.landers.empty()) {
             Set_Reason(slot, "the pilot could not be loaded for this map");
             slot->ending.store(Ending_Load_Failed);
             return 0;
+        }
+        if (record) {
+            std::string error;
+            if (!Write_Replay_Part(settings.replay_dir, map.index, number,
+                                   recording.Finish(outcome), &error))
+                std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         }
         slot->block = outcome.landers[0].block;
         slot->steps = outcome.landers[0].steps;

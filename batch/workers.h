@@ -26,6 +26,7 @@ struct Worker_Settings {
     std::int64_t max_steps = 30000;
     std::vector<std::string> pilot_files;  // the contest's pilots, lander order
     std::vector<std::string> pilot_names;  // their AI names (for the rows of a failed flight)
+    std::string replay_dir;                // each flight leaves its replay part there; "" none
 };
 
 // Told of every flight that failed, as it is found (for stderr).

@@ -4,7 +4,7 @@ no console error or uncaught exception, no request but the page itself, and the 
 of its leaderboard ("table.leaderboard td.pilot") in the order expected. Saves a screenshot.
 
 usage: check_page.py CHROMIUM PAGE EXPECTED_ORDER_FILE SCREENSHOT_PNG
-Exits 0 when every check holds, 1 with the failures on stderr otherwise."""
+Exits 0 when every check holds, 1 with the failures on stdout otherwise."""
 import base64, json, os, subprocess, sys, tempfile
 
 FLAGS = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -119,5 +119,5 @@ if __name__ == "__main__":
         expected = [line.rstrip("\n") for line in f if line.strip()]
     problems = check(chromium, page, expected, screenshot)
     for p in problems:
-        print("check_page: " + p, file=sys.stderr)
+        print("check_page: " + p)
     sys.exit(1 if problems else 0)
