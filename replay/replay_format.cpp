@@ -139,7 +139,11 @@ public:
                 return 0;
             }
             v |= static_cast<std::uint32_t>(b & 0x7Fu) << (7 * i);
-            if ((b & 0x80u) == 0) return v;
+            if ((b & 0x80u) == 0) {
+                // One way to write each value: a last byte of 0 after others adds nothing.
+                if (i > 0 && b == 0) Fail("run value not in its shortest form (" + context_ + ")");
+                return v;
+            }
         }
         Fail("run value beyond 32 bits (" + context_ + ")");
         return 0;

@@ -99,7 +99,9 @@ void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags);
 // above, names of at most 255 bytes, no more steps than Max_Map_Steps).
 std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay);
 
-// Reads a replay from bytes. On failure returns false with a one-line reason in *error
+// Reads a replay from bytes. A replay has one byte form: what Decode_Replay accepts,
+// Encode_Replay writes back byte for byte. On failure returns false with a one-line reason in
+// *error
 // ("not a replay file", "format version 7; this build reads version 1", "checksum does not
 // match: the file is corrupted", "truncated at byte 123 (lander 2 runs)", ...); *replay is
 // then unspecified.

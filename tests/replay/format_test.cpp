@@ -224,6 +224,16 @@ TEST(Replay_Format, Refuses_Counts_The_Bytes_Cannot_Hold) {
                   bytes.end());
     EXPECT_NE(Refusal(Resealed(forged)).find("run value beyond 32 bits"), std::string::npos)
         << Refusal(Resealed(forged));
+
+    // The same run written in two bytes where one does: refused, so that every replay has one
+    // byte form.
+    forged.assign(bytes.begin(), bytes.begin() + static_cast<long>(runs_at));
+    const std::uint8_t overlong[] = {2, 0, 0, 0, 0x81, 0x00};
+    forged.insert(forged.end(), std::begin(overlong), std::end(overlong));
+    forged.insert(forged.end(), bytes.begin() + static_cast<long>(runs_at + 4 + run_bytes),
+                  bytes.end());
+    EXPECT_NE(Refusal(Resealed(forged)).find("not in its shortest form"), std::string::npos)
+        << Refusal(Resealed(forged));
 }
 
 }  // namespace
