@@ -153,9 +153,18 @@ TEST(Batch_Replays, The_Viewer_Plays_A_Batch_Replay) {
     Program_Run run = Batch(dir, {"--seeds", "42", "--replays", "replays", "--quiet"});
     ASSERT_EQ(run.status, 0) << Describe(run);
 
+    // In sanitizer builds Mesa's software driver is kept loaded in the viewer, so that the
+    // few allocations it keeps in its globals stay reachable for the leak checker.
+    std::vector<std::string> environment;
+#ifdef QUARN_KEEP_LOADED
+    const char* preload = std::getenv("LD_PRELOAD");
+    environment.push_back(std::string("LD_PRELOAD=") +
+                          (preload && *preload ? std::string(preload) + ":" : "") +
+                          QUARN_KEEP_LOADED);
+#endif
     Child_Process viewer;
     ASSERT_TRUE(viewer.Start({"./quarn_replay", "replays/map-0000.replay"}, dir,
-                             dir + "/viewer_out.txt", dir + "/viewer_err.txt"));
+                             dir + "/viewer_out.txt", dir + "/viewer_err.txt", environment));
     std::string id;
     const double until = Now_Seconds() + 60.0;
     while (Now_Seconds() < until && viewer.Running() && id.empty()) {
