@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/app_globals.h"
 #include "app/app_window.h"
 #include "platform/null/null_window.h"
 #include "platform/services.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,15 +20,12 @@ using namespace Orvane;
 class App_Window_Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_App_Window_State();
+        Reset_App_Globals();
         Platform::Services services;
         services.window = &device;
         Platform::Install_Services(services);
     }
-    void TearDown() override {
-        Platform::Reset_Services();
-        Reset_App_Window_State();
-    }
+    void TearDown() override { Reset_App_Globals(); }
     Platform::Null_Window device;
 };
 

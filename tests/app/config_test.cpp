@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_config.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

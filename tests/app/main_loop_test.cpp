@@ -5,32 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/app_globals.h"
 #include "app/app_window.h"
 #include "app/game_state.h"
 #include "app/main_loop.h"
 #include "platform/counter.h"
 #include "platform/null/null_window.h"
 #include "platform/services.h"
+#include "support/scripted_counter.h"
 
 namespace {
 
 using namespace Orvane;
-
-// Hands out the scripted readings in turn; the last one repeats.
-class Scripted_Counter : public Platform::Counter_Source {
-public:
-    bool Query(std::int64_t* value) override {
-        if (fail) return false;
-        *value = readings[next < readings.size() ? next++ : readings.size() - 1];
-        return true;
-    }
-    std::int64_t Frequency() override { return frequency; }
-
-    std::vector<std::int64_t> readings;
-    std::size_t next = 0;
-    std::int64_t frequency = 1000;
-    bool fail = false;
-};
 
 struct Frame_Log {
     std::vector<double> seconds;
@@ -38,6 +24,8 @@ struct Frame_Log {
     int exits = 0;
     int deletes = 0;
 };
+
+constexpr int Backstop_Frame = 100;
 
 class Scripted_State : public Game_State_Base {
 public:
@@ -50,6 +38,9 @@ public:
         const int frame = static_cast<int>(log_->seconds.size());
         if (frame == finish_in_frame) finished = true;
         if (frame == quit_in_frame) window_->Request_Quit();
+        // A loop that misses the quit flag ends here, and the test fails on its counts
+        // instead of running forever.
+        if (frame == Backstop_Frame) finished = true;
     }
     void Exit() override { ++log_->exits; }
 
@@ -64,7 +55,7 @@ private:
 class Main_Loop_Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_App_Window_State();
+        Reset_App_Globals();
         Platform::Services services;
         services.window = &device;
         Platform::Install_Services(services);
@@ -73,9 +64,7 @@ protected:
     }
     void TearDown() override {
         stack.Reset();
-        Platform::Install_Counter(nullptr);
-        Platform::Reset_Services();
-        Reset_App_Window_State();
+        Reset_App_Globals();
     }
     Scripted_State* Push_State() {
         auto* state = new Scripted_State(&log, &device);
@@ -84,7 +73,7 @@ protected:
     }
 
     Platform::Null_Window device;
-    Scripted_Counter counter;
+    Test_Support::Scripted_Counter counter{1000};  // the scripted readings in turn
     App_Window window;
     Game_State_Manager stack;
     Frame_Log log;

@@ -1,8 +1,7 @@
 // A contest test bench: a renderer started at 1280 x 800 on a recording device, scripted
 // input, a scratch working directory (the contest reads and writes "." like the program), and
-// every process-wide piece of the contest and the engine put back as at program start before
-// and after each test. Test pilots are copied into the scratch directory under the names a
-// case needs.
+// every layer's process-wide state put back as at program start before and after each test. Test
+// pilots are copied into the scratch directory under the names a case needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 
 #include "contest/contest.h"
 #include "contest/contest_camera.h"
+#include "contest/contest_globals.h"
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
 #include "contest/map_schedule.h"
@@ -31,39 +31,13 @@
 #include "media/renderer.h"
 #include "media/texture_manager.h"
 #include "platform/counter.h"
-#include "platform/null/null_window.h"
-#include "platform/null/recording_graphics_device.h"
-#include "platform/null/scripted_input_device.h"
-#include "platform/services.h"
-#include "temp_dir.h"
+#include "support/null_platform.h"
+#include "support/temp_dir.h"
 
 namespace Contest_Test {
 
-// Everything the contest and the engine keep per process, back to program start. Objects the
-// scene sets must not delete leave them first.
-inline void Reset_Everything() {
-    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
-    Game_State::Reset_Terrain();
-    Game_State::Release_HUD(Game_State::HUD());
-    Game_State::Contest& contest = Game_State::Contest_Data();
-    if (contest.results) std::fclose(contest.results);
-    contest.results = nullptr;
-    Game_State::Reset_Contest();
-    Game_State::Reset_Camera_State();
-    Game_State::Reset_Running_Total();
-    Game_State::Reset_Simulation();
-    Quarn_AI::Set_Callback_Functions(nullptr, nullptr);
-    Orvane::The_Camera_View().Reset_View();
-    Orvane::Destroy_All_Scene_Managers();
-    Orvane::Reset_Camera_Registry();
-    Orvane::Animations().Reset();
-    Orvane::Textures().Release_All();
-    Orvane::Reset_Font();
-    Orvane::Reset_Input_State();
-    Orvane::Reset_Renderer_State();
-    Orvane::Platform::Install_Counter(nullptr);
-    Orvane::Platform::Reset_Services();
-}
+// Everything the contest and the layers below keep per process, back to program start.
+inline void Reset_Everything() { Game_State::Reset_Contest_Globals(); }
 
 inline std::string Read_File(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -76,33 +50,20 @@ class Contest_Fixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset_Everything();
-        window.Create("test", 0, 0, 1280, 800);
-        Orvane::Platform::Services services;
-        services.window = &window;
-        services.graphics = &device;
-        services.input = &input;
-        Orvane::Platform::Install_Services(services);
+        platform.Install(1280, 800, true);
         renderer.Start_Up(&window, 1280, 800, false);
         Orvane::Input_Start_Up(&window);
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) previous_dir = cwd;
         ASSERT_EQ(chdir(scratch.Path().c_str()), 0);
     }
+    // The layers reset while the devices still exist: pilots and objects first, the renderer
+    // and input shut down after them.
     void TearDown() override {
-        Reset_Everything_With_Device();
+        Reset_Everything();
         if (!previous_dir.empty()) {
             EXPECT_EQ(chdir(previous_dir.c_str()), 0);
         }
-    }
-
-    void Reset_Everything_With_Device() {
-        Orvane::Input_Shut_Down();
-        // Pilots and objects first, while the device still exists, then the device.
-        Game_State::Unload_All_Plugins(Game_State::Contest_Data());
-        Game_State::Reset_Terrain();
-        Game_State::Release_HUD(Game_State::HUD());
-        if (Orvane::Renderer_Globals().device) renderer.Shut_Down();
-        Reset_Everything();
     }
 
     // The two scene sets and the screen ratios, as the contest's Enter makes them.
@@ -136,9 +97,10 @@ protected:
     }
     void Clear_Pilot_Log() const { std::remove(scratch.File("pilot_log.txt").c_str()); }
 
-    Orvane::Platform::Null_Window window;
-    Orvane::Platform::Recording_Graphics_Device device;
-    Orvane::Platform::Scripted_Input_Device input;
+    Test_Support::Null_Platform platform;
+    Orvane::Platform::Null_Window& window = platform.window;
+    Orvane::Platform::Recording_Graphics_Device& device = platform.device;
+    Orvane::Platform::Scripted_Input_Device& input = platform.input;
     Orvane::Renderer renderer;
     Temp_Dir scratch;
     std::string previous_dir;

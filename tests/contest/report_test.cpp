@@ -5,21 +5,12 @@
 #include <string>
 
 #include "contest_fixture.h"
+#include "support/scripted_counter.h"
 
 namespace {
 
 using Game_State::Lander_Entry;
 using Orvane::Vector3;
-
-// Counter readings are whatever the test says; 1000 ticks per second, so a tick is 1 ms.
-class Millisecond_Counter : public Orvane::Platform::Counter_Source {
-public:
-    bool Query(std::int64_t* value) override {
-        *value = 0;
-        return true;
-    }
-    std::int64_t Frequency() override { return 1000; }
-};
 
 const char* Name_Alpha() { return "Alpha"; }
 const char* Name_Null() { return nullptr; }
@@ -63,7 +54,8 @@ protected:
         return text;
     }
 
-    Millisecond_Counter counter;
+    // Counter readings are whatever the test says; 1000 ticks per second, so a tick is 1 ms.
+    Test_Support::Scripted_Counter counter{1000};
     std::vector<Orvane::Dynamic_Graphic_Object*> objects;
 };
 

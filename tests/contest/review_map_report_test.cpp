@@ -12,6 +12,7 @@
 #include <string>
 
 #include "contest/contest.h"
+#include "contest/contest_globals.h"
 #include "contest/report.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
@@ -20,21 +21,14 @@
 #include "media/animation.h"
 #include "media/texture_manager.h"
 #include "platform/counter.h"
+#include "support/scripted_counter.h"
 
 namespace {
 
 using namespace Game_State;
 
 // Microsecond ticks that move only when a pilot says so.
-struct Scripted_Counter : Orvane::Platform::Counter_Source {
-    bool Query(std::int64_t* value) override {
-        *value = now;
-        return true;
-    }
-    std::int64_t Frequency() override { return 1000000; }
-    std::int64_t now = 0;
-};
-Scripted_Counter counter;
+Test_Support::Scripted_Counter counter;
 int calls[5];
 
 // Turns clockwise until upside down, then fires into the ground below.
@@ -73,15 +67,7 @@ protected:
         contest.landers.reserve(8);
     }
     void TearDown() override { Reset_All(); }
-    static void Reset_All() {
-        Reset_Terrain();
-        Reset_Contest();  // destroys the sets, and with them the lander objects
-        Reset_Simulation();
-        Reset_Running_Total();
-        Orvane::Animations().Reset();
-        Orvane::Textures().Release_All();
-        Orvane::Platform::Install_Counter(nullptr);
-    }
+    static void Reset_All() { Reset_Contest_Globals(); }
 
     void Add_Lander(const char* file_name, Quarn_AI::Get_AI_Name_Function name,
                     Quarn_AI::Tick_Function tick, Orvane::Vector3 at) {

@@ -1,7 +1,8 @@
 // The fixed-step flight, driven by in-process test pilots (plain functions set as an entry's
 // Tick) against hand-built collision lines: frame-time limit and backlog, the pilot's view,
 // thrust, fuel, rotation, calm, contacts (crash, landing, bounce, several components),
-// sensors, timing, animation tags, no allocation in a step, and a pinned scripted flight.
+// sensors, timing, animation tags and a pinned scripted flight (that a step allocates nothing:
+// alloc/step_allocation_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "contest/contest.h"
+#include "contest/contest_globals.h"
 #include "contest/debug_drawing.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
@@ -23,24 +24,7 @@
 #include "media/animation.h"
 #include "media/texture_manager.h"
 #include "platform/counter.h"
-
-// Counts every allocation made through operator new while counting is on (one test checks
-// that a step allocates nothing). The replacements pair malloc with free throughout.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-bool counting_allocations = false;
-long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting_allocations) ++allocations;
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "support/scripted_counter.h"
 
 namespace {
 
@@ -66,15 +50,7 @@ struct Pilot_Script {
 };
 Pilot_Script script;
 
-struct Scripted_Counter : Orvane::Platform::Counter_Source {
-    bool Query(std::int64_t* value) override {
-        *value = now;
-        return true;
-    }
-    std::int64_t Frequency() override { return 1000000; }
-    std::int64_t now = 0;
-};
-Scripted_Counter counter;
+Test_Support::Scripted_Counter counter;  // microseconds
 
 void Scripted_Tick(float seconds, float x, float y, float vx, float vy, float angle, float goal_x,
                    float goal_y, float* sensors, float fuel, bool* thrust, bool* rotate_left,
@@ -144,18 +120,9 @@ protected:
         contest.goal_position = {310.0f, 319.0f, 0.0f};
         contest.landers.reserve(16);  // tests keep references to the entries they add
     }
-    void TearDown() override {
-        counting_allocations = false;
-        Reset_All();
-    }
-    static void Reset_All() {
-        Reset_Terrain();  // the terrain leaves the sets before they are destroyed
-        Reset_Contest();  // destroys the sets, and with them the landers and walls below
-        Reset_Simulation();
-        Orvane::Animations().Reset();
-        Orvane::Textures().Release_All();
-        Orvane::Platform::Install_Counter(nullptr);
-    }
+    void TearDown() override { Reset_All(); }
+    // The landers leave the sets, then the sets are destroyed with the walls below in them.
+    static void Reset_All() { Reset_Contest_Globals(); }
 
     // A lander as a map start leaves it, flown by `tick`.
     Lander_Entry& Add_Lander(float x, float y, Quarn_AI::Tick_Function tick = Scripted_Tick) {
@@ -633,27 +600,6 @@ TEST_F(Simulation_Test, Only_The_Tick_Call_Is_Timed_And_The_Longest_Is_Kept) {
 }
 
 // --- Whole flights ------------------------------------------------------------------------
-
-TEST_F(Simulation_Test, A_Step_Allocates_Nothing) {
-    Generate_Terrain(42);
-    Add_Terrain_To_Arena(Contest_Data().arena_set);
-    const Vector3 start = Terrain().lander_start;
-    Add_Lander(start.x, start.y, Hover_Tick);
-    Add_Lander(start.x, start.y, Homing_Tick);
-    Lander_Entry& scripted = Add_Lander(start.x, start.y);
-    script.xs_seen.reserve(4000);
-    script.thrust = true;
-    script.rotate_left = true;
-    HUD();  // the process-wide HUD exists before any step in the program (the contest's Enter)
-    Prepare_Flight(Contest_Data());  // as a map start does once its cave is in the arena
-
-    counting_allocations = true;
-    for (int frame = 0; frame < 600; ++frame) Advance_Simulation(Contest_Data(), 1.0 / 60.0);
-    counting_allocations = false;
-
-    EXPECT_EQ(allocations, 0);
-    EXPECT_GT(scripted.flight_time, 0.5);
-}
 
 // Hash of every lander's flight state, bit for bit.
 std::uint64_t Flight_Hash() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/contest_globals.h"
 #include "contest/terrain.h"
 #include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
@@ -26,11 +27,7 @@ class Terrain_Test : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
-    static void Reset() {
-        Reset_Terrain();
-        Orvane::Animations().Reset();
-        Orvane::Textures().Release_All();
-    }
+    static void Reset() { Reset_Contest_Globals(); }
 };
 
 // Seeds used by the facts that hold for every cave: a spread of small, negative and extreme

@@ -6,7 +6,7 @@
 
 #include "media/matrix.h"
 #include "media_fixture.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "media_fixture.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

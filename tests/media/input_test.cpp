@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "media/input.h"
+#include "media/media_globals.h"
 #include "platform/null/scripted_input_device.h"
 #include "platform/services.h"
 
@@ -12,16 +13,12 @@ using namespace Orvane;
 class Input_Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_Input_State();
+        Reset_Media_Globals();
         Platform::Services services;
         services.input = &device;
         Platform::Install_Services(services);
     }
-    void TearDown() override {
-        Input_Shut_Down();
-        Reset_Input_State();
-        Platform::Reset_Services();
-    }
+    void TearDown() override { Reset_Media_Globals(); }
     // One update of a state that wants input.
     void Poll() {
         Poll_Keyboard();

@@ -13,37 +13,23 @@
 
 #include "media/animation.h"
 #include "media/bitmap_font.h"
+#include "media/media_globals.h"
 #include "media/renderer.h"
 #include "media/texture_manager.h"
-#include "platform/null/null_window.h"
-#include "platform/null/recording_graphics_device.h"
-#include "platform/services.h"
+#include "support/null_platform.h"
 
 namespace Media_Test {
 
-inline void Reset_Media() {
-    Orvane::Animations().Reset();
-    Orvane::Textures().Release_All();
-    Orvane::Reset_Font();
-    Orvane::Reset_Renderer_State();
-    Orvane::Platform::Reset_Services();
-}
+inline void Reset_Media() { Orvane::Reset_Media_Globals(); }
 
 // The services are installed but the renderer is not started.
 class Media_Fixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset_Media();
-        window.Create("test", 0, 0, 640, 480);
-        Orvane::Platform::Services services;
-        services.window = &window;
-        services.graphics = &device;
-        Orvane::Platform::Install_Services(services);
+        platform.Install(640, 480, false);
     }
-    void TearDown() override {
-        if (Orvane::Renderer_Globals().device) renderer.Shut_Down();
-        Reset_Media();
-    }
+    void TearDown() override { Reset_Media(); }
 
     void Start() { renderer.Start_Up(&window, 640, 480, false); }
 
@@ -53,8 +39,9 @@ protected:
         device.Start_Recording();
     }
 
-    Orvane::Platform::Null_Window window;
-    Orvane::Platform::Recording_Graphics_Device device;
+    Test_Support::Null_Platform platform;
+    Orvane::Platform::Null_Window& window = platform.window;
+    Orvane::Platform::Recording_Graphics_Device& device = platform.device;
     Orvane::Renderer renderer;
 };
 

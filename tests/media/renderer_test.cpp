@@ -6,7 +6,8 @@
 
 #include "media/matrix.h"
 #include "media_fixture.h"
-#include "platform/temp_dir.h"
+#include "platform/services.h"
+#include "support/temp_dir.h"
 
 namespace {
 

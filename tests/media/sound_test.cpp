@@ -1,6 +1,7 @@
 // Sound set-up and shut-down over the null audio device.
 #include <gtest/gtest.h>
 
+#include "media/media_globals.h"
 #include "media/sound.h"
 #include "platform/null/null_audio_device.h"
 #include "platform/services.h"
@@ -12,16 +13,12 @@ using namespace Orvane;
 class Sound_Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset_Sound_State();
+        Reset_Media_Globals();
         Platform::Services services;
         services.audio = &device;
         Platform::Install_Services(services);
     }
-    void TearDown() override {
-        Sound_Shut_Down();
-        Reset_Sound_State();
-        Platform::Reset_Services();
-    }
+    void TearDown() override { Reset_Media_Globals(); }
     Platform::Null_Audio_Device device;
 };
 

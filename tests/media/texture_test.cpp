@@ -1,6 +1,6 @@
 // Textures shared by id, and the sprite quads drawn with them.
 #include "media_fixture.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/services.h"
 #include "platform/shared_library.h"
 #include "platform/text_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/image_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "replay/replay_format.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

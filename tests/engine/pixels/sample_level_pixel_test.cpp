@@ -22,7 +22,7 @@
 #include "platform/sdl/gl_graphics_device.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/services.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "contest/contest_camera.h"
+#include "contest/contest_globals.h"
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
 #include "contest/plugin_loader.h"
@@ -37,7 +38,7 @@
 #include "platform/services.h"
 #include "replay/replay_recorder.h"
 #include "replay/replay_viewer.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "window_contents.h"
 
 namespace {
@@ -97,21 +98,7 @@ protected:
     }
 
     void TearDown() override {
-        GS::Unload_All_Plugins(GS::Contest_Data());
-        GS::Reset_Terrain();
-        GS::Release_HUD(GS::HUD());
-        GS::Reset_Contest();
-        GS::Reset_Camera_State();
-        GS::Reset_Running_Total();
-        GS::Reset_Simulation();
-        Orvane::The_Camera_View().Reset_View();
-        Orvane::Destroy_All_Scene_Managers();
-        Orvane::Animations().Reset();
-        Orvane::Textures().Release_All();
-        Orvane::Reset_Font();
-        renderer_.Shut_Down();
-        Orvane::Reset_Renderer_State();
-        Orvane::Platform::Reset_Services();
+        GS::Reset_Contest_Globals();  // every layer, the renderer shut down on its device
         fs::current_path(previous_dir_);
     }
 
