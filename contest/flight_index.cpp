@@ -86,6 +86,9 @@ float Float_Below(double value) {
     return f;
 }
 
+// The smallest float not below `value`.
+float Float_Above(double value) { return -Float_Below(-value); }
+
 const std::vector<Collision_Line_Component*> No_Components;
 
 }  // namespace
@@ -213,6 +216,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         const bool horizontal = oy == 0.0, vertical = ox == 0.0;
         const double perp_x = reach_k > 0.0 ? -oy / reach_k : 0.0;
         const double perp_y = reach_k > 0.0 ? ox / reach_k : 0.0;
+        ray_across_.push_back(perp_x);
+        ray_across_.push_back(perp_y);
         for (std::size_t i = 0; i < lines_.size() && most > 0 && reach_k > 0.0; ++i) {
             const Line& line = lines_[i];
             // A test whose denominator is an exact zero never crosses.
@@ -228,7 +233,9 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                                 line.ly,
                                 0.0f,
                                 static_cast<std::int32_t>(i),
-                                component_sizes_[static_cast<std::size_t>(line.component)] > most};
+                                component_sizes_[static_cast<std::size_t>(line.component)] > most,
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::infinity()};
             const bool oblique = !horizontal && !vertical && line.lx != 0.0f && line.ly != 0.0f;
             if (oblique &&
                 Angle_Gap(Pseudo_Angle(ox, oy), Pseudo_Angle(line.lx, line.ly)) < parallel_) {
@@ -276,6 +283,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                         nearest_along = std::min(along_a + s0 * (along_b - along_a),
                                                  along_a + s1 * (along_b - along_a));
                     candidate.bound = Float_Below((nearest_along - start - margin_) / reach_k);
+                    candidate.across_low = Float_Below(std::min(across_a, across_b) - margin_);
+                    candidate.across_high = Float_Above(std::max(across_a, across_b) + margin_);
                     lists[cell_index(cx, cy)].push_back(candidate);
                 }
             }
@@ -359,6 +368,35 @@ int Flight_Index::Sensor_Cell(float x, float y) const {
     return cell;
 }
 
+inline float Flight_Index::Nearest_In_Cell(int ray, const Collision_Line& segment, int cell) const {
+    const float px = segment.x1, py = segment.y1;
+    const float dx = segment.x2 - px, dy = segment.y2 - py;
+    float nearest = 1.0f;
+    std::int32_t nearest_line = std::numeric_limits<std::int32_t>::max();
+    // The minimum, an equal value from a line earlier in test order replacing it (only the
+    // sign of a zero can tell them apart).
+    // Where the ray runs across its direction: a line whose ends lie farther to one side than
+    // the margin cannot be crossed (the crossing point is within the margin of the line).
+    const auto k = static_cast<std::size_t>(ray);
+    const double across = ray_across_[2 * k] * px + ray_across_[2 * k + 1] * py;
+    auto consider = [&](const Candidate& c) {
+        if (!(across >= c.across_low && across <= c.across_high)) return;
+        float t = 0.0f;
+        const bool crossed = Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t);
+        if (!(crossed & ((t < nearest) | ((t == nearest) & (c.line < nearest_line))))) return;
+        if (c.check_cap && !Crosses_Within_Cap(c, segment)) return;
+        nearest = t;
+        nearest_line = c.line;
+    };
+    for (std::uint32_t i = always_start_[k]; i < always_start_[k + 1]; ++i) consider(always_[i]);
+    const std::size_t list =
+        k * static_cast<std::size_t>(columns_ * rows_) + static_cast<std::size_t>(cell);
+    const Candidate* c = candidates_.data() + list_start_[list];
+    const Candidate* end = candidates_.data() + list_start_[list + 1];
+    for (; c != end && !(c->bound > nearest); ++c) consider(*c);
+    return nearest;
+}
+
 float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
     return Nearest_Crossing(ray, segment, Sensor_Cell(segment.x1, segment.y1));
 }
@@ -367,29 +405,15 @@ float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment, int
     if (usable_ && columns_ == 0) return 1.0f;  // no line can be crossed
     if (cell < 0 || ray < 0 || ray >= ray_count_)
         return Nearest_Crossing_Scan(*components_, segment, most_);
+    return Nearest_In_Cell(ray, segment, cell);
+}
 
-    const float px = segment.x1, py = segment.y1;
-    const float dx = segment.x2 - px, dy = segment.y2 - py;
-    float nearest = 1.0f;
-    std::int32_t nearest_line = std::numeric_limits<std::int32_t>::max();
-    // The minimum, an equal value from a line earlier in test order replacing it (only the
-    // sign of a zero can tell them apart).
-    auto consider = [&](const Candidate& c) {
-        float t = 0.0f;
-        const bool crossed = Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t);
-        if (!(crossed & ((t < nearest) | ((t == nearest) & (c.line < nearest_line))))) return;
-        if (c.check_cap && !Crosses_Within_Cap(c, segment)) return;
-        nearest = t;
-        nearest_line = c.line;
-    };
-    const auto k = static_cast<std::size_t>(ray);
-    for (std::uint32_t i = always_start_[k]; i < always_start_[k + 1]; ++i) consider(always_[i]);
-    const std::size_t list =
-        k * static_cast<std::size_t>(columns_ * rows_) + static_cast<std::size_t>(cell);
-    const Candidate* c = candidates_.data() + list_start_[list];
-    const Candidate* end = candidates_.data() + list_start_[list + 1];
-    for (; c != end && !(c->bound > nearest); ++c) consider(*c);
-    return nearest;
+void Flight_Index::Nearest_Crossings(const Collision_Line* rays, int count, int cell,
+                                     float* nearest) const {
+    const bool listed = cell >= 0 && count <= ray_count_;
+    for (int k = 0; k < count; ++k)
+        nearest[k] =
+            listed ? Nearest_In_Cell(k, rays[k], cell) : Nearest_Crossing(k, rays[k], cell);
 }
 
 bool Flight_Index::Near_Parallel_Line(const Collision_Line& move) const {

@@ -55,6 +55,10 @@ public:
     // Sensor_Cell gives it (or -1, for which the rays take the full scan).
     int Sensor_Cell(float x, float y) const;
     float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment, int cell) const;
+    // Rays 0 .. count - 1 from one start point (rays[k] ending at the start plus offset k)
+    // into nearest[k]; `cell` from Sensor_Cell.
+    void Nearest_Crossings(const Orvane::Collision_Line* rays, int count, int cell,
+                           float* nearest) const;
 
     // The components a move can touch, as positions in the set's component list, ascending;
     // false when the move must be tested against every component.
@@ -77,6 +81,9 @@ private:
         float bound;             // no crossing of this line from the cell comes nearer
         std::int32_t line;       // flat position: test order
         std::int32_t check_cap;  // 1 when more than `most` of its component's lines may cross
+        // Only a ray whose start lies within this range across the ray's direction can cross
+        // the line (its ends' positions across, widened by the margin).
+        float across_low, across_high;
     };
     struct Oblique_Line {
         double angle;           // pseudo-angle of its direction, 0 <= angle < 2
@@ -84,6 +91,7 @@ private:
     };
 
     bool Cell_Of(float x, float y, int* cell) const;
+    float Nearest_In_Cell(int ray, const Orvane::Collision_Line& segment, int cell) const;
     bool Crosses_Within_Cap(const Candidate& candidate, const Orvane::Collision_Line& ray) const;
     bool Near_Parallel_Line(const Orvane::Collision_Line& move) const;
 
@@ -111,6 +119,7 @@ private:
     std::vector<std::uint32_t> list_start_;
     std::vector<Candidate> candidates_;
     std::vector<std::uint32_t> always_start_;
+    std::vector<double> ray_across_;  // per ray: the unit vector across its direction (x, y)
     std::vector<Candidate> always_;
 
     // Contact lists: contact_components_[contact_start_[c] ... contact_start_[c + 1]).

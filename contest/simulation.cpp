@@ -95,17 +95,20 @@ void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
     const Vector3 p = lander.lander->position;
     const std::vector<Collision_Line_Component*>* components = Arena_Components(contest);
     const Flight_Index* index = Arena_Index(contest);
-    const int cell = index ? index->Sensor_Cell(p.x, p.y) : -1;
+    Collision_Line rays[Sensor_Count];
+    float nearest[Sensor_Count];
     for (int k = 0; k < Sensor_Count; ++k) {
         const Vector3& reach = Sensor_Directions[k];
-        const Collision_Line ray{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
-        float nearest = 1.0f;
-        if (index)
-            nearest = index->Nearest_Crossing(k, ray, cell);
-        else if (components)
-            nearest = Nearest_Crossing_Scan(*components, ray, Sensor_Hits_Per_Component);
-        readings[k] = nearest * Sensor_Scale;
+        rays[k] = Collision_Line{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
+        nearest[k] = 1.0f;
     }
+    if (index) {
+        index->Nearest_Crossings(rays, Sensor_Count, index->Sensor_Cell(p.x, p.y), nearest);
+    } else if (components) {
+        for (int k = 0; k < Sensor_Count; ++k)
+            nearest[k] = Nearest_Crossing_Scan(*components, rays[k], Sensor_Hits_Per_Component);
+    }
+    for (int k = 0; k < Sensor_Count; ++k) readings[k] = nearest[k] * Sensor_Scale;
 }
 
 void Step_Lander(const Contest& contest, Lander_Entry& lander) {
