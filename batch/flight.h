@@ -24,7 +24,7 @@ struct Flight_Outcome {
     Game_State::Lander_Block block;
     std::int64_t steps = 0;    // steps flown (Tick calls)
     bool failed = false;       // the pilot crashed, hung or ended its process: see `failure`
-    std::string failure_kind;  // "signal", "exit", "exception", "timeout", "load", "cleanup"
+    std::string failure_kind;  // "signal", "exit", "exception", "timeout" or "load"
     std::string failure;       // how, in words
 };
 
