@@ -55,6 +55,14 @@ std::string Build_Id() {
     return text;
 }
 
+void Start_Headless_Devices(Headless_Devices* devices) {
+    devices->backends = Orvane::Platform::Create_Backends();
+    Orvane::Platform::Install_Services(devices->backends.As_Services());
+    devices->backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
+    devices->renderer.Start_Up(devices->backends.window.get(), 1280, 800, false);
+    Orvane::Load_Font("fonts/candara");
+}
+
 int Run_Contest(const Options& options) {
     const std::string start = Working_Directory();
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
@@ -102,12 +110,9 @@ int Run_Contest(const Options& options) {
     }
 
     // The contest runs on the null back ends: no window, no picture, the same flights.
-    Orvane::Platform::Backends backends = Orvane::Platform::Create_Backends();
-    Orvane::Platform::Install_Services(backends.As_Services());
-    backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
-    Orvane::Renderer renderer;
-    renderer.Start_Up(backends.window.get(), 1280, 800, false);
-    Orvane::Load_Font("fonts/candara");
+    Headless_Devices devices;
+    Start_Headless_Devices(&devices);
+    Orvane::Renderer& renderer = devices.renderer;
 
     Pilot_Table table;
     if (!Build_Pilot_Table(options.pilots, options.in_process, options.tick_timeout, &table,

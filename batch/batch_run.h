@@ -4,6 +4,8 @@
 #pragma once
 
 #include "batch/batch_options.h"
+#include "media/renderer.h"
+#include "platform/backends.h"
 
 namespace Batch {
 
@@ -12,6 +14,14 @@ constexpr int Status_Failed = 1;     // the runner could not do its work (files,
 constexpr int Status_Bad_Usage = 2;  // bad arguments, including a map list refused by --strict
 
 int Run_Contest(const Options& options);
+
+// What a contest needs without a window: the null back ends (installed as the process's
+// services), a renderer started on them, the font loaded. The caller keeps it alive for the run.
+struct Headless_Devices {
+    Orvane::Platform::Backends backends;
+    Orvane::Renderer renderer;
+};
+void Start_Headless_Devices(Headless_Devices* devices);
 
 // A hash of the runner's own executable: parts of one contest come from one build.
 std::string Build_Id();

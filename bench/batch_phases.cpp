@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "batch/child_process.h"
 #include "batch/flight.h"
 #include "batch/pilot_table.h"
@@ -50,12 +51,9 @@ struct Phases {
 int main(int argc, char** argv) {
     const int first = argc > 2 ? std::atoi(argv[1]) : 1;
     const int last = argc > 2 ? std::atoi(argv[2]) : 200;
-    Orvane::Platform::Backends backends = Orvane::Platform::Create_Backends();
-    Orvane::Platform::Install_Services(backends.As_Services());
-    backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
-    Orvane::Renderer renderer;
-    renderer.Start_Up(backends.window.get(), 1280, 800, false);
-    Orvane::Load_Font("fonts/candara");
+    Batch::Headless_Devices devices;
+    Batch::Start_Headless_Devices(&devices);
+    Orvane::Renderer& renderer = devices.renderer;
     Batch::Pilot_Table table;
     std::string error;
     if (!Batch::Build_Pilot_Table({}, true, 10.0, &table, &error) || table.taken.empty()) {

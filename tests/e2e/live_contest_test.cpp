@@ -24,20 +24,9 @@ using namespace E2E;
 
 const char Program[] = "./quarn_lander";
 
-// The program's environment. In sanitizer builds Mesa's software driver is preloaded: the
-// driver keeps a few small allocations in its own globals and is unloaded when the program
-// closes its display, after which the leak checker finds that memory without an owner and
-// cannot even name the driver to suppress it. Kept loaded to the end, the memory stays
-// reachable, and the program's own leaks are still reported.
-std::vector<std::string> Program_Environment() {
-#ifdef QUARN_E2E_KEEP_LOADED
-    const char* preload = std::getenv("LD_PRELOAD");
-    return {std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
-            QUARN_E2E_KEEP_LOADED};
-#else
-    return {};
-#endif
-}
+// The program's environment (a preloaded software driver in sanitizer builds, see
+// Windowed_Program_Environment).
+std::vector<std::string> Program_Environment() { return Windowed_Program_Environment(); }
 
 class Live_Contest : public ::testing::Test {
 protected:

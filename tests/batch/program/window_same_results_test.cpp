@@ -21,18 +21,6 @@ std::string Masked(const std::string& report) {
     return std::regex_replace(report, time, "Longest Update Time:\t#ms");
 }
 
-// In sanitizer builds Mesa's software driver stays loaded in the program, as in the live
-// contest test, so that its own allocations stay reachable.
-std::vector<std::string> Window_Environment() {
-#ifdef QUARN_E2E_KEEP_LOADED
-    const char* preload = std::getenv("LD_PRELOAD");
-    return {std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
-            QUARN_E2E_KEEP_LOADED};
-#else
-    return {};
-#endif
-}
-
 TEST(Window_And_Batch, Fly_The_Same_Contest) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run (no DISPLAY)";
     std::string error;
@@ -43,7 +31,7 @@ TEST(Window_And_Batch, Fly_The_Same_Contest) {
 
     Child_Process window;
     ASSERT_TRUE(window.Start({"./quarn_lander"}, dir, dir + "/stdout.txt", dir + "/stderr.txt",
-                             Window_Environment()));
+                             Windowed_Program_Environment()));
     ASSERT_TRUE(window.Wait(240.0)) << "still running" << Run_Output(dir);
     ASSERT_TRUE(window.Exited_Normally() && window.Exit_Status() == 0)
         << window.Describe() << Run_Output(dir);

@@ -231,4 +231,14 @@ bool Have_Program(const std::string& program) {
     return false;
 }
 
+std::vector<std::string> Windowed_Program_Environment() {
+#ifdef QUARN_E2E_KEEP_LOADED
+    const char* preload = std::getenv("LD_PRELOAD");
+    return {std::string("LD_PRELOAD=") + (preload && *preload ? std::string(preload) + ":" : "") +
+            QUARN_E2E_KEEP_LOADED};
+#else
+    return {};
+#endif
+}
+
 }  // namespace E2E

@@ -67,6 +67,13 @@ private:
 int Run_Command(const std::vector<std::string>& argv, const std::string& directory, double seconds,
                 std::string* output = nullptr);
 
+// The environment additions of a windowed program under test. In sanitizer builds Mesa's
+// software driver is preloaded: the driver keeps a few small allocations in its own globals and
+// is unloaded when the program closes its display, after which the leak checker finds that
+// memory without an owner and cannot even name the driver to suppress it. Kept loaded to the
+// end, the memory stays reachable, and the program's own leaks are still reported.
+std::vector<std::string> Windowed_Program_Environment();
+
 // True when `program` is found in PATH.
 bool Have_Program(const std::string& program);
 
