@@ -28,7 +28,7 @@ App_Window_State& App_Window_Globals() { return state; }
 
 void Reset_App_Window_State() { state = App_Window_State{}; }
 
-void App_Window::Create(const char* title, int width, int height, int x, int y,
+void App_Window::Create(const char* title, int x, int y, int width, int height,
                         const char* icon_file) {
     Copy_Bounded(state.window_name, title);
     Copy_Bounded(state.class_name, state.window_name);

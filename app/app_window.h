@@ -30,7 +30,7 @@ public:
     // the size. The icon comes from `icon_file`; a missing or unreadable one leaves the
     // default icon. On failure (or with no device installed) the handle stays null and nothing
     // is reported.
-    void Create(const char* title, int width, int height, int x, int y,
+    void Create(const char* title, int x, int y, int width, int height,
                 const char* icon_file = Window_Icon_File);
     // Handles at most one pending message; closing the window sets the quit flag.
     void Pump_One_Message();

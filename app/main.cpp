@@ -35,7 +35,7 @@ int main() {
     Load_Title(title);
 
     App_Window window;
-    window.Create(title, config.width, config.height, 100, 100);
+    window.Create(title, 100, 100, config.width, config.height);
 
     Renderer renderer;
     renderer.Start_Up(window.Handle(), config.width, config.height, false);

@@ -1,5 +1,6 @@
 #include "contest/contest.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/scene/scene_manager.h"
@@ -39,6 +40,14 @@ void Reset_Manager(Orvane::SceneManager& manager) {
 }
 
 }  // namespace
+
+void Copy_Name(char (&out)[Name_Capacity], const char* text) {
+    if (!text) text = "";
+    std::size_t n = 0;
+    while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
 
 Contest& Contest_Data() { return Storage().data; }
 

@@ -29,10 +29,18 @@ constexpr std::uint32_t No_Lander = 0xFFFFFFFFu;
 
 enum Lander_State : std::int32_t { Flying = 0, Crashed = 1, Landed = 2 };
 
+// The pilot's frame is the world's turned upside down about this line: pilot y = 500 - world
+// y, for what a pilot sees (its position, the goal) and for what it draws.
+constexpr float Pilot_Frame_Flip = 500.0f;
+
 // The contest camera's two modes (contest/contest_camera.h); the HUD shows the goal arrow in
 // follow mode only.
 constexpr int Camera_Follow = 1;
 constexpr int Camera_Overview = 2;
+
+// Copies at most Name_Capacity - 1 characters of `text` into `out` and always terminates it;
+// a null text gives "". Every file and pilot name the harness keeps goes through here.
+void Copy_Name(char (&out)[Name_Capacity], const char* text);
 
 // One loaded pilot, its lander's flight state and its score.
 struct Lander_Entry {
@@ -45,7 +53,7 @@ struct Lander_Entry {
     std::int32_t state = Flying;
     char file_name[Name_Capacity] = {};
     double flight_time = 0.0;
-    double fuel = 100.0;
+    double fuel = 100.0;  // percent of a full tank; a thrusting step burns 0.025
     double impact_speed_total = 0.0;
     std::int64_t longest_tick = 0;                     // performance-counter ticks
     Orvane::Dynamic_Graphic_Object* lander = nullptr;  // owned; in the arena set
@@ -53,8 +61,8 @@ struct Lander_Entry {
     bool thrust_shown = false;
     bool rotate_left = false;
     bool rotate_right = false;
-    Orvane::Vector3 velocity{0, 0, 0};
-    double angle = 0.0;
+    Orvane::Vector3 velocity{0, 0, 0};  // metres (world units) per second, world frame (y down)
+    double angle = 0.0;                 // radians, clockwise on screen; 0 is upright
     float score = 0.0f;
     double calm_time = 0.0;
 };

@@ -28,9 +28,6 @@ constexpr int Debug_Text_Capacity = 100;           // per space; further texts o
 constexpr int Debug_Line_Vertex_Capacity = 65536;  // per space, two per line; further lines ignored
 constexpr float Debug_Depth = 0.1f;                // depth of every debug text and line
 
-// The pilot frame's y is this minus the world y.
-constexpr float Pilot_Frame_Flip = 500.0f;
-
 struct Debug_Text_Pool {
     Orvane::Text_Graphic_Object texts[Debug_Text_Capacity];
     int count = 0;  // texts in use this step

@@ -87,12 +87,7 @@ Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry) {
 }
 
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
-    const char* text = entry.Get_AI_Name ? entry.Get_AI_Name() : nullptr;
-    if (!text) text = "";
-    std::size_t n = 0;
-    while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
-    std::memcpy(name, text, n);
-    name[n] = '\0';
+    Copy_Name(name, entry.Get_AI_Name ? entry.Get_AI_Name() : nullptr);
 }
 
 void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {

@@ -24,15 +24,6 @@ std::vector<Running_Total_Entry>& Total_Storage() {
     return entries;
 }
 
-// Copies at most Name_Capacity - 1 characters and always terminates; null gives "".
-void Copy_Name(char (&out)[Name_Capacity], const char* text) {
-    if (!text) text = "";
-    std::size_t n = 0;
-    while (n < Name_Capacity - 1 && text[n] != '\0') ++n;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-}
-
 float Distance_XY(const Orvane::Vector3& a, const Orvane::Vector3& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;

@@ -130,9 +130,10 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     std::int64_t t0 = 0;
     std::int64_t t1 = 0;
     Orvane::Read_Counter(&t0);
-    lander.Tick(Sim_Step_Float, p.x, static_cast<float>(Pilot_Flip_Line - p.y), v.x, -v.y,
+    lander.Tick(Sim_Step_Float, p.x,
+                static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y), v.x, -v.y,
                 -static_cast<float>(lander.angle), goal.x,
-                static_cast<float>(Pilot_Flip_Line - goal.y), sensors,
+                static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y), sensors,
                 static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
                 &lander.rotate_left, &lander.rotate_right);
     Orvane::Read_Counter(&t1);

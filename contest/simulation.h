@@ -35,7 +35,6 @@ constexpr float Bounce_Scale = 100.0f;     //   100 x (0.25 x mirrored displacem
 constexpr float Sensor_Scale = 100.0f;     // reading = nearest fraction x 100
 constexpr int Sensor_Count = 8;
 constexpr int Sensor_Hits_Per_Component = 10;  // fractions taken per ray and component
-constexpr double Pilot_Flip_Line = 500.0;      // pilot y = 500 - world y
 constexpr double Pilot_Fuel_Scale = 0.01;      // the pilot sees fuel x 0.01
 
 // The single-precision 70.71038 (not 100 / sqrt 2): diagonal rays are slightly short.

@@ -57,6 +57,10 @@ float Walk_Text(const char* text, float x, float height, float width_ratio, Glyp
     for (const char* p = text; *p != '\0'; ++p) {
         // Signed on purpose: bytes from 128 up become negative and so fall below the first
         // character, never indexing past the glyph table.
+        // Read as signed, the way the font's text was always read: bytes 128..255 become
+        // negative and fall below first_character (32), so they are skipped, and ch stays at
+        // most 127, which keeps glyphs[ch + 1] inside the 256-entry table even when a full
+        // glyph file makes last_character 255.
         const int ch = static_cast<signed char>(*p);  // NOLINT(bugprone-signed-char-misuse)
         if (ch < font.first_character || ch > font.last_character) continue;
         const Glyph_Record& glyph = font.glyphs[ch];

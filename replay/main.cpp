@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
     const App_Config config = Read_Config(Config_File);
     App_Window window;
-    window.Create("Quarn Lander replay", config.width, config.height, 100, 100);
+    window.Create("Quarn Lander replay", 100, 100, config.width, config.height);
 
     Renderer renderer;
     renderer.Start_Up(window.Handle(), config.width, config.height, false);

@@ -41,12 +41,7 @@ bool Dynamic_Graphic_Object::Load_Element(const TiXmlNode* node) {
 void Dynamic_Graphic_Object::Render(Renderer& renderer, Camera_View& view) {
     if (!visible) return;
     if (has_colour) renderer.Push_Colour(colour);
-    if (parallax.x != 0.0f || parallax.y != 0.0f || parallax.z != 0.0f) {
-        const Vector3& camera = view.camera.position;
-        renderer.Multiply_Translation((camera.x - position.x) * parallax.x,
-                                      (camera.y - position.y) * parallax.y,
-                                      (camera.z - position.z) * parallax.z);
-    }
+    Shift_For_Parallax(renderer, view.camera.position, position, parallax);
     renderer.Multiply_Translation(position.x, position.y, position.z);
     renderer.Multiply_Scaling(scale.x, scale.y, scale.z);
     if (has_rotation) renderer.Multiply_Rotation(rotation.x, rotation.y, rotation.z);

@@ -7,6 +7,7 @@
 
 #include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
+#include "media/renderer.h"
 
 namespace Orvane {
 
@@ -121,6 +122,14 @@ void Read_Vector3(const TiXmlNode* node, Vector3* out) {
         else if (std::strcmp(name, "z") == 0)
             out->z = static_cast<float>(a->DoubleValue());
     }
+}
+
+void Shift_For_Parallax(Renderer& renderer, const Vector3& camera, const Vector3& position,
+                        const Vector3& parallax) {
+    if (parallax.x == 0.0f && parallax.y == 0.0f && parallax.z == 0.0f) return;
+    renderer.Multiply_Translation((camera.x - position.x) * parallax.x,
+                                  (camera.y - position.y) * parallax.y,
+                                  (camera.z - position.z) * parallax.z);
 }
 
 }  // namespace Orvane

@@ -76,4 +76,9 @@ public:
 // is not an element, or a null node, changes nothing.
 void Read_Vector3(const TiXmlNode* node, Vector3* out);
 
+// Moves the world transform by (camera - position) x parallax on each axis, so an object
+// with a parallax factor follows the camera by that fraction. Nothing for a factor of zero.
+void Shift_For_Parallax(Renderer& renderer, const Vector3& camera, const Vector3& position,
+                        const Vector3& parallax);
+
 }  // namespace Orvane

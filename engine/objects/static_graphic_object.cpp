@@ -53,12 +53,7 @@ bool Static_Graphic_Object::Load_Element(const TiXmlNode* node) {
 
 void Static_Graphic_Object::Render(Renderer& renderer, Camera_View& view) {
     if (!visible) return;
-    if (parallax.x != 0.0f || parallax.y != 0.0f || parallax.z != 0.0f) {
-        const Vector3& camera = view.camera.position;
-        renderer.Multiply_Translation((camera.x - position.x) * parallax.x,
-                                      (camera.y - position.y) * parallax.y,
-                                      (camera.z - position.z) * parallax.z);
-    }
+    Shift_For_Parallax(renderer, view.camera.position, position, parallax);
     Matrix4 world;
     renderer.Get_World_Matrix(&world);
     view.Enqueue(this, renderer, false, position.z, world);

@@ -20,12 +20,7 @@ Text_Graphic_Object::~Text_Graphic_Object() {
 
 void Text_Graphic_Object::Render(Renderer& renderer, Camera_View& view) {
     if (!visible) return;
-    if (parallax.x != 0.0f || parallax.y != 0.0f || parallax.z != 0.0f) {
-        const Vector3& camera = view.camera.position;
-        renderer.Multiply_Translation((camera.x - position.x) * parallax.x,
-                                      (camera.y - position.y) * parallax.y,
-                                      (camera.z - position.z) * parallax.z);
-    }
+    Shift_For_Parallax(renderer, view.camera.position, position, parallax);
     renderer.Push_Colour(colour);
     Matrix4 world;
     renderer.Get_World_Matrix(&world);

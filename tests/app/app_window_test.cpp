@@ -34,7 +34,7 @@ TEST_F(App_Window_Test, CreatesTheWindowWithTitlePositionAndSize) {
     Load_Title(title);
     App_Window window;
     EXPECT_EQ(window.Handle(), nullptr);
-    window.Create(title, 1280, 800, 100, 100, nullptr);
+    window.Create(title, 100, 100, 1280, 800, nullptr);
 
     EXPECT_EQ(window.Handle(), &device);
     EXPECT_EQ(device.Title(), "Quarn Lander");
@@ -51,7 +51,7 @@ TEST_F(App_Window_Test, CreatesTheWindowWithTitlePositionAndSize) {
 TEST_F(App_Window_Test, LongTitlesAreCutToTheBuffer) {
     const std::string long_title(150, 't');
     App_Window window;
-    window.Create(long_title.c_str(), 640, 480, 0, 0, nullptr);
+    window.Create(long_title.c_str(), 0, 0, 640, 480, nullptr);
     EXPECT_EQ(device.Title(), std::string(99, 't'));
     EXPECT_EQ(std::string(App_Window_Globals().class_name), std::string(99, 't'));
 }
@@ -59,7 +59,7 @@ TEST_F(App_Window_Test, LongTitlesAreCutToTheBuffer) {
 TEST_F(App_Window_Test, FailedCreationLeavesANullHandle) {
     device.Fail_Create(true);
     App_Window window;
-    window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    window.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
     EXPECT_EQ(window.Handle(), nullptr);
     // The pump still runs, as the platform's message queue does without a window.
     window.Pump_One_Message();
@@ -68,14 +68,14 @@ TEST_F(App_Window_Test, FailedCreationLeavesANullHandle) {
 
     Platform::Reset_Services();
     App_Window without_device;
-    without_device.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    without_device.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
     EXPECT_EQ(without_device.Handle(), nullptr);
     without_device.Pump_One_Message();
 }
 
 TEST_F(App_Window_Test, PumpsOneMessagePerCallAndKeepsTheQuitFlag) {
     App_Window window;
-    window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+    window.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
     window.Pump_One_Message();
     window.Pump_One_Message();
     EXPECT_EQ(device.Pump_Count(), 2);
@@ -97,7 +97,7 @@ TEST_F(App_Window_Test, IconComesFromTheImageFile) {
     stbi_write_png(icon.c_str(), 48, 48, 4, pixels.data(), 48 * 4);
 
     App_Window window;
-    window.Create("Quarn Lander", 1280, 800, 100, 100, icon.c_str());
+    window.Create("Quarn Lander", 100, 100, 1280, 800, icon.c_str());
     EXPECT_EQ(device.Icon_Width(), 64);  // textures images come in power-of-two sides
     EXPECT_EQ(device.Icon_Height(), 64);
 
@@ -105,7 +105,7 @@ TEST_F(App_Window_Test, IconComesFromTheImageFile) {
     Platform::Services services;
     services.window = &second;
     Platform::Install_Services(services);
-    window.Create("Quarn Lander", 1280, 800, 100, 100, dir.File("missing.png").c_str());
+    window.Create("Quarn Lander", 100, 100, 1280, 800, dir.File("missing.png").c_str());
     EXPECT_NE(window.Handle(), nullptr);
     EXPECT_EQ(second.Icon_Width(), 0);
 }

@@ -60,7 +60,7 @@ protected:
         services.window = &device;
         Platform::Install_Services(services);
         Platform::Install_Counter(&counter);
-        window.Create("Quarn Lander", 1280, 800, 100, 100, nullptr);
+        window.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
     }
     void TearDown() override {
         stack.Reset();
