@@ -29,7 +29,7 @@ protected:
     Platform::Null_Window device;
 };
 
-TEST_F(App_Window_Test, CreatesTheWindowWithTitlePositionAndSize) {
+TEST_F(App_Window_Test, Creates_The_Window_With_Title_Position_And_Size) {
     char title[Title_Capacity];
     Load_Title(title);
     App_Window window;
@@ -48,7 +48,7 @@ TEST_F(App_Window_Test, CreatesTheWindowWithTitlePositionAndSize) {
     EXPECT_STREQ(App_Window_Globals().class_name, "Quarn Lander");
 }
 
-TEST_F(App_Window_Test, LongTitlesAreCutToTheBuffer) {
+TEST_F(App_Window_Test, Long_Titles_Are_Cut_To_The_Buffer) {
     const std::string long_title(150, 't');
     App_Window window;
     window.Create(long_title.c_str(), 0, 0, 640, 480, nullptr);
@@ -56,7 +56,7 @@ TEST_F(App_Window_Test, LongTitlesAreCutToTheBuffer) {
     EXPECT_EQ(std::string(App_Window_Globals().class_name), std::string(99, 't'));
 }
 
-TEST_F(App_Window_Test, FailedCreationLeavesANullHandle) {
+TEST_F(App_Window_Test, Failed_Creation_Leaves_A_Null_Handle) {
     device.Fail_Create(true);
     App_Window window;
     window.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
@@ -73,7 +73,7 @@ TEST_F(App_Window_Test, FailedCreationLeavesANullHandle) {
     without_device.Pump_One_Message();
 }
 
-TEST_F(App_Window_Test, PumpsOneMessagePerCallAndKeepsTheQuitFlag) {
+TEST_F(App_Window_Test, Pumps_One_Message_Per_Call_And_Keeps_The_Quit_Flag) {
     App_Window window;
     window.Create("Quarn Lander", 100, 100, 1280, 800, nullptr);
     window.Pump_One_Message();
@@ -90,7 +90,7 @@ TEST_F(App_Window_Test, PumpsOneMessagePerCallAndKeepsTheQuitFlag) {
     EXPECT_TRUE(other.Is_Quit_Requested());
 }
 
-TEST_F(App_Window_Test, IconComesFromTheImageFile) {
+TEST_F(App_Window_Test, Icon_Comes_From_The_Image_File) {
     Temp_Dir dir;
     const std::string icon = dir.File("icon.png");
     std::vector<unsigned char> pixels(48 * 48 * 4, 200);

@@ -20,7 +20,7 @@ struct Config_Case {
     int height;
 };
 
-TEST(Read_Config, MissingFileKeepsTheDefaults) {
+TEST(Read_Config, Missing_File_Keeps_The_Defaults) {
     Temp_Dir dir;
     const App_Config config = Read_Config(dir.File("config.txt").c_str());
     EXPECT_EQ(config.width, 1280);
@@ -28,7 +28,7 @@ TEST(Read_Config, MissingFileKeepsTheDefaults) {
     EXPECT_EQ(Read_Config(nullptr).width, 1280);
 }
 
-TEST(Read_Config, ReadsTheResolutionLineByLine) {
+TEST(Read_Config, Reads_The_Resolution_Line_By_Line) {
     const std::string long_tail(281, ' ');
     const Config_Case cases[] = {
         {"plain", "resolution=1024x768\n", 1024, 768},
@@ -65,7 +65,7 @@ TEST(Read_Config, ReadsTheResolutionLineByLine) {
     }
 }
 
-TEST(Load_Title, IsTheProgramName) {
+TEST(Load_Title, Is_The_Program_Name) {
     char title[Orvane::Title_Capacity];
     std::memset(title, 'z', sizeof title);
     Orvane::Load_Title(title);

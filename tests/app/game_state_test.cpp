@@ -56,13 +56,13 @@ protected:
     Renderer* const context = reinterpret_cast<Renderer*>(0x1234);
 };
 
-TEST_F(Game_State_Stack, EmptyStackReportsFalse) {
+TEST_F(Game_State_Stack, Empty_Stack_Reports_False) {
     EXPECT_FALSE(stack.Update(0.1, context));
     stack.Push_Initial(nullptr, context);  // ignored
     EXPECT_TRUE(stack.Is_Empty());
 }
 
-TEST_F(Game_State_Stack, PushEntersBeforeAppendingThenUpdatesOnlyTheTop) {
+TEST_F(Game_State_Stack, Push_Enters_Before_Appending_Then_Updates_Only_The_Top) {
     Logged_State* a = Make("a");
     stack.Push_Initial(a, context);
     EXPECT_EQ(a->entered_with, context);
@@ -77,7 +77,7 @@ TEST_F(Game_State_Stack, PushEntersBeforeAppendingThenUpdatesOnlyTheTop) {
     EXPECT_EQ(stack.Depth(), 2u);
 }
 
-TEST_F(Game_State_Stack, FinishedStateIsExitedAndDeletedOnTheNextUpdate) {
+TEST_F(Game_State_Stack, Finished_State_Is_Exited_And_Deleted_On_The_Next_Update) {
     Logged_State* a = Make("a");
     a->finish_on_update = true;
     stack.Push_Initial(a, context);
@@ -90,7 +90,7 @@ TEST_F(Game_State_Stack, FinishedStateIsExitedAndDeletedOnTheNextUpdate) {
     EXPECT_TRUE(stack.Is_Empty());
 }
 
-TEST_F(Game_State_Stack, ReplacementHappensWithinOneUpdate) {
+TEST_F(Game_State_Stack, Replacement_Happens_Within_One_Update) {
     Logged_State* a = Make("a");
     stack.Push_Initial(a, context);
     Logged_State* b = Make("b");
@@ -106,7 +106,7 @@ TEST_F(Game_State_Stack, ReplacementHappensWithinOneUpdate) {
     EXPECT_EQ(stack.Depth(), 1u);
 }
 
-TEST_F(Game_State_Stack, ReplacementFlagsAreLookedAtInTheSameUpdate) {
+TEST_F(Game_State_Stack, Replacement_Flags_Are_Looked_At_In_The_Same_Update) {
     Logged_State* a = Make("a");
     stack.Push_Initial(a, context);
     Logged_State* b = Make("b");
@@ -130,7 +130,7 @@ TEST_F(Game_State_Stack, ReplacementFlagsAreLookedAtInTheSameUpdate) {
               (Log{"c.exit", "c.delete", "d.enter", "d.exit", "d.delete", "e.enter", "e.update"}));
 }
 
-TEST_F(Game_State_Stack, FinishedWinsOverNextState) {
+TEST_F(Game_State_Stack, Finished_Wins_Over_Next_State) {
     Logged_State* a = Make("a");
     stack.Push_Initial(a, context);
     Logged_State* b = Make("b");
@@ -144,7 +144,7 @@ TEST_F(Game_State_Stack, FinishedWinsOverNextState) {
     delete b;  // never pushed: still its creator's
 }
 
-TEST_F(Game_State_Stack, LowerStateResumesWithoutASecondEnter) {
+TEST_F(Game_State_Stack, Lower_State_Resumes_Without_A_Second_Enter) {
     Logged_State* lower = Make("lower");
     stack.Push_Initial(lower, context);
     Logged_State* upper = Make("upper");
@@ -158,7 +158,7 @@ TEST_F(Game_State_Stack, LowerStateResumesWithoutASecondEnter) {
     EXPECT_EQ(stack.Top(), lower);
 }
 
-TEST_F(Game_State_Stack, ResetDeletesWithoutExit) {
+TEST_F(Game_State_Stack, Reset_Deletes_Without_Exit) {
     stack.Push_Initial(Make("a"), context);
     stack.Push_Initial(Make("b"), context);
     log.clear();
@@ -167,7 +167,7 @@ TEST_F(Game_State_Stack, ResetDeletesWithoutExit) {
     EXPECT_TRUE(stack.Is_Empty());
 }
 
-TEST(Game_States, IsOneProcessWideStack) {
+TEST(Game_States, Is_One_Process_Wide_Stack) {
     EXPECT_EQ(&Orvane::Game_States(), &Orvane::Game_States());
     EXPECT_TRUE(Orvane::Game_States().Is_Empty());
 }

@@ -80,7 +80,7 @@ protected:
     Renderer* const context = reinterpret_cast<Renderer*>(0x99);
 };
 
-TEST_F(Main_Loop_Test, FrameTimeIsTheCounterDifferenceOfConsecutiveFrames) {
+TEST_F(Main_Loop_Test, Frame_Time_Is_The_Counter_Difference_Of_Consecutive_Frames) {
     Scripted_State* state = Push_State();
     state->finish_in_frame = 4;
     counter.readings = {1500, 1750, 3750, 3751, 3751};
@@ -101,7 +101,7 @@ TEST_F(Main_Loop_Test, FrameTimeIsTheCounterDifferenceOfConsecutiveFrames) {
     EXPECT_EQ(counter.next, 5u);
 }
 
-TEST_F(Main_Loop_Test, QuitEndsTheLoopAfterFinishingThatFrame) {
+TEST_F(Main_Loop_Test, Quit_Ends_The_Loop_After_Finishing_That_Frame) {
     Scripted_State* state = Push_State();
     state->quit_in_frame = 2;  // the window is closed during the second frame
     counter.readings = {10, 20, 30, 40};
@@ -118,7 +118,7 @@ TEST_F(Main_Loop_Test, QuitEndsTheLoopAfterFinishingThatFrame) {
     EXPECT_EQ(stack.Top(), state);
 }
 
-TEST_F(Main_Loop_Test, QuitBeforeTheFirstFrameStillRunsOneFrame) {
+TEST_F(Main_Loop_Test, Quit_Before_The_First_Frame_Still_Runs_One_Frame) {
     Push_State();
     device.Request_Quit();
     counter.readings = {5};
@@ -128,13 +128,13 @@ TEST_F(Main_Loop_Test, QuitBeforeTheFirstFrameStillRunsOneFrame) {
     EXPECT_EQ(device.Pump_Count(), 1);
 }
 
-TEST_F(Main_Loop_Test, EmptyStackEndsAfterOneFrame) {
+TEST_F(Main_Loop_Test, Empty_Stack_Ends_After_One_Frame) {
     counter.readings = {1};
     EXPECT_EQ(Run_Main_Loop(window, stack, context, 0), 1);
     EXPECT_EQ(device.Pump_Count(), 1);
 }
 
-TEST_F(Main_Loop_Test, FailedCounterReadingGivesAZeroFrame) {
+TEST_F(Main_Loop_Test, Failed_Counter_Reading_Gives_A_Zero_Frame) {
     Scripted_State* state = Push_State();
     state->finish_in_frame = 2;
     counter.fail = true;
@@ -148,7 +148,7 @@ std::vector<double> sleeps;
 double Step_Due() { return 0.01; }
 void Record_Sleep(double seconds) { sleeps.push_back(seconds); }
 
-TEST_F(Main_Loop_Test, WithoutAPictureEachFrameSleepsUntilTheNextStepIsDue) {
+TEST_F(Main_Loop_Test, Without_A_Picture_Each_Frame_Sleeps_Until_The_Next_Step_Is_Due) {
     Scripted_State* state = Push_State();
     state->finish_in_frame = 3;
     sleeps.clear();

@@ -34,7 +34,7 @@ protected:
     Orvane::Game_Camera_Object& camera = Orvane::The_Camera_View().camera;
 };
 
-TEST_F(Camera_Test, ZoomClampsAfterSevenInAndFiveOutPresses) {
+TEST_F(Camera_Test, Zoom_Clamps_After_Seven_In_And_Five_Out_Presses) {
     float expected = 1.0f;
     for (int press = 1; press <= 6; ++press) {
         Game_State::Zoom_In();
@@ -52,7 +52,7 @@ TEST_F(Camera_Test, ZoomClampsAfterSevenInAndFiveOutPresses) {
     EXPECT_EQ(Camera_Data().camera_zoom, 0.65f);
 }
 
-TEST_F(Camera_Test, ToggleAlternatesFollowAndOverview) {
+TEST_F(Camera_Test, Toggle_Alternates_Follow_And_Overview) {
     EXPECT_EQ(Camera_Data().camera_mode, Game_State::Camera_Follow);
     Game_State::Toggle_Camera_Mode();
     EXPECT_EQ(Camera_Data().camera_mode, Game_State::Camera_Overview);
@@ -60,7 +60,7 @@ TEST_F(Camera_Test, ToggleAlternatesFollowAndOverview) {
     EXPECT_EQ(Camera_Data().camera_mode, Game_State::Camera_Follow);
 }
 
-TEST_F(Camera_Test, FollowFramesThirtyUnitsAroundTheLanderWithTheBackgroundAround) {
+TEST_F(Camera_Test, Follow_Frames_Thirty_Units_Around_The_Lander_With_The_Background_Around) {
     Focus_Lander_At({310.0f, 319.0f, 0.0f});
     Game_State::Camera_Callback(&camera);
     EXPECT_FLOAT_EQ(camera.FOV_Width, 30.0f);
@@ -94,7 +94,7 @@ TEST_F(Camera_Test, FollowFramesThirtyUnitsAroundTheLanderWithTheBackgroundAroun
     EXPECT_FLOAT_EQ(quad.vertices[0].x, 250.0f);
 }
 
-TEST_F(Camera_Test, OverviewSpansTheRock) {
+TEST_F(Camera_Test, Overview_Spans_The_Rock) {
     Game_State::Terrain_State& terrain = Game_State::Terrain();
     terrain.rock_min_x = 10;
     terrain.rock_max_x = 20;
@@ -118,7 +118,7 @@ TEST_F(Camera_Test, OverviewSpansTheRock) {
     EXPECT_FLOAT_EQ(camera.position.x, 310.0f);
 }
 
-TEST_F(Camera_Test, FollowWithoutALanderLeavesTheCameraAsTheFrameStarted) {
+TEST_F(Camera_Test, Follow_Without_A_Lander_Leaves_The_Camera_As_The_Frame_Started) {
     Orvane::Camera_View& view = Orvane::The_Camera_View();
     camera.FOV_Width = 44.0f;
     camera.FOV_Height = 22.0f;

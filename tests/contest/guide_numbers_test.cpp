@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(Guide_Numbers_Test, EveryNumberMatchesTheHarness) {
+TEST_F(Guide_Numbers_Test, Every_Number_Matches_The_Harness) {
     const Guide guide = Read_Guide(Contest_Test::Read_File(QUARN_GUIDE_FILE));
     ASSERT_FALSE(guide.numbers.empty()) << QUARN_GUIDE_FILE;
 

@@ -40,7 +40,7 @@ protected:
     Orvane::Dynamic_Graphic_Object lander_object;
 };
 
-TEST_F(HUD_Test, SetUpPlacesEveryObjectAndReleaseTakesThemOut) {
+TEST_F(HUD_Test, Set_Up_Places_Every_Object_And_Release_Takes_Them_Out) {
     const Game_State::HUD_Objects& hud = HUD();
     Orvane::SceneSet* arena = Contest_Data().arena_set;
     Orvane::SceneSet* hud_set = Contest_Data().hud_set;
@@ -73,7 +73,7 @@ TEST_F(HUD_Test, SetUpPlacesEveryObjectAndReleaseTakesThemOut) {
     Game_State::Release_HUD(Game_State::HUD());  // twice is harmless
 }
 
-TEST_F(HUD_Test, PoolsKeepTheirCapacityPerStep) {
+TEST_F(HUD_Test, Pools_Keep_Their_Capacity_Per_Step) {
     for (int i = 0; i < 150; ++i)
         Game_State::Draw_Debug_Text(1.0f, 2.0f, 1.0f, false, 0xFFFFFFFFu, "w");
     EXPECT_EQ(HUD().World_Debug_Texts.count, 100);
@@ -98,7 +98,7 @@ TEST_F(HUD_Test, PoolsKeepTheirCapacityPerStep) {
     EXPECT_STREQ(HUD().World_Debug_Texts.texts[0].Get_Text(), "again");
 }
 
-TEST_F(HUD_Test, CoordinateFramesSizesAndColours) {
+TEST_F(HUD_Test, Coordinate_Frames_Sizes_And_Colours) {
     // World lines are given in the pilot frame: y = 500 - world y.
     Game_State::Draw_Debug_Line(0.0f, 0.0f, 100.0f, 0.0f, false, 0x80FF4000u);
     const Orvane::Scene_Vertex* w = HUD().World_Debug_Lines.vertices;
@@ -137,7 +137,7 @@ TEST_F(HUD_Test, CoordinateFramesSizesAndColours) {
     EXPECT_TRUE(t.visible);
 }
 
-TEST_F(HUD_Test, WhatAPilotHandsOverCannotMisleadTheHarness) {
+TEST_F(HUD_Test, What_A_Pilot_Hands_Over_Cannot_Mislead_The_Harness) {
     // The callbacks as a pilot receives them, called with raw flag bytes as a pilot written
     // in any language might pass them.
     using Raw_Text = void (*)(float, float, float, std::uint8_t, std::uint32_t, const char*);
@@ -164,7 +164,7 @@ TEST_F(HUD_Test, WhatAPilotHandsOverCannotMisleadTheHarness) {
     EXPECT_EQ(HUD().Screen_Debug_Texts.count, 3);
 }
 
-TEST_F(HUD_Test, LinesReachTheirShapesOncePerFrame) {
+TEST_F(HUD_Test, Lines_Reach_Their_Shapes_Once_Per_Frame) {
     // Three steps in one frame: only the last step's drawing is shown.
     for (int step = 1; step <= 3; ++step) {
         Game_State::Clear_Debug_Drawing();
@@ -185,7 +185,7 @@ TEST_F(HUD_Test, LinesReachTheirShapesOncePerFrame) {
     EXPECT_FALSE(hud.World_Line_Shape.visible);
 }
 
-TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
+TEST_F(HUD_Test, Goal_Arrow_Hides_When_The_Goal_Is_In_View) {
     const Orvane::Vector3 goal{310.0f, 319.0f, 0.0f};
     Contest_Data().goal_position = goal;
     struct Case {
@@ -227,7 +227,7 @@ TEST_F(HUD_Test, GoalArrowHidesWhenTheGoalIsInView) {
     EXPECT_TRUE(HUD().Fuel_Bar.visible);
 }
 
-TEST_F(HUD_Test, FuelBarShrinksTowardTheLeft) {
+TEST_F(HUD_Test, Fuel_Bar_Shrinks_Toward_The_Left) {
     Focus_Lander_At({0.0f, 0.0f, 0.0f}, 50.0);
     Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(), Game_State::Camera_Follow,
                            Game_State::Camera_Data().camera_zoom);
@@ -243,7 +243,7 @@ TEST_F(HUD_Test, FuelBarShrinksTowardTheLeft) {
     EXPECT_FLOAT_EQ(HUD().Fuel_Bar.Get_Size().x, 0.1024f);
 }
 
-TEST_F(HUD_Test, WithoutALanderTheHudStaysAsItWas) {
+TEST_F(HUD_Test, Without_A_Lander_The_Hud_Stays_As_It_Was) {
     HUD().Fuel_Bar.Set_Visible(false);
     Game_State::Update_HUD(Game_State::HUD(), Game_State::Contest_Data(), Game_State::Camera_Follow,
                            Game_State::Camera_Data().camera_zoom);
@@ -252,7 +252,7 @@ TEST_F(HUD_Test, WithoutALanderTheHudStaysAsItWas) {
     EXPECT_STREQ(HUD().Name_Label.Get_Text(), "00000000");
 }
 
-TEST_F(HUD_Test, NameLabelIsCentredOverTheMeter) {
+TEST_F(HUD_Test, Name_Label_Is_Centred_Over_The_Meter) {
     // A font whose every glyph is a tenth of a 256 x 16 image wide.
     Orvane::Bitmap_Font& font = Orvane::Font();
     font.image_width = 256.0f;

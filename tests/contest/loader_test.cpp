@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(Loader_Test, OnlyCompleteLibrariesWithTheExactSuffixBecomeLanders) {
+TEST_F(Loader_Test, Only_Complete_Libraries_With_The_Exact_Suffix_Become_Landers) {
     Copy_Pilot("complete", "alpha.so");
     Copy_Pilot("complete", "beta.SO");         // upper-case suffix
     Copy_Pilot("missing_export", "gamma.so");  // no Cleanup
@@ -57,7 +57,7 @@ TEST_F(Loader_Test, OnlyCompleteLibrariesWithTheExactSuffixBecomeLanders) {
     EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "Pilot alpha.so");
 }
 
-TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
+TEST_F(Loader_Test, Lander_Objects_Join_The_Arena_And_Leave_It_On_Unload) {
     Copy_Pilot("complete", "a.so");
     Copy_Pilot("complete", "b.so");
     const int animations_before = Orvane::Animations().Live_Count();
@@ -85,7 +85,7 @@ TEST_F(Loader_Test, LanderObjectsJoinTheArenaAndLeaveItOnUnload) {
     EXPECT_EQ(Orvane::Animations().Live_Count(), animations_before);
 }
 
-TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
+TEST_F(Loader_Test, Colours_Focus_And_Cleanup_Across_Two_Maps) {
     Copy_Pilot("complete", "one.so");
     Copy_Pilot("complete", "two.so");
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
@@ -117,7 +117,7 @@ TEST_F(Loader_Test, ColoursFocusAndCleanupAcrossTwoMaps) {
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
 }
 
-TEST_F(Loader_Test, NinePilotsWrapTheColourTable) {
+TEST_F(Loader_Test, Nine_Pilots_Wrap_The_Colour_Table) {
     for (int i = 1; i <= 9; ++i) Copy_Pilot("complete", "p" + std::to_string(i) + ".so");
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     const auto& landers = Contest_Data().landers;
@@ -136,7 +136,7 @@ TEST_F(Loader_Test, NinePilotsWrapTheColourTable) {
     EXPECT_EQ(landers[7].lander->colour.r, 0.3f);
 }
 
-TEST_F(Loader_Test, EveryMapLoadsAFreshLibrary) {
+TEST_F(Loader_Test, Every_Map_Loads_A_Fresh_Library) {
     Copy_Pilot("counter", "counter.so");
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
@@ -145,7 +145,7 @@ TEST_F(Loader_Test, EveryMapLoadsAFreshLibrary) {
                                                      "counter.so init 1"}));
 }
 
-TEST_F(Loader_Test, NamesPilotsHandBackAreBounded) {
+TEST_F(Loader_Test, Names_Pilots_Hand_Back_Are_Bounded) {
     Copy_Pilot("complete", "longname.so");
     Copy_Pilot("complete", "nullname.so");
     const std::string long_file = std::string(252, 'f') + ".so";  // 255 characters: kept whole
@@ -165,7 +165,7 @@ TEST_F(Loader_Test, NamesPilotsHandBackAreBounded) {
     EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "");
 }
 
-TEST_F(Loader_Test, NoPilotsLeaveTheFocusAtZeroAndSpaceChangesNothing) {
+TEST_F(Loader_Test, No_Pilots_Leave_The_Focus_At_Zero_And_Space_Changes_Nothing) {
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
     EXPECT_TRUE(Contest_Data().landers.empty());
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
@@ -174,7 +174,7 @@ TEST_F(Loader_Test, NoPilotsLeaveTheFocusAtZeroAndSpaceChangesNothing) {
     EXPECT_STREQ(Game_State::HUD().Name_Label.Get_Text(), "00000000");
 }
 
-TEST(Harness_Export, SetCallbackFunctionsOnlyStoresThePointers) {
+TEST(Harness_Export, Set_Callback_Functions_Only_Stores_The_Pointers) {
     Quarn_AI::Set_Callback_Functions(Game_State::Pilot_Text_Callback(),
                                      Game_State::Pilot_Line_Callback());
     EXPECT_EQ(Quarn_AI::Stored_Text_Callback(), Game_State::Pilot_Text_Callback());

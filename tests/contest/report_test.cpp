@@ -59,7 +59,7 @@ protected:
     std::vector<Orvane::Dynamic_Graphic_Object*> objects;
 };
 
-TEST_F(Report_Test, ScoreTermsOfTheWorkedExamples) {
+TEST_F(Report_Test, Score_Terms_Of_The_Worked_Examples) {
     struct Case {
         const char* what;
         Vector3 at;
@@ -139,7 +139,7 @@ TEST_F(Report_Test, ScoreTermsOfTheWorkedExamples) {
     }
 }
 
-TEST_F(Report_Test, SlowTickPenaltyAboveTwoHundredFiftyMilliseconds) {
+TEST_F(Report_Test, Slow_Tick_Penalty_Above_Two_Hundred_Fifty_Milliseconds) {
     Lander_Entry lander = Make_Lander("slow.so", Name_Alpha, Start);
     lander.longest_tick = 300;  // 300 ms at 1000 ticks per second
     Game_State::Score_Terms t = Game_State::Score_Lander(lander, Goal, Start);
@@ -162,7 +162,7 @@ TEST_F(Report_Test, SlowTickPenaltyAboveTwoHundredFiftyMilliseconds) {
     EXPECT_NE(fast.find("\tLongest Update Time:\t250.000ms\t\n"), std::string::npos);
 }
 
-TEST_F(Report_Test, MapSectionsByteForByte) {
+TEST_F(Report_Test, Map_Sections_Byte_For_Byte) {
     Lander_Entry landed = Make_Lander("alpha.so", Name_Alpha, Goal);
     landed.state = Game_State::Landed;
     landed.flight_time = 20.0;
@@ -212,7 +212,7 @@ TEST_F(Report_Test, MapSectionsByteForByte) {
     EXPECT_FLOAT_EQ(landers[1].score, -26.65f);
 }
 
-TEST_F(Report_Test, RunningTotalKeysOnTheFileNameAndKeepsTheFirstName) {
+TEST_F(Report_Test, Running_Total_Keys_On_The_File_Name_And_Keeps_The_First_Name) {
     Game_State::Add_To_Running_Total("Beta", "beta.so", 10.0f);
     Game_State::Add_To_Running_Total("Alpha", "alpha.so", 1.5f);
     Game_State::Add_To_Running_Total("Renamed", "beta.so", 2.25f);
@@ -235,7 +235,7 @@ TEST_F(Report_Test, RunningTotalKeysOnTheFileNameAndKeepsTheFirstName) {
     EXPECT_EQ(Game_State::Running_Total()[0].total, 12.25f);
 }
 
-TEST_F(Report_Test, WithoutAReportFileScoresAndTotalsStillCount) {
+TEST_F(Report_Test, Without_A_Report_File_Scores_And_Totals_Still_Count) {
     Lander_Entry lander = Make_Lander("alpha.so", Name_Alpha, Goal);
     lander.fuel = 100.0;
     std::vector<Lander_Entry> landers{lander};

@@ -26,7 +26,7 @@ protected:
     bool entered = false;
 };
 
-TEST_F(Shipped_Pilots_Test, AutopilotLandsOnThePadInEveryMap) {
+TEST_F(Shipped_Pilots_Test, Autopilot_Lands_On_The_Pad_In_Every_Map) {
     Copy_Shipped("autopilot.so");
     scratch.Write("map_list.txt", "3\n17\n-5\n20000\n99\n");
     state.Enter(&renderer);
@@ -50,7 +50,7 @@ TEST_F(Shipped_Pilots_Test, AutopilotLandsOnThePadInEveryMap) {
     EXPECT_EQ(maps, 5);
 }
 
-TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
+TEST_F(Shipped_Pilots_Test, Dropstone_Falls_Hoverfly_Hovers_Autopilot_Draws) {
     Copy_Shipped("autopilot.so");
     Copy_Shipped("dropstone.so");
     Copy_Shipped("hoverfly.so");
@@ -78,7 +78,7 @@ TEST_F(Shipped_Pilots_Test, DropstoneFallsHoverflyHoversAutopilotDraws) {
     EXPECT_TRUE(hud.World_Line_Shape.visible);
 }
 
-TEST_F(Shipped_Pilots_Test, TemplateHoversThenLandsBelowItsStart) {
+TEST_F(Shipped_Pilots_Test, Template_Hovers_Then_Lands_Below_Its_Start) {
     std::filesystem::copy_file(QUARN_TEMPLATE_PILOT, scratch.File("template_pilot.so"));
     scratch.Write("map_list.txt", "3\n17\n-5\n20000\n99\n");
     state.Enter(&renderer);

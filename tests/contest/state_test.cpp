@@ -59,7 +59,7 @@ protected:
     bool entered = false;
 };
 
-TEST_F(State_Test, MapListLines) {
+TEST_F(State_Test, Map_List_Lines) {
     struct Case {
         const char* what;
         std::string file;
@@ -109,7 +109,7 @@ TEST_F(State_Test, MapListLines) {
     EXPECT_EQ(schedule.seeds[255], 255);
 }
 
-TEST_F(State_Test, ContestWithoutPilotsWritesThreeSectionsAndAnEmptyTotal) {
+TEST_F(State_Test, Contest_Without_Pilots_Writes_Three_Sections_And_An_Empty_Total) {
     Enter("42\nrandom\n42\n");
     const int random_seed = Contest_Data().schedule.seeds[1];
     const int frames = Run_To_End(0.1);
@@ -123,7 +123,7 @@ TEST_F(State_Test, ContestWithoutPilotsWritesThreeSectionsAndAnEmptyTotal) {
                              "MAP: 42\n" + Closing + Rule + "RUNNING TOTAL\n" + Rule + Closing);
 }
 
-TEST_F(State_Test, CountdownRunsOnTheLimitedFrameTime) {
+TEST_F(State_Test, Countdown_Runs_On_The_Limited_Frame_Time) {
     Enter("1\n2\n");
     for (int frame = 0; frame < 5; ++frame) state.Update(5.0);  // each counts as 0.5 s
     EXPECT_EQ(Contest_Data().schedule.current, 0);
@@ -134,7 +134,7 @@ TEST_F(State_Test, CountdownRunsOnTheLimitedFrameTime) {
     EXPECT_FALSE(state.finished);
 }
 
-TEST_F(State_Test, SkipScoresTheLandersAsTheyAreAndStartsTheNextMapAtOnce) {
+TEST_F(State_Test, Skip_Scores_The_Landers_As_They_Are_And_Starts_The_Next_Map_At_Once) {
     Copy_Pilot("complete", "alpha.so");
     Enter("42\n42\n");
     auto& landers = Contest_Data().landers;
@@ -167,7 +167,7 @@ TEST_F(State_Test, SkipScoresTheLandersAsTheyAreAndStartsTheNextMapAtOnce) {
     EXPECT_EQ(Pilot_Log().back(), "alpha.so cleanup 0.00");  // Escape: no score for that map
 }
 
-TEST_F(State_Test, EveryMapStartResetsTheLanders) {
+TEST_F(State_Test, Every_Map_Start_Resets_The_Landers) {
     Copy_Pilot("complete", "alpha.so");
     Enter("7\n8\n");
     Game_State::Lander_Entry& flown = Contest_Data().landers[0];
@@ -194,7 +194,7 @@ TEST_F(State_Test, EveryMapStartResetsTheLanders) {
     EXPECT_EQ(Contest_Data().map_end_countdown, 3.0);
 }
 
-TEST_F(State_Test, OperatorKeys) {
+TEST_F(State_Test, Operator_Keys) {
     Copy_Pilot("complete", "a.so");
     Copy_Pilot("complete", "b.so");
     Enter("5\n");
@@ -234,7 +234,7 @@ TEST_F(State_Test, OperatorKeys) {
     EXPECT_TRUE(state.finished);
 }
 
-TEST_F(State_Test, ExitReleasesEverythingEnterCreated) {
+TEST_F(State_Test, Exit_Releases_Everything_Enter_Created) {
     Copy_Pilot("complete", "a.so");
     Copy_Pilot("complete", "b.so");
     device.Start_Recording();
@@ -276,7 +276,7 @@ TEST_F(State_Test, ExitReleasesEverythingEnterCreated) {
     EXPECT_EQ(Game_State::Running_Total().size(), 2u);
 }
 
-TEST_F(State_Test, AReportThatCannotBeCreatedIsSkipped) {
+TEST_F(State_Test, A_Report_That_Cannot_Be_Created_Is_Skipped) {
     std::filesystem::create_directory(scratch.File("results.txt"));  // a directory of that name
     Enter("3\n");
     EXPECT_EQ(Contest_Data().results, nullptr);

@@ -20,7 +20,7 @@ struct Named_Object : GameObject {
     char name;
 };
 
-TEST_F(Camera_Test, RegistryFollowsSetMembershipAndDeletion) {
+TEST_F(Camera_Test, Registry_Follows_Set_Membership_And_Deletion) {
     SceneSet set;
     Game_Camera_Object existing;
     existing.camera_tag = "far";
@@ -50,7 +50,7 @@ TEST_F(Camera_Test, RegistryFollowsSetMembershipAndDeletion) {
     existing.Remove_From_Scene_Set(nullptr);
 }
 
-TEST_F(Camera_Test, ApplyViewMapsTheFieldOfViewIntoTheBox) {
+TEST_F(Camera_Test, Apply_View_Maps_The_Field_Of_View_Into_The_Box) {
     const struct {
         float fov_w, fov_h, aspect;
         float scale_x, scale_y;
@@ -84,7 +84,7 @@ TEST_F(Camera_Test, ApplyViewMapsTheFieldOfViewIntoTheBox) {
     EXPECT_FLOAT_EQ(m.m[0][0], 0.05f);
 }
 
-TEST_F(Camera_Test, FlushDrawsByDescendingDepthWithTheQuicksortsOrderForTies) {
+TEST_F(Camera_Test, Flush_Draws_By_Descending_Depth_With_The_Quicksorts_Order_For_Ties) {
     std::string log;
     Named_Object a(&log, 'a'), b(&log, 'b'), c(&log, 'c'), x(&log, 'x'), y(&log, 'y'), z(&log, 'z');
     const Matrix4 world;
@@ -108,7 +108,7 @@ TEST_F(Camera_Test, FlushDrawsByDescendingDepthWithTheQuicksortsOrderForTies) {
     }
 }
 
-TEST_F(Camera_Test, FrameCallsAndItemStateAtFlush) {
+TEST_F(Camera_Test, Frame_Calls_And_Item_State_At_Flush) {
     std::string log;
     Named_Object early(&log, 'e'), late(&log, 'l');
     device.Start_Recording();
@@ -141,7 +141,7 @@ TEST_F(Camera_Test, FrameCallsAndItemStateAtFlush) {
     EXPECT_EQ(view.early_count, 0);
 }
 
-TEST_F(Camera_Test, The1025thMainItemIsDropped) {
+TEST_F(Camera_Test, The1025th_Main_Item_Is_Dropped) {
     std::string log;
     Named_Object kept(&log, 'k'), dropped(&log, 'd');
     view.Start_Frame();
@@ -165,7 +165,7 @@ void Place_Camera(Game_Camera_Object* camera) {
     camera->FOV_Width = 30;
 }
 
-TEST_F(Camera_Test, RenderScenePlacesTheCamera) {
+TEST_F(Camera_Test, Render_Scene_Places_The_Camera) {
     // Without callback or target: the camera stays at the origin with a 640 x 400 view.
     view.camera.position = {5, 5, 5};
     view.camera.FOV_Width = 1;
@@ -197,7 +197,7 @@ TEST_F(Camera_Test, RenderScenePlacesTheCamera) {
 
 void Keep_Camera(Game_Camera_Object*) {}
 
-TEST_F(Camera_Test, BlendingCompoundsOverEffectsAndFrames) {
+TEST_F(Camera_Test, Blending_Compounds_Over_Effects_And_Frames) {
     SceneManager manager;  // world space: blends before applying the view
     Game_Camera_Object far_camera, near_camera;
     far_camera.camera_tag = "far";

@@ -13,7 +13,7 @@ using namespace Orvane;
 
 Collision_Line Line(float x1, float y1, float x2, float y2) { return {x1, y1, 0, x2, y2, 0}; }
 
-TEST(Collision_Test, WorkedExampleAndReversedLine) {
+TEST(Collision_Test, Worked_Example_And_Reversed_Line) {
     Collision_Line_Component lines;
     lines.Add_Line(Line(305, 319, 315, 319));
     const Collision_Line segment = Line(310, 310, 310, 330);
@@ -44,7 +44,7 @@ TEST(Collision_Test, WorkedExampleAndReversedLine) {
     EXPECT_TRUE(reversed.Find_First_Hit(segment, nullptr, nullptr, nullptr));  // outputs optional
 }
 
-TEST(Collision_Test, CrossingBoundaries) {
+TEST(Collision_Test, Crossing_Boundaries) {
     const Collision_Line line = Line(0, 0, 10, 0);
     const struct {
         const char* what;
@@ -75,7 +75,7 @@ TEST(Collision_Test, CrossingBoundaries) {
     EXPECT_FALSE(point.Find_First_Hit(Line(5, -5, 5, 5), nullptr, nullptr, nullptr));
 }
 
-TEST(Collision_Test, CastRayKeepsLineOrderAndStopsAtTheLimit) {
+TEST(Collision_Test, Cast_Ray_Keeps_Line_Order_And_Stops_At_The_Limit) {
     Collision_Line_Component lines;
     // Twelve horizontal lines crossed by the vertical segment, added bottom-up so that the
     // line order differs from the order along the segment.
@@ -99,7 +99,7 @@ TEST(Collision_Test, CastRayKeepsLineOrderAndStopsAtTheLimit) {
     }
 }
 
-TEST(Collision_Test, FindFirstHitTakesTheNearestAndTheEarliestOnTies) {
+TEST(Collision_Test, Find_First_Hit_Takes_The_Nearest_And_The_Earliest_On_Ties) {
     Collision_Line_Component lines;
     lines.Add_Line(Line(-1, 8, 1, 8));  // t = 0.8
     lines.Add_Line(Line(-1, 4, 1, 4));  // t = 0.4, first at that t
@@ -124,7 +124,7 @@ TEST(Collision_Test, FindFirstHitTakesTheNearestAndTheEarliestOnTies) {
     EXPECT_FLOAT_EQ(contact.contact_point.x, 7);
 }
 
-TEST(Collision_Test, BoundsWidenAndResetKeepsTheLines) {
+TEST(Collision_Test, Bounds_Widen_And_Reset_Keeps_The_Lines) {
     Collision_Line_Component lines;
     lines.Add_Line({3, 4, 9, 1, 6, 2});
     EXPECT_FLOAT_EQ(lines.bounds_min.x, 1);
@@ -146,7 +146,7 @@ TEST(Collision_Test, BoundsWidenAndResetKeepsTheLines) {
     EXPECT_FLOAT_EQ(lines.bounds_max.x, 6);
 }
 
-TEST(Collision_Test, ComponentsRegisterWithTheSetsOfTheirOwner) {
+TEST(Collision_Test, Components_Register_With_The_Sets_Of_Their_Owner) {
     SceneSet set;
     GameObject early, late;
     early.Add_To_Scene_Set(&set);

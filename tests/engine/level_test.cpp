@@ -70,7 +70,7 @@ private:
     fs::path previous_;
 };
 
-TEST_F(Level_Test, SampleLevelLoadsEveryElementAndLinks) {
+TEST_F(Level_Test, Sample_Level_Loads_Every_Element_And_Links) {
     SceneSet* set = Load(Fixture_Path("sample_level.xml"));
     EXPECT_TRUE(Pending_Level().objects.empty());
     EXPECT_TRUE(Pending_Level().faces.empty());
@@ -163,7 +163,7 @@ TEST_F(Level_Test, SampleLevelLoadsEveryElementAndLinks) {
     EXPECT_NEAR(drawn.y, expected.y, 1e-6f);
 }
 
-TEST_F(Level_Test, FormatEdgeCases) {
+TEST_F(Level_Test, Format_Edge_Cases) {
     scratch.Write("root.xml",
                   "<GAME_OBJECT tag='alone'><Loc x='12abc' y='abc' z='1.5e0'/></GAME_OBJECT>");
     SceneSet* set = Load(scratch.File("root.xml"));
@@ -203,7 +203,7 @@ TEST_F(Level_Test, FormatEdgeCases) {
     EXPECT_EQ(guard->active_triggers.size(), 1u);
 }
 
-TEST_F(Level_Test, IncompleteAndUnknownContentLoadsWhatItCan) {
+TEST_F(Level_Test, Incomplete_And_Unknown_Content_Loads_What_It_Can) {
     SceneSet* set = Load(Fixture_Path("broken_level.xml"));
     // "never_created" (inside an unlisted element) and "nested_not_created" (inside an
     // object element) are not created.
@@ -227,7 +227,7 @@ TEST_F(Level_Test, IncompleteAndUnknownContentLoadsWhatItCan) {
     EXPECT_FLOAT_EQ(walker->position.y, 0);
 }
 
-TEST_F(Level_Test, MalformedFilesLeaveTheSetAsItWas) {
+TEST_F(Level_Test, Malformed_Files_Leave_The_Set_As_It_Was) {
     const std::string sample = Read_File(Fixture_Path("sample_level.xml"));
     ASSERT_GT(sample.size(), 2000u);
     const struct {

@@ -34,7 +34,7 @@ struct Probe_Component : Base_Component {
     std::vector<SceneSet*> added, removed;
 };
 
-TEST_F(Objects_Test, ConstructionAndResetDefaults) {
+TEST_F(Objects_Test, Construction_And_Reset_Defaults) {
     GameObject object;
     Expect_Vector(object.size, 1, 1, 1);
     Expect_Vector(object.scale, 1, 1, 1);
@@ -56,7 +56,7 @@ TEST_F(Objects_Test, ConstructionAndResetDefaults) {
     EXPECT_EQ(deleted, 1);
 }
 
-TEST_F(Objects_Test, AddedTwiceRemovedOnceForAll) {
+TEST_F(Objects_Test, Added_Twice_Removed_Once_For_All) {
     SceneSet set, other;
     Dynamic_Graphic_Object sprite;
     Static_Graphic_Object quad;
@@ -89,7 +89,7 @@ TEST_F(Objects_Test, AddedTwiceRemovedOnceForAll) {
     EXPECT_TRUE(plain.scene_sets.empty());
 }
 
-TEST_F(Objects_Test, DeletedObjectNeverStaysInASet) {
+TEST_F(Objects_Test, Deleted_Object_Never_Stays_In_A_Set) {
     SceneSet set;
     auto* sprite = new Dynamic_Graphic_Object;
     sprite->tag = "platform";
@@ -108,7 +108,7 @@ TEST_F(Objects_Test, DeletedObjectNeverStaysInASet) {
     EXPECT_TRUE(set.collision_components.empty());
 }
 
-TEST_F(Objects_Test, ComponentsAreAnnouncedAndFoundInAttachOrder) {
+TEST_F(Objects_Test, Components_Are_Announced_And_Found_In_Attach_Order) {
     SceneSet first, second;
     GameObject object;
     object.Add_To_Scene_Set(&first);
@@ -129,7 +129,7 @@ TEST_F(Objects_Test, ComponentsAreAnnouncedAndFoundInAttachOrder) {
     object.Reset();
 }
 
-TEST_F(Objects_Test, StaticSpriteSizeScaleAndTextureRules) {
+TEST_F(Objects_Test, Static_Sprite_Size_Scale_And_Texture_Rules) {
     const int texture = Textures().Load_Texture(Png("quad.png", 64, 32).c_str());
     Static_Graphic_Object sprite;
     sprite.Set_Texture(texture);
@@ -162,7 +162,7 @@ TEST_F(Objects_Test, StaticSpriteSizeScaleAndTextureRules) {
     Expect_Vector(sprite.texture_size, 64, 32, 0);
 }
 
-TEST_F(Objects_Test, ReadsAttributesAndElements) {
+TEST_F(Objects_Test, Reads_Attributes_And_Elements) {
     const std::string png = Png("tile.png", 32, 16);
     TiXmlDocument document;
     const std::string xml = "<STATIC_GRAPHIC tag='rock' Graphic_Filename='" + png +
@@ -202,7 +202,7 @@ TEST_F(Objects_Test, ReadsAttributesAndElements) {
     EXPECT_FALSE(dynamic.Load_Element(&text));
 }
 
-TEST_F(Objects_Test, DynamicSpriteRenderAppliesParallaxAndVisibility) {
+TEST_F(Objects_Test, Dynamic_Sprite_Render_Applies_Parallax_And_Visibility) {
     struct Case {
         Vector3 parallax;
         float expected_x;
@@ -256,7 +256,7 @@ TEST_F(Objects_Test, DynamicSpriteRenderAppliesParallaxAndVisibility) {
     EXPECT_TRUE(tinted.has_colour);
 }
 
-TEST_F(Objects_Test, StaticSpriteDrawsItsQuadAtPositionAndSize) {
+TEST_F(Objects_Test, Static_Sprite_Draws_Its_Quad_At_Position_And_Size) {
     device.Start_Recording();
     Static_Graphic_Object sprite;
     sprite.position = {10, 20, 0.3f};

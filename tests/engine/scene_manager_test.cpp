@@ -47,7 +47,7 @@ SceneSet* New_Set(float z) {
     return set;
 }
 
-TEST_F(Scene_Test, SetsAreKeptInDescendingOffsetZ) {
+TEST_F(Scene_Test, Sets_Are_Kept_In_Descending_Offset_Z) {
     SceneManager manager;
     SceneSet* a = New_Set(0);
     SceneSet* b = New_Set(-5);
@@ -72,7 +72,7 @@ TEST_F(Scene_Test, SetsAreKeptInDescendingOffsetZ) {
     EXPECT_EQ(std::strlen(manager.Create_Scene_Set(nullptr, long_name.c_str())->name), 127u);
 }
 
-TEST_F(Scene_Test, ViewBox) {
+TEST_F(Scene_Test, View_Box) {
     SceneManager manager;
     EXPECT_FLOAT_EQ(manager.view_box_max.x, 1);
     EXPECT_FLOAT_EQ(manager.aspect, 1);
@@ -89,7 +89,7 @@ TEST_F(Scene_Test, ViewBox) {
     EXPECT_FLOAT_EQ(manager.view_box_max.y, 0.75f);
 }
 
-TEST_F(Scene_Test, UpdateReachesObjectsAppendedDuringTheWalkAndOnlyActiveSets) {
+TEST_F(Scene_Test, Update_Reaches_Objects_Appended_During_The_Walk_And_Only_Active_Sets) {
     std::vector<std::string> log;
     SceneManager manager;
     SceneSet* set = manager.Create_Scene_Set(nullptr, "s");
@@ -109,7 +109,7 @@ TEST_F(Scene_Test, UpdateReachesObjectsAppendedDuringTheWalkAndOnlyActiveSets) {
 
 // Objects without an Update of their own drop out of the walk after their first (empty) call,
 // and the walk still runs as the plain loop over the positions when an Update changes the list.
-TEST_F(Scene_Test, UpdateLeavesOutObjectsWithoutAnUpdateAndStillWalksAsThePlainLoop) {
+TEST_F(Scene_Test, Update_Leaves_Out_Objects_Without_An_Update_And_Still_Walks_As_The_Plain_Loop) {
     std::vector<std::string> log;
     SceneManager manager;
     SceneSet* set = manager.Create_Scene_Set(nullptr, "s");
@@ -139,7 +139,7 @@ TEST_F(Scene_Test, UpdateLeavesOutObjectsWithoutAnUpdateAndStillWalksAsThePlainL
     manager.Destroy_Scene_Sets();
 }
 
-TEST_F(Scene_Test, RenderOrderBrightnessAndTint) {
+TEST_F(Scene_Test, Render_Order_Brightness_And_Tint) {
     const int texture = Textures().Load_Texture(Png("t.png", 4, 4).c_str());
     SceneManager manager;
     manager.brightness = 0.5f;
@@ -192,7 +192,7 @@ TEST_F(Scene_Test, RenderOrderBrightnessAndTint) {
     manager.Destroy_Scene_Sets();
 }
 
-TEST_F(Scene_Test, ScreenSpaceManagerUsesTheIdentityAndNoCamera) {
+TEST_F(Scene_Test, Screen_Space_Manager_Uses_The_Identity_And_No_Camera) {
     SceneManager manager;
     manager.screen_space = true;
     SceneSet* set = manager.Create_Scene_Set(nullptr, "hud");
@@ -210,7 +210,7 @@ TEST_F(Scene_Test, ScreenSpaceManagerUsesTheIdentityAndNoCamera) {
     EXPECT_FLOAT_EQ(view.camera.position.x, 50);  // the camera is neither blended nor applied
 }
 
-TEST_F(Scene_Test, DestroyingASetDeletesEachOwnedThingOnce) {
+TEST_F(Scene_Test, Destroying_A_Set_Deletes_Each_Owned_Thing_Once) {
     SceneManager manager;
     SceneSet* set = manager.Create_Scene_Set(nullptr, "s");
     auto* object = new Static_Graphic_Object;
@@ -228,7 +228,7 @@ TEST_F(Scene_Test, DestroyingASetDeletesEachOwnedThingOnce) {
     EXPECT_TRUE(Camera_Registry().empty());  // its deleted camera left the registry
 }
 
-TEST_F(Scene_Test, SpatialQueryYieldsEveryRootObjectAndSkipsDisjointNodes) {
+TEST_F(Scene_Test, Spatial_Query_Yields_Every_Root_Object_And_Skips_Disjoint_Nodes) {
     SceneSet set;
     std::vector<Static_Graphic_Object> sprites(3);
     for (int i = 0; i < 3; ++i) {
@@ -265,7 +265,7 @@ TEST_F(Scene_Test, SpatialQueryYieldsEveryRootObjectAndSkipsDisjointNodes) {
     for (auto& s : sprites) s.Reset();
 }
 
-TEST_F(Scene_Test, IteratorsWalkEverySetOfEveryRegisteredManager) {
+TEST_F(Scene_Test, Iterators_Walk_Every_Set_Of_Every_Registered_Manager) {
     // Nothing registered: done at once.
     Dynamic_Graphic_Iterator it;
     it.First(false);

@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(Text_Shape_Test, SetTextReusesTheBufferOnlyForTheSameLength) {
+TEST_F(Text_Shape_Test, Set_Text_Reuses_The_Buffer_Only_For_The_Same_Length) {
     Text_Graphic_Object text;
     EXPECT_EQ(text.Get_Text(), nullptr);
     EXPECT_EQ(text.Text_Length(), -1);
@@ -49,7 +49,7 @@ TEST_F(Text_Shape_Test, SetTextReusesTheBufferOnlyForTheSameLength) {
     EXPECT_STREQ(text.Get_Text(), "");
 }
 
-TEST_F(Text_Shape_Test, SizeGivesTheWidthRatioAndScaleOnlyTheSize) {
+TEST_F(Text_Shape_Test, Size_Gives_The_Width_Ratio_And_Scale_Only_The_Size) {
     Text_Graphic_Object text;
     text.Set_Size(1, 2, 1);
     EXPECT_FLOAT_EQ(text.width_ratio, 0.5f);
@@ -72,7 +72,7 @@ TEST_F(Text_Shape_Test, SizeGivesTheWidthRatioAndScaleOnlyTheSize) {
     EXPECT_FLOAT_EQ(text.parallax.x, 0);
 }
 
-TEST_F(Text_Shape_Test, TextRendersWithItsColourAndDrawsInItsBand) {
+TEST_F(Text_Shape_Test, Text_Renders_With_Its_Colour_And_Draws_In_Its_Band) {
     Set_Up_Font();
     Text_Graphic_Object text;
     text.Set_Text("A");
@@ -113,7 +113,7 @@ TEST_F(Text_Shape_Test, TextRendersWithItsColourAndDrawsInItsBand) {
     EXPECT_FLOAT_EQ(empty.Measure_Width(renderer), 0);
 }
 
-TEST_F(Text_Shape_Test, TextJoinsTheUnculledList) {
+TEST_F(Text_Shape_Test, Text_Joins_The_Unculled_List) {
     SceneSet set;
     Text_Graphic_Object text;
     text.Add_To_Scene_Set(&set);
@@ -124,7 +124,7 @@ TEST_F(Text_Shape_Test, TextJoinsTheUnculledList) {
     EXPECT_TRUE(set.objects.empty());
 }
 
-TEST_F(Text_Shape_Test, VertexShapeTextureAndDrawing) {
+TEST_F(Text_Shape_Test, Vertex_Shape_Texture_And_Drawing) {
     const int texture = Textures().Load_Texture(Png("dirt.png", 16, 8).c_str());
     Vertex_Shape_Object shape;
     EXPECT_EQ(shape.vertex_list.kind, Primitive_Triangle_Strip);

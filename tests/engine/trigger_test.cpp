@@ -71,7 +71,7 @@ struct Recording_Effect : TriggerEffect_AbstractParent {
     std::vector<float>* applied;
 };
 
-TEST_F(Trigger_Test, EvaluateBlendsTheCornerWeights) {
+TEST_F(Trigger_Test, Evaluate_Blends_The_Corner_Weights) {
     Trigger_Object* trigger = Mapped_Trigger(0, 1, 0);
     EXPECT_EQ(trigger->mappings[0].face, face);  // bound by WalkMeshFace_Temp_ID
     std::vector<float> applied;
@@ -97,7 +97,7 @@ TEST_F(Trigger_Test, EvaluateBlendsTheCornerWeights) {
     EXPECT_EQ(applied.size(), 1u);
 }
 
-TEST_F(Trigger_Test, CameraEffectsJoinAndLeaveTheActiveList) {
+TEST_F(Trigger_Test, Camera_Effects_Join_And_Leave_The_Active_List) {
     TriggerEffect_Camera first, second;
     first.Apply(0.5f, nullptr);
     first.Apply(0.7f, nullptr);  // twice: listed once, the latest weight kept
@@ -118,7 +118,7 @@ TEST_F(Trigger_Test, CameraEffectsJoinAndLeaveTheActiveList) {
     EXPECT_TRUE(Active_Camera_Effects().empty());
 }
 
-TEST_F(Trigger_Test, MovingPlatformAttachments) {
+TEST_F(Trigger_Test, Moving_Platform_Attachments) {
     Dynamic_Graphic_Object lift;
     lift.tag = "lift";
     lift.Add_To_Scene_Set(set);
@@ -171,7 +171,7 @@ TEST_F(Trigger_Test, MovingPlatformAttachments) {
     EXPECT_EQ(guard.attachment, nullptr);
 }
 
-TEST_F(Trigger_Test, EvaluateTriggersEntersAndLeaves) {
+TEST_F(Trigger_Test, Evaluate_Triggers_Enters_And_Leaves) {
     Trigger_Object* trigger = Mapped_Trigger(0, 1, 0);
     auto* camera = new TriggerEffect_Camera;
     camera->camera_tag = "closeup";
@@ -200,7 +200,7 @@ TEST_F(Trigger_Test, EvaluateTriggersEntersAndLeaves) {
     EXPECT_TRUE(guard.active_triggers.empty());
 }
 
-TEST_F(Trigger_Test, TriggerAndPathReadTheirElements) {
+TEST_F(Trigger_Test, Trigger_And_Path_Read_Their_Elements) {
     TiXmlDocument document;
     document.Parse(
         "<TRIGGER tag='zone'>"
@@ -247,7 +247,7 @@ TEST_F(Trigger_Test, TriggerAndPathReadTheirElements) {
     EXPECT_TRUE(path.points.empty());
 }
 
-TEST_F(Trigger_Test, InteractableStandsOnTheMeshAndRendersWithItsAttachment) {
+TEST_F(Trigger_Test, Interactable_Stands_On_The_Mesh_And_Renders_With_Its_Attachment) {
     Trigger_Object* trigger = Mapped_Trigger(0, 1, 0);
     auto* platform = new TriggerEffect_MovingPlatform;
     platform->dynamic_tag = "lift";

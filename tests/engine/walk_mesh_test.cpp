@@ -43,7 +43,7 @@ protected:
     SceneSet* set = nullptr;
 };
 
-TEST_F(Walk_Mesh_Test, InsideOutsideAndWeights) {
+TEST_F(Walk_Mesh_Test, Inside_Outside_And_Weights) {
     WalkMeshFace* face = Example_Face();
     ASSERT_TRUE(face->Is_Searchable());
     const struct {
@@ -81,7 +81,7 @@ TEST_F(Walk_Mesh_Test, InsideOutsideAndWeights) {
     EXPECT_FALSE(on_flat.weights_valid);
 }
 
-TEST_F(Walk_Mesh_Test, ClosestPointOnSegment) {
+TEST_F(Walk_Mesh_Test, Closest_Point_On_Segment) {
     const Vector3 a{0, 0, 1}, b{0, 10, 3};
     Vector3 p = Closest_Point_On_Segment(a, b, {-5, 5, 0}, true);
     EXPECT_FLOAT_EQ(p.x, 0);
@@ -99,7 +99,7 @@ TEST_F(Walk_Mesh_Test, ClosestPointOnSegment) {
     EXPECT_FLOAT_EQ(p.z, 4);
 }
 
-TEST_F(Walk_Mesh_Test, SearchFindsTheFaceOrTheNearestEdge) {
+TEST_F(Walk_Mesh_Test, Search_Finds_The_Face_Or_The_Nearest_Edge) {
     // No registered faces: an empty location.
     Walk_Location none = Find_Walk_Location({1, 1, 0});
     EXPECT_EQ(none.face, nullptr);
@@ -126,7 +126,7 @@ TEST_F(Walk_Mesh_Test, SearchFindsTheFaceOrTheNearestEdge) {
     EXPECT_EQ(Find_Walk_Location({102, 103, 0}).face, face);
 }
 
-TEST_F(Walk_Mesh_Test, TiesGoToTheFaceFoundFirst) {
+TEST_F(Walk_Mesh_Test, Ties_Go_To_The_Face_Found_First) {
     WalkMeshFace* first = Example_Face();
     // A second set of the same manager holds a triangle whose edge A-B lies at x = -20 ...
     SceneSet* later = manager.Create_Scene_Set(nullptr, "later");
@@ -140,7 +140,7 @@ TEST_F(Walk_Mesh_Test, TiesGoToTheFaceFoundFirst) {
     EXPECT_EQ(Find_Walk_Location({-11, 5, 0}).face, second);
 }
 
-TEST_F(Walk_Mesh_Test, UnresolvedCornersAreNeverSearched) {
+TEST_F(Walk_Mesh_Test, Unresolved_Corners_Are_Never_Searched) {
     WalkMeshFace* face = Example_Face();
     // A face naming a missing point resolves that corner to null and is skipped.
     WalkMeshFace* broken = Face(set, 20, 1, 2, 77);

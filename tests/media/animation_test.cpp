@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(Animation_Test, TheReaderVisitsEveryElementWhereverItStands) {
+TEST_F(Animation_Test, The_Reader_Visits_Every_Element_Wherever_It_Stands) {
     const std::int32_t id = Animations().Load_Animation(Fixture("reader.ani").c_str());
     const Animation* a = Animations().Get_Animation(id);
     ASSERT_NE(a, nullptr);
@@ -88,7 +88,7 @@ TEST_F(Animation_Test, TheReaderVisitsEveryElementWhereverItStands) {
     EXPECT_EQ(e.maximum_range.y, 0.0f);  // the range before any event was ignored
 }
 
-TEST_F(Animation_Test, FilesAreSharedByNameAndBrokenOnesCached) {
+TEST_F(Animation_Test, Files_Are_Shared_By_Name_And_Broken_Ones_Cached) {
     const std::string loop = Fixture("loop_return.ani");
     const std::int32_t a = Animations().Load_Animation(loop.c_str());
     EXPECT_EQ(Animations().Load_Animation(loop.c_str()), a);
@@ -118,7 +118,7 @@ TEST_F(Animation_Test, FilesAreSharedByNameAndBrokenOnesCached) {
     }
 }
 
-TEST_F(Animation_Test, TheLastReleaseReleasesTheFrameTexturesOncePerFrame) {
+TEST_F(Animation_Test, The_Last_Release_Releases_The_Frame_Textures_Once_Per_Frame) {
     Animation_Player first, second;
     const std::int32_t id = first.Add_Animation(Fixture("loop_return.ani").c_str(), "fire");
     second.Add_Animation(Fixture("loop_return.ani").c_str(), "fire");
@@ -137,7 +137,7 @@ TEST_F(Animation_Test, TheLastReleaseReleasesTheFrameTexturesOncePerFrame) {
     EXPECT_EQ(Textures().Live_Count(), 0);
 }
 
-TEST_F(Animation_Test, PlaybackWrapsToTheReturnFrameAndCarriesTheTime) {
+TEST_F(Animation_Test, Playback_Wraps_To_The_Return_Frame_And_Carries_The_Time) {
     Animation_Player player;
     Play_Fixture(player, "loop_return.ani");
 
@@ -158,7 +158,7 @@ TEST_F(Animation_Test, PlaybackWrapsToTheReturnFrameAndCarriesTheTime) {
     EXPECT_EQ(player.visual_offset.x, 10.0f);
 }
 
-TEST_F(Animation_Test, EventsFireInFileOrderBeforeTheFramesMove) {
+TEST_F(Animation_Test, Events_Fire_In_File_Order_Before_The_Frames_Move) {
     Animation_Player player;
     Event_Recorder owner;
     player.owner = &owner;
@@ -204,7 +204,7 @@ TEST_F(Animation_Test, EventsFireInFileOrderBeforeTheFramesMove) {
     EXPECT_EQ(player.animation, -1);
 }
 
-TEST_F(Animation_Test, SamplingCopiesBlendsOrHolds) {
+TEST_F(Animation_Test, Sampling_Copies_Blends_Or_Holds) {
     Animation_Player player;
     Play_Fixture(player, "linear.ani");
     player.Advance(0.05f);  // halfway through a Linear frame toward a Hold frame
@@ -224,7 +224,7 @@ TEST_F(Animation_Test, SamplingCopiesBlendsOrHolds) {
     EXPECT_NEAR(player.visual_offset.x, 2.5f, 1e-4f);
 }
 
-TEST_F(Animation_Test, PlayOnceAndTheReturnFramesLeftOpen) {
+TEST_F(Animation_Test, Play_Once_And_The_Return_Frames_Left_Open) {
     // Return frame = frame count: the last frame is Linear without a next frame and holds its
     // own values; then the animation ends and the values stay.
     {
@@ -273,7 +273,7 @@ TEST_F(Animation_Test, PlayOnceAndTheReturnFramesLeftOpen) {
     }
 }
 
-TEST_F(Animation_Test, PlayChoosesByTagAndRestartsOnlyWhenAsked) {
+TEST_F(Animation_Test, Play_Chooses_By_Tag_And_Restarts_Only_When_Asked) {
     Animation_Player player;
     EXPECT_FALSE(player.Play("idle", true));  // empty set
 
@@ -308,7 +308,7 @@ TEST_F(Animation_Test, PlayChoosesByTagAndRestartsOnlyWhenAsked) {
     player.Clear();
 }
 
-TEST_F(Animation_Test, SetEntriesComeFromLevelElements) {
+TEST_F(Animation_Test, Set_Entries_Come_From_Level_Elements) {
     const std::string xml =
         "<DYNAMIC_GRAPHIC><!-- note --><anim_set_entry tag=\"idle\" filename=\"" +
         Fixture("loop_return.ani") + "\"/><anim_set_entry filename=\"" + Fixture("events.ani") +
@@ -332,7 +332,7 @@ TEST_F(Animation_Test, SetEntriesComeFromLevelElements) {
     player.Clear();
 }
 
-TEST_F(Animation_Test, LongTagsAreKeptToTheirFirst127Characters) {
+TEST_F(Animation_Test, Long_Tags_Are_Kept_To_Their_First127_Characters) {
     Animation_Player player;
     const std::string tag(200, 't');
     player.Add_Animation(Fixture("events.ani").c_str(), tag.c_str());
@@ -361,7 +361,7 @@ protected:
     Temp_Dir dir;
 };
 
-TEST_F(Animation_Draw_Test, DrawPlacesTheAnchorOnTheObjectAndMirrorsNegativeScales) {
+TEST_F(Animation_Draw_Test, Draw_Places_The_Anchor_On_The_Object_And_Mirrors_Negative_Scales) {
     const std::string file =
         Write_Animation("pose.ani",
                         "<Frame Filename=\"IMAGE\"><Anchor_Offset x=\"16\" y=\"8\" z=\"0.5\"/>"
@@ -405,7 +405,7 @@ TEST_F(Animation_Draw_Test, DrawPlacesTheAnchorOnTheObjectAndMirrorsNegativeScal
     EXPECT_EQ(Last_Draw().scene_vertices[0].u, 0.0f);  // positive x scale: not mirrored
 }
 
-TEST_F(Animation_Draw_Test, AlphaIsAppliedOnlyWhenSomeFrameAsksForIt) {
+TEST_F(Animation_Draw_Test, Alpha_Is_Applied_Only_When_Some_Frame_Asks_For_It) {
     const std::string faded = Write_Animation(
         "faded.ani", "<Frame Filename=\"IMAGE\" Alpha=\"0.5\"/><Frame Filename=\"IMAGE\"/>");
     const std::string opaque = Write_Animation(
@@ -432,7 +432,7 @@ TEST_F(Animation_Draw_Test, AlphaIsAppliedOnlyWhenSomeFrameAsksForIt) {
     renderer.Pop_Colour();
 }
 
-TEST_F(Animation_Draw_Test, NothingPlayingDrawsAQuadOfNoSize) {
+TEST_F(Animation_Draw_Test, Nothing_Playing_Draws_A_Quad_Of_No_Size) {
     Animation_Player player;
     device.Start_Recording();
     player.Draw(renderer);

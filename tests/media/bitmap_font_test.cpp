@@ -48,7 +48,7 @@ protected:
 const float Step = 0.3f * 64.0f;  // advance of every glyph at height 16, ratio 1
 const float Width = 16.0f;        // drawn width of ' ', '!' and '"'
 
-TEST_F(Bitmap_Font_Test, LoadsTheRecordsAndTheImageSize) {
+TEST_F(Bitmap_Font_Test, Loads_The_Records_And_The_Image_Size) {
     Load(Four_Glyphs);
     EXPECT_EQ(Font().first_character, 32);
     EXPECT_EQ(Font().last_character, 35);
@@ -59,14 +59,14 @@ TEST_F(Bitmap_Font_Test, LoadsTheRecordsAndTheImageSize) {
     EXPECT_NE(Textures().Get_Texture(Font().texture), nullptr);
 }
 
-TEST_F(Bitmap_Font_Test, APartialRecordIsNeitherCountedNorStored) {
+TEST_F(Bitmap_Font_Test, A_Partial_Record_Is_Neither_Counted_Nor_Stored) {
     Load(Four_Glyphs, true, 5);
     EXPECT_EQ(Font().last_character, 35);
     EXPECT_EQ(Font().glyphs[36].left, 0.0f);
     EXPECT_EQ(Font().glyphs[36].advance, 0.0f);
 }
 
-TEST_F(Bitmap_Font_Test, TheLastCharacterContributesItsDrawnWidth) {
+TEST_F(Bitmap_Font_Test, The_Last_Character_Contributes_Its_Drawn_Width) {
     Load(Four_Glyphs);
     const struct {
         const char* text;
@@ -91,7 +91,7 @@ TEST_F(Bitmap_Font_Test, TheLastCharacterContributesItsDrawnWidth) {
     }
 }
 
-TEST_F(Bitmap_Font_Test, HeightAndRatioScaleEveryWidth) {
+TEST_F(Bitmap_Font_Test, Height_And_Ratio_Scale_Every_Width) {
     Load(Four_Glyphs);
     const float base = renderer.Text_Width("! \"", 16.0f, 1.0f);
     EXPECT_FLOAT_EQ(renderer.Text_Width("! \"", 32.0f, 1.0f), 2.0f * base);
@@ -107,7 +107,7 @@ TEST_F(Bitmap_Font_Test, HeightAndRatioScaleEveryWidth) {
     EXPECT_FLOAT_EQ(v[2].y - v[0].y, 16.0f);
 }
 
-TEST_F(Bitmap_Font_Test, DrawTextLaysGlyphsOnTheBaselineAndReturnsTheMeasuredWidth) {
+TEST_F(Bitmap_Font_Test, Draw_Text_Lays_Glyphs_On_The_Baseline_And_Returns_The_Measured_Width) {
     Load(Four_Glyphs);
     device.Start_Recording();
     renderer.Push_Colour(0.0f, 1.0f, 0.0f, 1.0f);
@@ -140,7 +140,7 @@ TEST_F(Bitmap_Font_Test, DrawTextLaysGlyphsOnTheBaselineAndReturnsTheMeasuredWid
     }
 }
 
-TEST_F(Bitmap_Font_Test, MissingFilesDrawAndMeasureNothing) {
+TEST_F(Bitmap_Font_Test, Missing_Files_Draw_And_Measure_Nothing) {
     // No glyph file: no character is drawable.
     Media_Test::Write_Png(dir.File("font.png"), 64, 16);
     Load_Font(dir.File("font").c_str());

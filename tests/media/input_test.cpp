@@ -27,7 +27,7 @@ protected:
     Platform::Scripted_Input_Device device;
 };
 
-TEST_F(Input_Test, NothingIsDownBeforeStartUp) {
+TEST_F(Input_Test, Nothing_Is_Down_Before_Start_Up) {
     device.Set_Key(Key_Space, true);
     EXPECT_FALSE(Key_Down(Key_Space));
     EXPECT_FALSE(Key_Pressed(Key_Space));
@@ -37,7 +37,7 @@ TEST_F(Input_Test, NothingIsDownBeforeStartUp) {
     EXPECT_EQ(device.Keyboard_Reads(), 0);
 }
 
-TEST_F(Input_Test, HeldKeyIsPressedOnceAndDownThroughout) {
+TEST_F(Input_Test, Held_Key_Is_Pressed_Once_And_Down_Throughout) {
     ASSERT_TRUE(Input_Start_Up(nullptr));
     Poll();
     EXPECT_FALSE(Key_Down(Key_C));
@@ -68,7 +68,7 @@ TEST_F(Input_Test, HeldKeyIsPressedOnceAndDownThroughout) {
     EXPECT_FALSE(Key_Pressed(Key_V));
 }
 
-TEST_F(Input_Test, PressAndReleaseBetweenPollsIsNotSeen) {
+TEST_F(Input_Test, Press_And_Release_Between_Polls_Is_Not_Seen) {
     ASSERT_TRUE(Input_Start_Up(nullptr));
     device.Set_Key(Key_X, true);
     device.Set_Key(Key_X, false);
@@ -77,7 +77,7 @@ TEST_F(Input_Test, PressAndReleaseBetweenPollsIsNotSeen) {
     EXPECT_FALSE(Key_Pressed(Key_X));
 }
 
-TEST_F(Input_Test, KeyHeldAtStartUpIsNotAPress) {
+TEST_F(Input_Test, Key_Held_At_Start_Up_Is_Not_A_Press) {
     device.Set_Key(Key_Escape, true);
     ASSERT_TRUE(Input_Start_Up(nullptr));
     EXPECT_EQ(device.Keyboard_Reads(), 2);
@@ -87,7 +87,7 @@ TEST_F(Input_Test, KeyHeldAtStartUpIsNotAPress) {
     EXPECT_FALSE(Key_Pressed(Key_Escape));
 }
 
-TEST_F(Input_Test, WheelIsTheMovementSinceThePreviousPoll) {
+TEST_F(Input_Test, Wheel_Is_The_Movement_Since_The_Previous_Poll) {
     device.Move_Wheel(360);  // turned before start-up: consumed by its two polls
     ASSERT_TRUE(Input_Start_Up(nullptr));
     EXPECT_EQ(device.Mouse_Reads(), 2);
@@ -104,7 +104,7 @@ TEST_F(Input_Test, WheelIsTheMovementSinceThePreviousPoll) {
     EXPECT_EQ(Mouse_Wheel(), -120);
 }
 
-TEST_F(Input_Test, LostMouseIsTakenBackAndThatReadingIsZero) {
+TEST_F(Input_Test, Lost_Mouse_Is_Taken_Back_And_That_Reading_Is_Zero) {
     ASSERT_TRUE(Input_Start_Up(nullptr));
     device.Move_Wheel(120);
     Poll();
@@ -122,7 +122,7 @@ TEST_F(Input_Test, LostMouseIsTakenBackAndThatReadingIsZero) {
     EXPECT_EQ(Mouse_Wheel(), -240);
 }
 
-TEST_F(Input_Test, MissingDevicesReadAsNothing) {
+TEST_F(Input_Test, Missing_Devices_Read_As_Nothing) {
     device.Set_Keyboard_Present(false);
     device.Set_Mouse_Present(false);
     device.Set_Key(Key_Space, true);
@@ -136,7 +136,7 @@ TEST_F(Input_Test, MissingDevicesReadAsNothing) {
     EXPECT_EQ(device.Mouse_Reads(), 0);
 }
 
-TEST_F(Input_Test, NoInputServiceFailsStartUp) {
+TEST_F(Input_Test, No_Input_Service_Fails_Start_Up) {
     device.Open_Result(false);
     device.Set_Key(Key_Space, true);
     EXPECT_FALSE(Input_Start_Up(nullptr));
@@ -147,7 +147,7 @@ TEST_F(Input_Test, NoInputServiceFailsStartUp) {
     EXPECT_FALSE(Input_Start_Up(nullptr));
 }
 
-TEST_F(Input_Test, ShutDownClosesAndKeepsTheLastReadings) {
+TEST_F(Input_Test, Shut_Down_Closes_And_Keeps_The_Last_Readings) {
     ASSERT_TRUE(Input_Start_Up(nullptr));
     device.Set_Key(Key_Grave, true);
     device.Move_Wheel(120);
@@ -162,7 +162,7 @@ TEST_F(Input_Test, ShutDownClosesAndKeepsTheLastReadings) {
     EXPECT_EQ(device.Keyboard_Reads(), reads);
 }
 
-TEST_F(Input_Test, KeyCodesOutsideTheTableAreNeverDown) {
+TEST_F(Input_Test, Key_Codes_Outside_The_Table_Are_Never_Down) {
     ASSERT_TRUE(Input_Start_Up(nullptr));
     device.Set_Key(255, true);
     Poll();

@@ -27,7 +27,7 @@ void Expect_Matrix_Eq(const Matrix4& actual, const Matrix4& expected) {
 
 class Renderer_Test : public Media_Fixture {};
 
-TEST_F(Renderer_Test, StartUpMapsTheUnitSquareOntoTheBackBuffer) {
+TEST_F(Renderer_Test, Start_Up_Maps_The_Unit_Square_Onto_The_Back_Buffer) {
     Start();
     const Renderer_State& state = Renderer_Globals();
     ASSERT_EQ(state.device, &device);
@@ -72,7 +72,7 @@ TEST_F(Renderer_Test, StartUpMapsTheUnitSquareOntoTheBackBuffer) {
     EXPECT_EQ(renderer.Screen_Height(), 480);
 }
 
-TEST_F(Renderer_Test, FailedDeviceEndsTheProcessWithStatusFiveAndSaysNothing) {
+TEST_F(Renderer_Test, Failed_Device_Ends_The_Process_With_Status_Five_And_Says_Nothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     device.Fail_Create(true);
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5), "^$");
@@ -82,7 +82,7 @@ TEST_F(Renderer_Test, FailedDeviceEndsTheProcessWithStatusFiveAndSaysNothing) {
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5), "^$");
 }
 
-TEST_F(Renderer_Test, ShutDownReleasesEverythingInOrderAndLeavesNoDevice) {
+TEST_F(Renderer_Test, Shut_Down_Releases_Everything_In_Order_And_Leaves_No_Device) {
     Temp_Dir dir;
     Media_Test::Write_Png(dir.File("font.png"), 32, 16);
     Start();
@@ -117,7 +117,7 @@ TEST_F(Renderer_Test, ShutDownReleasesEverythingInOrderAndLeavesNoDevice) {
     EXPECT_EQ(m.m[0][0], 7.0f);
 }
 
-TEST_F(Renderer_Test, FrameCallsReachTheDevice) {
+TEST_F(Renderer_Test, Frame_Calls_Reach_The_Device) {
     Start_Recording();
     renderer.Begin_Frame();
     renderer.Clear_Frame();
@@ -138,7 +138,7 @@ TEST_F(Renderer_Test, FrameCallsReachTheDevice) {
     EXPECT_EQ(calls[2].clear_z, 1.0f);
 }
 
-TEST_F(Renderer_Test, TransformsMultiplyOnTheLeftAndDoNothingWithoutDevice) {
+TEST_F(Renderer_Test, Transforms_Multiply_On_The_Left_And_Do_Nothing_Without_Device) {
     renderer.Multiply_Translation(5, 5, 5);
     Expect_Matrix_Eq(Renderer_Globals().world, Matrix4{});
 
@@ -160,7 +160,7 @@ TEST_F(Renderer_Test, TransformsMultiplyOnTheLeftAndDoNothingWithoutDevice) {
     Expect_Matrix_Eq(device.Transform(Transform_Slot::World), replaced);
 }
 
-TEST_F(Renderer_Test, RotationsMultiplyXThenYThenZAndSkipZeroAngles) {
+TEST_F(Renderer_Test, Rotations_Multiply_X_Then_Y_Then_Z_And_Skip_Zero_Angles) {
     Start();
     const Matrix4 base = Matrix_Translation(0.5f, 0.25f, 0.0f);
     struct Case {
@@ -190,7 +190,7 @@ TEST_F(Renderer_Test, RotationsMultiplyXThenYThenZAndSkipZeroAngles) {
     EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
 }
 
-TEST_F(Renderer_Test, ColourStackTintsAndPacksByTruncation) {
+TEST_F(Renderer_Test, Colour_Stack_Tints_And_Packs_By_Truncation) {
     const Renderer_State& state = Renderer_Globals();
     EXPECT_EQ(state.draw_colour, 0xFFFFFFFFu);
 
@@ -220,7 +220,7 @@ TEST_F(Renderer_Test, ColourStackTintsAndPacksByTruncation) {
     EXPECT_EQ(none.a, 1.0f);
 }
 
-TEST_F(Renderer_Test, ASixthPushIsIgnoredAndItsPopStaysBalanced) {
+TEST_F(Renderer_Test, A_Sixth_Push_Is_Ignored_And_Its_Pop_Stays_Balanced) {
     const Renderer_State& state = Renderer_Globals();
     for (int i = 0; i < 5; ++i) renderer.Push_Colour(1.0f, 1.0f, 1.0f, 0.5f);
     const std::uint32_t fifth = state.draw_colour;
@@ -236,7 +236,7 @@ TEST_F(Renderer_Test, ASixthPushIsIgnoredAndItsPopStaysBalanced) {
     EXPECT_EQ(state.colour_depth, 4);
 }
 
-TEST(Pack_Colour, KeepsEachChannelInItsOwnByte) {
+TEST(Pack_Colour, Keeps_Each_Channel_In_Its_Own_Byte) {
     const struct {
         Colour c;
         std::uint32_t packed;
@@ -257,7 +257,7 @@ TEST(Pack_Colour, KeepsEachChannelInItsOwnByte) {
     for (const auto& c : cases) EXPECT_EQ(Pack_Colour(c.c), c.packed) << c.c.r << " " << c.c.g;
 }
 
-TEST(Primitive_Count, FollowsTheKind) {
+TEST(Primitive_Count, Follows_The_Kind) {
     const struct {
         std::int32_t kind, n, count;
     } cases[] = {
@@ -276,7 +276,7 @@ std::vector<Scene_Vertex> Vertices(int n, float base = 0.0f) {
 
 class Vertex_List_Test : public Media_Fixture {};
 
-TEST_F(Vertex_List_Test, ReserveOnceThenUploadOnly) {
+TEST_F(Vertex_List_Test, Reserve_Once_Then_Upload_Only) {
     Start_Recording();
     Vertex_List list;
     list.Reserve(65536);
@@ -307,7 +307,7 @@ TEST_F(Vertex_List_Test, ReserveOnceThenUploadOnly) {
     EXPECT_EQ(device.Buffers_Created(), buffers);
 }
 
-TEST_F(Vertex_List_Test, SetVerticesGrowsOnlyPastTheCapacity) {
+TEST_F(Vertex_List_Test, Set_Vertices_Grows_Only_Past_The_Capacity) {
     Start();
     Vertex_List list;
     const std::vector<Scene_Vertex> v = Vertices(8);
@@ -327,7 +327,7 @@ TEST_F(Vertex_List_Test, SetVerticesGrowsOnlyPastTheCapacity) {
     EXPECT_EQ(std::memcmp(list.vertices, v.data(), 8 * sizeof(Scene_Vertex)), 0);
 }
 
-TEST_F(Vertex_List_Test, SetVerticesExactReallocatesWheneverTheSizeDiffers) {
+TEST_F(Vertex_List_Test, Set_Vertices_Exact_Reallocates_Whenever_The_Size_Differs) {
     Start();
     Vertex_List list;
     list.texture = 3;
@@ -357,7 +357,7 @@ TEST_F(Vertex_List_Test, SetVerticesExactReallocatesWheneverTheSizeDiffers) {
     EXPECT_EQ(device.Live_Buffers(), 2);  // only the renderer's two quad buffers
 }
 
-TEST_F(Vertex_List_Test, AFailedBufferWriteLeavesTheGpuCopyAlone) {
+TEST_F(Vertex_List_Test, A_Failed_Buffer_Write_Leaves_The_Gpu_Copy_Alone) {
     Start();
     Vertex_List list;
     const std::vector<Scene_Vertex> a = Vertices(4, 0.0f);
@@ -377,7 +377,7 @@ TEST_F(Vertex_List_Test, AFailedBufferWriteLeavesTheGpuCopyAlone) {
     EXPECT_EQ(list.vertices, nullptr);
 }
 
-TEST_F(Vertex_List_Test, DrawBindsTheTextureAndDrawsOnlyWholePrimitives) {
+TEST_F(Vertex_List_Test, Draw_Binds_The_Texture_And_Draws_Only_Whole_Primitives) {
     Temp_Dir dir;
     Start();
     const std::int32_t texture =

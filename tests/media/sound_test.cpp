@@ -22,7 +22,7 @@ protected:
     Platform::Null_Audio_Device device;
 };
 
-TEST_F(Sound_Test, OpensTheOutputAndFreesEverySlot) {
+TEST_F(Sound_Test, Opens_The_Output_And_Frees_Every_Slot) {
     Sound_Globals().buffers[49].in_use = 1;
     Sound_Globals().voices[19].in_use = 1;
     EXPECT_TRUE(Sound_Start_Up(nullptr));
@@ -37,7 +37,7 @@ TEST_F(Sound_Test, OpensTheOutputAndFreesEverySlot) {
     EXPECT_EQ(Sound_Globals().device, nullptr);
 }
 
-TEST_F(Sound_Test, NoOutputIsNotAFailure) {
+TEST_F(Sound_Test, No_Output_Is_Not_A_Failure) {
     device.Open_Result(false);
     EXPECT_TRUE(Sound_Start_Up(nullptr));
     EXPECT_EQ(Sound_Globals().device, nullptr);
@@ -49,7 +49,7 @@ TEST_F(Sound_Test, NoOutputIsNotAFailure) {
     Sound_Shut_Down();
 }
 
-TEST_F(Sound_Test, ShutDownReleasesWhatTheSlotsHold) {
+TEST_F(Sound_Test, Shut_Down_Releases_What_The_Slots_Hold) {
     ASSERT_TRUE(Sound_Start_Up(nullptr));
     Sound_State& sound = Sound_Globals();
     sound.buffers[3].buffer = new Sound_Buffer;

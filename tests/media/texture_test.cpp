@@ -22,7 +22,7 @@ protected:
     Temp_Dir dir;
 };
 
-TEST_F(Texture_Manager_Test, SameNameSharesOneTextureUntilTheLastRelease) {
+TEST_F(Texture_Manager_Test, Same_Name_Shares_One_Texture_Until_The_Last_Release) {
     const std::string dirt = Image("dirt.png");
     const std::int32_t a = Textures().Load_Texture(dirt.c_str());
     const std::int32_t b = Textures().Load_Texture(dirt.c_str());
@@ -43,14 +43,14 @@ TEST_F(Texture_Manager_Test, SameNameSharesOneTextureUntilTheLastRelease) {
     EXPECT_EQ(Textures().Entries()[a].references, 0);
 }
 
-TEST_F(Texture_Manager_Test, NamesAreComparedByteForByte) {
+TEST_F(Texture_Manager_Test, Names_Are_Compared_Byte_For_Byte) {
     const std::string lower = Image("dirt.png");
     const std::string upper = Image("DIRT.png");
     EXPECT_NE(Textures().Load_Texture(lower.c_str()), Textures().Load_Texture(upper.c_str()));
     EXPECT_EQ(Textures().Entries().size(), 2u);
 }
 
-TEST_F(Texture_Manager_Test, FreedSlotsAreReusedFirst) {
+TEST_F(Texture_Manager_Test, Freed_Slots_Are_Reused_First) {
     std::vector<std::int32_t> ids;
     for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
         ids.push_back(Textures().Load_Texture(Image(name).c_str()));
@@ -63,7 +63,7 @@ TEST_F(Texture_Manager_Test, FreedSlotsAreReusedFirst) {
     EXPECT_EQ(Textures().Load_Texture(Image("h.png").c_str()), 5);
 }
 
-TEST_F(Texture_Manager_Test, NoTextureIdsAreHarmless) {
+TEST_F(Texture_Manager_Test, No_Texture_Ids_Are_Harmless) {
     Textures().Load_Texture(Image("a.png").c_str());
     for (std::int32_t id : {-1, 1, 1000, -7}) {
         Textures().Release_Texture(id);
@@ -76,7 +76,7 @@ TEST_F(Texture_Manager_Test, NoTextureIdsAreHarmless) {
     EXPECT_EQ(Textures().Entries()[0].references, 1);
 }
 
-TEST_F(Texture_Manager_Test, SizesAreRoundedUpToPowersOfTwo) {
+TEST_F(Texture_Manager_Test, Sizes_Are_Rounded_Up_To_Powers_Of_Two) {
     const std::int32_t id = Textures().Load_Texture(Image("wide.png", 100, 50).c_str());
     std::int32_t w = 0, h = 0;
     Textures().Get_Texture_Size(id, &w, &h);
@@ -84,7 +84,7 @@ TEST_F(Texture_Manager_Test, SizesAreRoundedUpToPowersOfTwo) {
     EXPECT_EQ(h, 64);
 }
 
-TEST_F(Texture_Manager_Test, AFailedLoadIsCachedUnderItsName) {
+TEST_F(Texture_Manager_Test, A_Failed_Load_Is_Cached_Under_Its_Name) {
     const std::string later = dir.File("later.png");
     const std::int32_t id = Textures().Load_Texture(later.c_str());
     EXPECT_EQ(Textures().Get_Texture(id), nullptr);
@@ -101,7 +101,7 @@ TEST_F(Texture_Manager_Test, AFailedLoadIsCachedUnderItsName) {
     EXPECT_EQ(device.Textures_Created(), 0);
 }
 
-TEST_F(Texture_Manager_Test, ALoadWithoutDeviceGivesAnEmptyEntry) {
+TEST_F(Texture_Manager_Test, A_Load_Without_Device_Gives_An_Empty_Entry) {
     renderer.Shut_Down();
     const std::int32_t id = Textures().Load_Texture(Image("a.png").c_str());
     EXPECT_EQ(id, 0);
@@ -109,7 +109,7 @@ TEST_F(Texture_Manager_Test, ALoadWithoutDeviceGivesAnEmptyEntry) {
     EXPECT_EQ(Textures().Entries()[id].references, 1);
 }
 
-TEST_F(Texture_Manager_Test, AnEmptyNameHeldByAnOwnerIsNotAFreeSlot) {
+TEST_F(Texture_Manager_Test, An_Empty_Name_Held_By_An_Owner_Is_Not_A_Free_Slot) {
     const std::int32_t empty = Textures().Load_Texture("");
     EXPECT_EQ(Textures().Load_Texture(""), empty);
     EXPECT_EQ(Textures().Entries()[empty].references, 2);
@@ -117,7 +117,7 @@ TEST_F(Texture_Manager_Test, AnEmptyNameHeldByAnOwnerIsNotAFreeSlot) {
     EXPECT_NE(Textures().Load_Texture(Image("a.png").c_str()), empty);
 }
 
-TEST_F(Texture_Manager_Test, ReleaseAllEmptiesTheList) {
+TEST_F(Texture_Manager_Test, Release_All_Empties_The_List) {
     Textures().Load_Texture(Image("a.png").c_str());
     Textures().Load_Texture(Image("b.png").c_str());
     Textures().Load_Texture(dir.File("missing.png").c_str());
@@ -168,7 +168,7 @@ void Expect_Scene_Quad(const Platform::Recorded_Draw& draw, const Corner (&corne
     }
 }
 
-TEST_F(Sprite_Test, QuadCornersGoInStripOrderWithTheDrawColour) {
+TEST_F(Sprite_Test, Quad_Corners_Go_In_Strip_Order_With_The_Draw_Colour) {
     renderer.Push_Colour(1.0f, 1.0f, 1.0f, 0.5f);
     renderer.Draw_Quad(1, 2, 10, 20, 0.3f, texture, true);
     const Platform::Recorded_Draw& draw = Only_Draw();
@@ -178,20 +178,20 @@ TEST_F(Sprite_Test, QuadCornersGoInStripOrderWithTheDrawColour) {
                       0x7FFFFFFFu);
 }
 
-TEST_F(Sprite_Test, MirroredQuadFlipsOnlyTheImage) {
+TEST_F(Sprite_Test, Mirrored_Quad_Flips_Only_The_Image) {
     renderer.Draw_Quad_Mirrored(1, 2, 10, 20, 0.3f, texture, true);
     Expect_Scene_Quad(Only_Draw(), {{1, 2, 1, 0}, {11, 2, 0, 0}, {1, 22, 1, 1}, {11, 22, 0, 1}},
                       0.3f, 0xFFFFFFFFu);
 }
 
-TEST_F(Sprite_Test, TexturedRectTakesItsOwnCoordinates) {
+TEST_F(Sprite_Test, Textured_Rect_Takes_Its_Own_Coordinates) {
     renderer.Draw_Textured_Rect(1, 2, 5, 8, 0.2f, texture, 0.25f, 0.0f, 0.5f, 1.0f);
     Expect_Scene_Quad(Only_Draw(),
                       {{1, 2, 0.25f, 0}, {5, 2, 0.5f, 0}, {1, 8, 0.25f, 1}, {5, 8, 0.5f, 1}}, 0.2f,
                       0xFFFFFFFFu);
 }
 
-TEST_F(Sprite_Test, ScreenQuadsHaveNoColourAndAreNeverMirrored) {
+TEST_F(Sprite_Test, Screen_Quads_Have_No_Colour_And_Are_Never_Mirrored) {
     renderer.Push_Colour(1.0f, 0.0f, 0.0f, 0.5f);
     renderer.Draw_Quad(10, 20, 30, 40, 0.5f, texture, false);
     renderer.Draw_Quad_Mirrored(10, 20, 30, 40, 0.5f, texture, false);
@@ -213,7 +213,7 @@ TEST_F(Sprite_Test, ScreenQuadsHaveNoColourAndAreNeverMirrored) {
     }
 }
 
-TEST_F(Sprite_Test, UnknownTexturesDrawUntexturedAndUnwritableBuffersNotAtAll) {
+TEST_F(Sprite_Test, Unknown_Textures_Draw_Untextured_And_Unwritable_Buffers_Not_At_All) {
     renderer.Draw_Quad(0, 0, 1, 1, 0, -1, true);
     EXPECT_EQ(Only_Draw().texture, nullptr);
 

@@ -36,7 +36,7 @@ public:
     int frequency_queries = 0;
 };
 
-TEST(Random, FollowsTheClassicRuntimeSequence) {
+TEST(Random, Follows_The_Classic_Runtime_Sequence) {
     Platform::Ms_Random random;
     random.Seed(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
@@ -59,7 +59,7 @@ TEST(Random, FollowsTheClassicRuntimeSequence) {
     EXPECT_EQ(random.Next(), 38);  // (2531011 >> 16) & 0x7FFF
 }
 
-TEST(Counter, ConvertsWithTheFrequencyOfEveryCall) {
+TEST(Counter, Converts_With_The_Frequency_Of_Every_Call) {
     Fixed_Counter counter;
     Platform::Install_Counter(&counter);
 
@@ -83,7 +83,7 @@ TEST(Counter, ConvertsWithTheFrequencyOfEveryCall) {
 
 // The default counter runs forward at its stated rate: the time-stamp counter where it is
 // usable (its rate measured against the monotonic clock), else that clock in nanoseconds.
-TEST(Counter, DefaultSourceRunsForwardAtItsStatedRate) {
+TEST(Counter, Default_Source_Runs_Forward_At_Its_Stated_Rate) {
     Platform::Install_Counter(nullptr);
     if (!Platform::Default_Counter_Is_Time_Stamp()) {
         EXPECT_EQ(Platform::Counter().Frequency(), 1000000000);
@@ -101,7 +101,7 @@ TEST(Counter, DefaultSourceRunsForwardAtItsStatedRate) {
     EXPECT_NEAR(counted, clocked, 0.01 * clocked + 0.0005);
 }
 
-TEST(Read_Line, SplitsLongLinesLikeFgetsIntoTheLineBuffer) {
+TEST(Read_Line, Splits_Long_Lines_Like_Fgets_Into_The_Line_Buffer) {
     Temp_Dir dir;
     const std::string line(300, 'a');
     const std::string path = dir.Write("lines.txt", line + "\nshort\nlast");
@@ -124,7 +124,7 @@ TEST(Read_Line, SplitsLongLinesLikeFgetsIntoTheLineBuffer) {
     EXPECT_FALSE(Platform::Read_Line(nullptr, buffer));
 }
 
-TEST(List_Directory, ListsEveryEntryInByteOrder) {
+TEST(List_Directory, Lists_Every_Entry_In_Byte_Order) {
     Temp_Dir dir;
     for (const char* name : {"b.so", "B.so", "a.so", "_x", "a", "Zeta.so"}) dir.Write(name, "");
     std::filesystem::create_directory(dir.File("sub"));
@@ -138,7 +138,7 @@ TEST(List_Directory, ListsEveryEntryInByteOrder) {
     EXPECT_TRUE(names.empty());
 }
 
-TEST(Shared_Library, LoadsByExplicitPathOnly) {
+TEST(Shared_Library, Loads_By_Explicit_Path_Only) {
     // A system library by its full path resolves its symbols.
     const char* libm = "/lib/x86_64-linux-gnu/libm.so.6";
     if (std::FILE* probe = std::fopen(libm, "rb")) {
@@ -163,7 +163,7 @@ TEST(Shared_Library, LoadsByExplicitPathOnly) {
     EXPECT_EQ(Platform::Load_Library(dir.Write("fake.so", "not an ELF file").c_str()), nullptr);
 }
 
-TEST(Atoi, ReadsLikeTheRuntimeAndSaturates) {
+TEST(Atoi, Reads_Like_The_Runtime_And_Saturates) {
     struct Case {
         const char* text;
         int value;
@@ -183,7 +183,7 @@ TEST(Atoi, ReadsLikeTheRuntimeAndSaturates) {
     EXPECT_EQ(Platform::Atoi(nullptr), 0);
 }
 
-TEST(Services, InstallAndReset) {
+TEST(Services, Install_And_Reset) {
     Platform::Reset_Services();
     EXPECT_EQ(Platform::Current_Services().window, nullptr);
     Platform::Services services;

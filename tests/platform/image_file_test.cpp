@@ -29,13 +29,13 @@ std::string Write_Png(const Temp_Dir& dir, const char* name, int width, int heig
     return path;
 }
 
-TEST(Next_Power_Of_Two, RoundsUp) {
+TEST(Next_Power_Of_Two, Rounds_Up) {
     const int cases[][2] = {{-3, 1},  {0, 1},   {1, 1},     {2, 2},     {3, 4},
                             {50, 64}, {64, 64}, {100, 128}, {129, 256}, {1025, 2048}};
     for (const auto& c : cases) EXPECT_EQ(Next_Power_Of_Two(c[0]), c[1]) << c[0];
 }
 
-TEST(Load_Texture_Image, StretchesToPowerOfTwoSides) {
+TEST(Load_Texture_Image, Stretches_To_Power_Of_Two_Sides) {
     Temp_Dir dir;
     Rgba_Image image;
     ASSERT_TRUE(
@@ -60,7 +60,7 @@ TEST(Load_Texture_Image, StretchesToPowerOfTwoSides) {
     EXPECT_EQ(image.pixels[3], 4);
 }
 
-TEST(Load_Texture_Image, FailuresGiveAnEmptyImage) {
+TEST(Load_Texture_Image, Failures_Give_An_Empty_Image) {
     Temp_Dir dir;
     Rgba_Image image;
     image.width = 7;

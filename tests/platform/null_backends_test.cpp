@@ -23,7 +23,7 @@ Matrix4 Translation(float x, float y, float z) {
     return m;
 }
 
-TEST(Null_Window, RemembersItsCreationAndOnlyQuitsWhenAsked) {
+TEST(Null_Window, Remembers_Its_Creation_And_Only_Quits_When_Asked) {
     Null_Window window;
     int w = -1, h = -1;
     window.Client_Size(&w, &h);
@@ -51,7 +51,7 @@ TEST(Null_Window, RemembersItsCreationAndOnlyQuitsWhenAsked) {
     EXPECT_EQ(w, 0);
 }
 
-TEST(Recording_Graphics_Device, TakesTheBackBufferSizeFromTheWindow) {
+TEST(Recording_Graphics_Device, Takes_The_Back_Buffer_Size_From_The_Window) {
     Recording_Graphics_Device device;
     EXPECT_EQ(device.Back_Buffer_Width(), 0);
     ASSERT_TRUE(device.Create(nullptr));
@@ -75,7 +75,7 @@ TEST(Recording_Graphics_Device, TakesTheBackBufferSizeFromTheWindow) {
     EXPECT_FALSE(failing.Is_Created());
 }
 
-TEST(Recording_Graphics_Device, RecordsFramesAndDrawsOnlyWhileRecording) {
+TEST(Recording_Graphics_Device, Records_Frames_And_Draws_Only_While_Recording) {
     Recording_Graphics_Device device;
     ASSERT_TRUE(device.Create(nullptr));
     Device_Buffer* buffer = device.Create_Buffer(6, Vertex_Format::Scene);
@@ -149,7 +149,7 @@ TEST(Recording_Graphics_Device, RecordsFramesAndDrawsOnlyWhileRecording) {
     device.Destroy();
 }
 
-TEST(Recording_Graphics_Device, ScreenVerticesAreRecordedInTheirOwnFormat) {
+TEST(Recording_Graphics_Device, Screen_Vertices_Are_Recorded_In_Their_Own_Format) {
     Recording_Graphics_Device device;
     device.Create(nullptr);
     device.Start_Recording();
@@ -167,7 +167,7 @@ TEST(Recording_Graphics_Device, ScreenVerticesAreRecordedInTheirOwnFormat) {
     EXPECT_TRUE(device.Draws()[0].scene_vertices.empty());
 }
 
-TEST(Recording_Graphics_Device, OwnsAndCountsBuffersAndTextures) {
+TEST(Recording_Graphics_Device, Owns_And_Counts_Buffers_And_Textures) {
     Recording_Graphics_Device device;
     device.Create(nullptr);
     Device_Buffer* a = device.Create_Buffer(4, Vertex_Format::Scene);
@@ -238,7 +238,7 @@ TEST(Recording_Graphics_Device, OwnsAndCountsBuffersAndTextures) {
     EXPECT_EQ(device.Buffers_Released(), 1);
 }
 
-TEST(Scripted_Input_Device, ReadsWhatTheTestScripted) {
+TEST(Scripted_Input_Device, Reads_What_The_Test_Scripted) {
     Scripted_Input_Device input;
     ASSERT_TRUE(input.Open(nullptr));
     EXPECT_TRUE(input.Has_Keyboard());
@@ -295,7 +295,7 @@ TEST(Scripted_Input_Device, ReadsWhatTheTestScripted) {
     EXPECT_FALSE(absent.Has_Keyboard());
 }
 
-TEST(Null_Backends, CreateBackendsGivesAllFour) {
+TEST(Null_Backends, Create_Backends_Gives_All_Four) {
     Backends backends = Create_Backends();
     ASSERT_NE(backends.window, nullptr);
     ASSERT_NE(backends.graphics, nullptr);

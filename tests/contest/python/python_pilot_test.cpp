@@ -26,7 +26,7 @@ protected:
     bool entered = false;
 };
 
-TEST_F(Python_Pilot_Test, TemplateFliesEveryMapFromAFreshModuleAndDraws) {
+TEST_F(Python_Pilot_Test, Template_Flies_Every_Map_From_A_Fresh_Module_And_Draws) {
     Copy_Bridge("python_pilot");
     std::filesystem::copy_file(std::string(QUARN_PYTHON_PILOT_DIR) + "/python_pilot.py",
                                scratch.File("python_pilot.py"));
@@ -58,7 +58,7 @@ TEST_F(Python_Pilot_Test, TemplateFliesEveryMapFromAFreshModuleAndDraws) {
     EXPECT_EQ(maps, 2) << results;
 }
 
-TEST_F(Python_Pilot_Test, ExceptionsAndBadResultsCostOneStepEach) {
+TEST_F(Python_Pilot_Test, Exceptions_And_Bad_Results_Cost_One_Step_Each) {
     // The environment names the module; the bridge's own name has none beside it.
     Copy_Bridge("python_pilot");
     scratch.Write("faulty.py",
@@ -90,7 +90,7 @@ TEST_F(Python_Pilot_Test, ExceptionsAndBadResultsCostOneStepEach) {
     EXPECT_STREQ(name, "faulty");  // no Get_AI_Name: the file's name
 }
 
-TEST_F(Python_Pilot_Test, TwoBridgesRunTheirOwnModulesWithTheirOwnGlobals) {
+TEST_F(Python_Pilot_Test, Two_Bridges_Run_Their_Own_Modules_With_Their_Own_Globals) {
     // Same module text under two names: each copy of the bridge runs the file of its name,
     // and each module keeps its own count of its own steps.
     const std::string module =

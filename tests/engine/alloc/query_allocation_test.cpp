@@ -37,7 +37,7 @@ using namespace Orvane;
 
 Collision_Line Line(float x1, float y1, float x2, float y2) { return {x1, y1, 0, x2, y2, 0}; }
 
-TEST(Query_Allocation_Test, TheCounterSeesAllocations) {
+TEST(Query_Allocation_Test, The_Counter_Sees_Allocations) {
     allocations = 0;
     counting = true;
     auto* probe = new Collision_Line_Component;
@@ -46,7 +46,7 @@ TEST(Query_Allocation_Test, TheCounterSeesAllocations) {
     EXPECT_EQ(allocations.load(), 1);
 }
 
-TEST(Query_Allocation_Test, CollisionQueriesAllocateNothing) {
+TEST(Query_Allocation_Test, Collision_Queries_Allocate_Nothing) {
     Collision_Line_Component lines;
     for (int i = 0; i < 64; ++i) lines.Add_Line(Line(-1, float(i), 1, float(i)));
     float fractions[10];
@@ -67,7 +67,7 @@ TEST(Query_Allocation_Test, CollisionQueriesAllocateNothing) {
     EXPECT_TRUE(hit);
 }
 
-TEST(Query_Allocation_Test, EnqueueAndSortAllocateNothing) {
+TEST(Query_Allocation_Test, Enqueue_And_Sort_Allocate_Nothing) {
     Camera_View& view = The_Camera_View();
     Renderer renderer;  // no device: the colour is the default
     GameObject object;

@@ -109,7 +109,7 @@ bool Rgb_Near(std::uint32_t argb, int r, int g, int b) {
            std::abs(static_cast<int>(argb & 0xFF) - b) <= tolerance;
 }
 
-TEST(Sample_Level_Pixels, DrawsTheLevelThroughTheBlendedCamera) {
+TEST(Sample_Level_Pixels, Draws_The_Level_Through_The_Blended_Camera) {
     Temp_Dir scratch;
     const fs::path previous = fs::current_path();
     fs::current_path(scratch.Path());
