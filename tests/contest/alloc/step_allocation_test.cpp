@@ -3,10 +3,8 @@
 // program of its own, so the other contest tests keep the sanitizers' allocator checks.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "contest/contest.h"
 #include "contest/contest_globals.h"
@@ -15,26 +13,7 @@
 #include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/scene/scene_manager.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -91,12 +70,11 @@ protected:
 };
 
 TEST_F(Step_Allocation_Test, The_Counter_Sees_Allocations) {
-    allocations = 0;
-    counting = true;
-    auto* probe = new Lander_Entry;
-    counting = false;
+    Test_Support::Count_Allocations(true);
+    Lander_Entry* volatile probe = new Lander_Entry;  // volatile: the allocation must happen
+    Test_Support::Count_Allocations(false);
     delete probe;
-    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(Test_Support::Allocations_Counted(), 1);
 }
 
 TEST_F(Step_Allocation_Test, A_Step_Allocates_Nothing) {
@@ -111,12 +89,11 @@ TEST_F(Step_Allocation_Test, A_Step_Allocates_Nothing) {
     HUD();  // the process-wide HUD exists before any step in the program (the contest's Enter)
     Prepare_Flight(contest);  // as a map start does once its cave is in the arena
 
-    allocations = 0;
-    counting = true;
+    Test_Support::Count_Allocations(true);
     for (int frame = 0; frame < 600; ++frame) Advance_Simulation(contest, 1.0 / 60.0);
-    counting = false;
+    Test_Support::Count_Allocations(false);
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(Test_Support::Allocations_Counted(), 0);
     EXPECT_GT(contest.landers[2].flight_time, 0.5);
 }
 

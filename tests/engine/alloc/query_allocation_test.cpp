@@ -1,8 +1,6 @@
 // The per-step queries (Cast_Ray, Find_First_Hit) and a frame's draw queue allocate nothing:
 // every heap allocation is counted while a query runs.
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include <gtest/gtest.h>
 
@@ -10,26 +8,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/components.h"
 #include "media/renderer.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -38,12 +17,11 @@ using namespace Orvane;
 Collision_Line Line(float x1, float y1, float x2, float y2) { return {x1, y1, 0, x2, y2, 0}; }
 
 TEST(Query_Allocation_Test, The_Counter_Sees_Allocations) {
-    allocations = 0;
-    counting = true;
+    Test_Support::Count_Allocations(true);
     auto* probe = new Collision_Line_Component;
-    counting = false;
+    Test_Support::Count_Allocations(false);
     delete probe;
-    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(Test_Support::Allocations_Counted(), 1);
 }
 
 TEST(Query_Allocation_Test, Collision_Queries_Allocate_Nothing) {
@@ -55,14 +33,13 @@ TEST(Query_Allocation_Test, Collision_Queries_Allocate_Nothing) {
     Line_Contact contact;
     float normal[2];
     bool hit = false;
-    allocations = 0;
-    counting = true;
+    Test_Support::Count_Allocations(true);
     for (int i = 0; i < 100; ++i) {
         lines.Cast_Ray(Line(0, -1, 0, 70), fractions, 10, &count);
         hit = lines.Find_First_Hit(Line(0, -1, 0, 70), &chosen, &contact, normal);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    Test_Support::Count_Allocations(false);
+    EXPECT_EQ(Test_Support::Allocations_Counted(), 0);
     EXPECT_EQ(count, 10);
     EXPECT_TRUE(hit);
 }
@@ -73,13 +50,12 @@ TEST(Query_Allocation_Test, Enqueue_And_Sort_Allocate_Nothing) {
     GameObject object;
     const Matrix4 world;
     view.Start_Frame();
-    allocations = 0;
-    counting = true;
+    Test_Support::Count_Allocations(true);
     for (int i = 0; i < Main_Queue_Capacity + 10; ++i)
         view.Enqueue(&object, renderer, false, float(i % 7), world);
     Sort_Draw_Items(view.main_queue, 0, view.main_count - 1);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    Test_Support::Count_Allocations(false);
+    EXPECT_EQ(Test_Support::Allocations_Counted(), 0);
     EXPECT_EQ(view.main_count, Main_Queue_Capacity);
     view.Reset_View();
 }
