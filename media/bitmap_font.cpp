@@ -55,8 +55,6 @@ float Walk_Text(const char* text, float x, float height, float width_ratio, Glyp
     if (!text || !(font.image_height > 0.0f)) return total;
     const float scale = height / font.image_height;
     for (const char* p = text; *p != '\0'; ++p) {
-        // Signed on purpose: bytes from 128 up become negative and so fall below the first
-        // character, never indexing past the glyph table.
         // Read as signed, the way the font's text was always read: bytes 128..255 become
         // negative and fall below first_character (32), so they are skipped, and ch stays at
         // most 127, which keeps glyphs[ch + 1] inside the 256-entry table even when a full
