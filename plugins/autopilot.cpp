@@ -44,7 +44,7 @@ constexpr float No_Hit = 99.9f;
 constexpr float Cruise_Speed = 6.0f;      // along straight runs
 constexpr float Turn_Speed = 2.5f;        // through a right-angle turn
 constexpr float Stop_Speed = 0.5f;        // where the way ends or turns back
-constexpr float Goal_Entry_Speed = 2.0f;  // into the goal cell
+constexpr float Goal_Entry_Speed = 2.5f;  // at the edge of the goal cell
 constexpr float Braking = 2.5f;           // planned deceleration before a turn
 constexpr float Braking_Up = 1.0f;        // the same while rising: gravity alone
 constexpr float Lookahead = 12.0f;        // metres ahead on the line
@@ -55,12 +55,18 @@ constexpr float Wall_Margin = 4.0f;  // push away from walls nearer than this
 constexpr float Wall_Push = 1.5f;
 constexpr float Largest_Tilt = 0.9f;  // radians from upright
 
-constexpr float Lined_Up = 0.4f;  // metres off the goal's x: close enough to hop
-constexpr float Approach_Speed = 4.0f;
-constexpr float Approach_Braking = 2.0f;  // planned deceleration toward the pad
+constexpr float Lined_Up = 0.4f;        // metres off the goal's x: close enough to hop
+constexpr float Lined_Up_Speed = 0.2f;  // largest sideways speed to start the hop
+constexpr float Upright = 0.1f;         // largest tilt to start the hop, radians
+constexpr float Approach_Speed = 6.0f;
+constexpr float Approach_Braking = 4.0f;  // planned deceleration toward the pad
+constexpr float Approach_Gain = 2.0f;     // per second: the last metre is flown gently
 constexpr float Hover_Height = 0.3f;      // above the pad before the hop
 constexpr float Hop_Start_Height = 0.45f;
-constexpr float Hop_Apex = 1.0f;  // highest point of the hop above the pad
+constexpr float Hop_Apex = 1.1f;        // highest point of the hop above the pad
+constexpr float Hop_Flight = 2.3f;      // seconds from the engine cut to the first touch
+constexpr float Hop_Steer_Gain = 3.0f;  // per second, sideways speed error to acceleration
+constexpr float Hop_Steer_Limit = 1.5f;
 
 enum Knowledge : std::uint8_t { Unknown, Open, Rock };
 enum Mode { Cruise, Over_Pad, Descending, Hop, Resting, Lost };
@@ -306,8 +312,11 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         }
         // Going up, only gravity brakes (the engine cannot push down).
         const float braking = sy < 0.0f ? Braking_Up : Braking;
+        // The way ends in the goal cell's middle, but the entry speed holds at its edge: the
+        // landing takes over there.
+        const float to_corner = i + 2 >= n && ends_at_goal ? travelled - Cell * 0.5f : travelled;
         const float allowed =
-            std::sqrt(corner_speed * corner_speed + 2.0f * braking * std::fmax(travelled, 0.0f));
+            std::sqrt(corner_speed * corner_speed + 2.0f * braking * std::fmax(to_corner, 0.0f));
         if (allowed < speed) speed = allowed;
     }
     const float dx = target_x - x, dy = target_y - y;
@@ -321,7 +330,7 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
 // 2 m/s before the touch; a hop that rises at most Hop_Apex above the pad stays within that
 // speed, flies for more than 2 s and needs only a few small bounces to use up the rest, which
 // costs far less than sitting out the calm time on the pad.
-Steer Landing_Steer(float x, float y, float vx, float vy, float goal_x, float goal_y,
+Steer Landing_Steer(float x, float y, float vx, float vy, float angle, float goal_x, float goal_y,
                     float ground) {
     Steer s;
     if (pilot.mode == Resting) {
@@ -336,14 +345,16 @@ Steer Landing_Steer(float x, float y, float vx, float vy, float goal_x, float go
             s.engine = false;
             return s;
         }
-        s.ax = Clamp(dx * 1.0f - vx * 2.0f, -1.0f, 1.0f);
+        // Sideways at the speed that carries the lander over the goal during the calm flight.
+        s.ax = Clamp((dx / Hop_Flight - vx) * Hop_Steer_Gain, -Hop_Steer_Limit, Hop_Steer_Limit);
         s.ay = -(Engine - Gravity);
         return s;
     }
-    // Straight for the point Hover_Height above the middle of the pad, braking on the way.
+    // Straight for the point Hover_Height above the middle of the pad, braking on the way. The
+    // hop starts upright: thrust at a tilt would push the lander sideways off the goal.
     const float above = goal_y - y;  // height over the pad's top
-    if (std::fabs(dx) < Lined_Up && std::fabs(vx) < 0.3f && above < Hop_Start_Height &&
-        std::fabs(vy) < 0.5f) {
+    if (std::fabs(dx) < Lined_Up && std::fabs(vx) < Lined_Up_Speed && above < Hop_Start_Height &&
+        std::fabs(vy) < 0.5f && std::fabs(angle) < Upright) {
         pilot.mode = Hop;
         s.ay = -(Engine - Gravity);
         return s;
@@ -351,7 +362,11 @@ Steer Landing_Steer(float x, float y, float vx, float vy, float goal_x, float go
     pilot.mode = above < 2.0f ? Descending : Over_Pad;
     const float tx = dx, ty = (goal_y - Hover_Height) - y;
     const float distance = std::sqrt(tx * tx + ty * ty);
-    const float speed = std::fmin(Approach_Speed, std::sqrt(2.0f * Approach_Braking * distance));
+    // The braking curve is steep near the end; the linear part keeps the last metre from
+    // rocking the lander from side to side.
+    const float speed =
+        std::fmin(std::fmin(Approach_Speed, std::sqrt(2.0f * Approach_Braking * distance)),
+                  Approach_Gain * distance);
     if (distance < 0.01f) return Toward_Velocity(vx, vy, 0.0f, 0.0f);
     return Toward_Velocity(vx, vy, tx / distance * speed, ty / distance * speed);
 }
@@ -429,7 +444,7 @@ void Tick(float seconds, float x, float pilot_y, float vx, float pilot_vy, float
     }
 
     Steer steer = (here.x == pilot.goal.x && here.y == pilot.goal.y)
-                      ? Landing_Steer(x, y, vx, vy, goal_x, goal_y, sensors[Ray_Down])
+                      ? Landing_Steer(x, y, vx, vy, angle, goal_x, goal_y, sensors[Ray_Down])
                       : Cruise_Steer(x, y, vx, vy, here);
     if (pilot.mode == Cruise || pilot.mode == Lost || pilot.mode == Over_Pad)
         Push_From_Walls(sensors, &steer);
