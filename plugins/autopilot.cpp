@@ -45,8 +45,10 @@ constexpr float Cruise_Speed = 6.0f;      // along straight runs
 constexpr float Turn_Speed = 2.5f;        // through a right-angle turn
 constexpr float Stop_Speed = 0.5f;        // where the way ends or turns back
 constexpr float Goal_Entry_Speed = 2.5f;  // at the edge of the goal cell
+constexpr float Goal_Entry_Down = 5.5f;   // the same from above: braking is strong downward
 constexpr float Braking = 2.5f;           // planned deceleration before a turn
 constexpr float Braking_Up = 1.0f;        // the same while rising: gravity alone
+constexpr float Braking_Down = 3.5f;      // and while falling: engine against gravity
 constexpr float Lookahead = 12.0f;        // metres ahead on the line
 constexpr int Way_Points = 6;
 constexpr float Speed_Gain = 6.0f;  // per second, velocity error to acceleration
@@ -58,7 +60,7 @@ constexpr float Largest_Tilt = 0.9f;  // radians from upright
 constexpr float Lined_Up = 0.4f;        // metres off the goal's x: close enough to hop
 constexpr float Lined_Up_Speed = 0.2f;  // largest sideways speed to start the hop
 constexpr float Upright = 0.1f;         // largest tilt to start the hop, radians
-constexpr float Approach_Speed = 6.0f;
+constexpr float Approach_Speed = 7.0f;
 constexpr float Approach_Braking = 4.0f;  // planned deceleration toward the pad
 constexpr float Approach_Gain = 2.0f;     // per second: the last metre is flown gently
 constexpr float Hover_Height = 0.3f;      // above the pad before the hop
@@ -308,10 +310,12 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
             const float turn = (sx * tx + sy * ty) / (length * std::sqrt(tx * tx + ty * ty));
             if (turn < 0.5f) corner_speed = turn < -0.5f ? Stop_Speed : Turn_Speed;
         } else {
-            corner_speed = ends_at_goal ? Goal_Entry_Speed : Stop_Speed;
+            corner_speed = !ends_at_goal ? Stop_Speed
+                           : sy > 0.0f   ? Goal_Entry_Down
+                                         : Goal_Entry_Speed;
         }
         // Going up, only gravity brakes (the engine cannot push down).
-        const float braking = sy < 0.0f ? Braking_Up : Braking;
+        const float braking = sy < 0.0f ? Braking_Up : sy > 0.0f ? Braking_Down : Braking;
         // The way ends in the goal cell's middle, but the entry speed holds at its edge: the
         // landing takes over there.
         const float to_corner = i + 2 >= n && ends_at_goal ? travelled - Cell * 0.5f : travelled;
