@@ -1,11 +1,59 @@
 #include "platform/image_file.h"
 
+// The decoder is compiled here with PNG alone, private to this file: formats the media set
+// never uses are never parsed.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 8192
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace Orvane::Platform {
+
+static_assert(STBI_MAX_DIMENSIONS == Max_Image_Side, "decoder limit and header check agree");
+
+namespace {
+
+bool Read_Whole_File(const char* path, std::vector<std::uint8_t>* bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::uint8_t chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    }
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// Width and height from a PNG's signature and leading IHDR chunk, before anything is decoded.
+bool Png_Header_Size(const std::uint8_t* data, std::size_t size, std::int64_t* width,
+                     std::int64_t* height) {
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    auto big_endian = [data](std::size_t at) {
+        return (std::int64_t{data[at]} << 24) | (std::int64_t{data[at + 1]} << 16) |
+               (std::int64_t{data[at + 2]} << 8) | std::int64_t{data[at + 3]};
+    };
+    *width = big_endian(16);
+    *height = big_endian(20);
+    return true;
+}
+
+bool Fits(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= Max_Image_Side && height <= Max_Image_Side &&
+           static_cast<std::int64_t>(width) * height <= Max_Image_Pixels;
+}
+
+}  // namespace
 
 int Next_Power_Of_Two(int n) {
     int p = 1;
@@ -16,10 +64,34 @@ int Next_Power_Of_Two(int n) {
 bool Load_Texture_Image(const char* path, Rgba_Image* image) {
     *image = Rgba_Image{};
     if (!path) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!Read_Whole_File(path, &bytes)) return false;
+    return Decode_Texture_Image(bytes.data(), bytes.size(), path, image);
+}
+
+bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char* name,
+                          Rgba_Image* image) {
+    *image = Rgba_Image{};
+    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
+    const int length = static_cast<int>(size);
+
+    std::int64_t header_width = 0, header_height = 0;
+    if (!Png_Header_Size(data, size, &header_width, &header_height)) return false;
+    if (!Fits(header_width, header_height)) {
+        std::fprintf(stderr,
+                     "%s: image of %lld x %lld pixels is larger than a texture may be (%d per "
+                     "side, %lld pixels); skipped\n",
+                     name ? name : "(image)", static_cast<long long>(header_width),
+                     static_cast<long long>(header_height), Max_Image_Side,
+                     static_cast<long long>(Max_Image_Pixels));
+        return false;
+    }
+
     int width = 0, height = 0, channels = 0;
-    stbi_uc* decoded = stbi_load(path, &width, &height, &channels, 4);
+
+    stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!decoded) return false;
-    if (width <= 0 || height <= 0) {
+    if (!Fits(width, height)) {
         stbi_image_free(decoded);
         return false;
     }

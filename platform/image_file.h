@@ -1,11 +1,20 @@
 // Image files for textures: decoded with stb_image to RGBA8 and rescaled to the next power of
 // two on each axis (the image scaled to fill it), as the textures of the original platform were.
+//
+// Only PNG is decoded (the format of the whole media set); a file of any other format is
+// malformed. The header is checked before decoding: an image wider or taller than
+// Max_Image_Side, or with more than Max_Image_Pixels, is a malformed file too, and its
+// refusal is the one line written to stderr.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Orvane::Platform {
+
+constexpr int Max_Image_Side = 8192;
+constexpr std::int64_t Max_Image_Pixels = std::int64_t{1} << 26;
 
 struct Rgba_Image {
     int width = 0;
@@ -17,7 +26,11 @@ struct Rgba_Image {
 int Next_Power_Of_Two(int n);
 
 // Decodes the file and rescales it to power-of-two sides. False (image empty) when the file
-// is missing or cannot be decoded.
+// is missing, cannot be decoded or is too large.
 bool Load_Texture_Image(const char* path, Rgba_Image* image);
+
+// The same for a file's bytes already in memory; `name` only labels the stderr line.
+bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char* name,
+                          Rgba_Image* image);
 
 }  // namespace Orvane::Platform
