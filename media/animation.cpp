@@ -1,11 +1,13 @@
 #include "media/animation.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <tinyxml.h>
 
 #include "media/renderer.h"
 #include "media/texture_manager.h"
+#include "media/xml_file.h"
 
 namespace Orvane {
 
@@ -50,8 +52,8 @@ public:
     explicit Animation_Reader(Animation* animation) : animation_(animation) {}
 
     void Read(const char* file_name) {
-        TiXmlDocument document(file_name);
-        if (!document.LoadFile()) return;  // missing or malformed: no frames, no events
+        TiXmlDocument document;
+        if (!Load_Xml_File(file_name, &document)) return;  // missing or malformed: nothing
         // Every node in document order: the node, its children, then its next sibling.
         const TiXmlNode* node = &document;
         while (node) {
@@ -334,11 +336,26 @@ void Animation_Player::Advance_Frames(const Animation& current) {
         float start = 0.0f;
         for (std::int32_t i = 0; i < frame; ++i)
             start += current.frames[static_cast<std::size_t>(i)]->duration;
+        if (!wrapped) Skip_Whole_Loops(current, frame);
         elapsed = start + frame_time;
         if (wrapped && !(frame_time < frame_time_at_wrap)) break;
         wrapped = true;
         frame_time_at_wrap = frame_time;
     }
+}
+
+void Animation_Player::Skip_Whole_Loops(const Animation& current, std::int32_t return_frame) {
+    // A loop far shorter than the step (frames of a nanosecond) would be walked frame by frame
+    // millions of times per step; whole loops the remaining time holds are passed at once, so
+    // a step costs at most about two loops' frames whatever the durations.
+    const std::int32_t count = static_cast<std::int32_t>(current.frames.size());
+    if (return_frame < 0 || return_frame >= count || !std::isfinite(frame_time)) return;
+    float loop = 0.0f;
+    for (std::int32_t i = return_frame; i < count; ++i)
+        loop += current.frames[static_cast<std::size_t>(i)]->duration;
+    if (!(loop > 0.0f) || !(frame_time >= loop)) return;
+    frame_time =
+        static_cast<float>(std::fmod(static_cast<double>(frame_time), static_cast<double>(loop)));
 }
 
 void Animation_Player::Sample() {

@@ -136,6 +136,9 @@ private:
     // Moves through the frames while the current one's duration is used up, wrapping to the
     // return frame after the last one.
     void Advance_Frames(const Animation& current);
+    // On wrapping to the return frame: drops the whole loops (return frame to the end) that
+    // the frame time left over still holds.
+    void Skip_Whole_Loops(const Animation& current, std::int32_t return_frame);
     // Takes the sampled values from the current frame (None), blends them toward the next
     // frame (Linear) or leaves them (Hold); without a current frame nothing changes.
     void Sample();

@@ -13,6 +13,7 @@
 #include "engine/objects/trigger_object.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/scene_manager.h"
+#include "media/xml_file.h"
 
 namespace Orvane {
 
@@ -87,8 +88,8 @@ void Reset_Pending_Level() {
 
 void Load_Level(const char* file_name, SceneSet* set, SceneManager* manager) {
     if (file_name == nullptr) return;
-    TiXmlDocument document(file_name);
-    if (!document.LoadFile()) return;
+    TiXmlDocument document;
+    if (!Load_Xml_File(file_name, &document)) return;
     for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling())
         Load_Level_Node(node, set);
 
@@ -101,7 +102,8 @@ void Load_Level(const char* file_name, SceneSet* set, SceneManager* manager) {
     // Corners first: an interactable links by searching the walk mesh, which must see points,
     // never ids. Then every object but the interactables binds its faces (triggers, paths),
     // and the interactables come last, so their trigger evaluation sees bound mappings.
-    for (WalkMeshFace* face : faces) face->Resolve_Corners(manager);
+    const Walk_Mesh_Point_Index points(manager);
+    for (WalkMeshFace* face : faces) face->Resolve_Corners(points);
     for (GameObject* object : objects)
         if (dynamic_cast<Interactable*>(object) == nullptr) object->Link_References(manager);
     for (GameObject* object : objects)

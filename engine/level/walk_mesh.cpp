@@ -12,19 +12,26 @@ Vector3 Point_Of(const WalkMeshPoint* p) { return {p->x, p->y, p->z}; }
 
 }  // namespace
 
-void WalkMeshFace::Resolve_Corners(SceneManager* manager) {
-    for (int i = 0; i < 3; ++i) {
-        corners[i] = nullptr;
-        WalkMeshPoint_Set_Iterator it;
-        for (it.First(manager, false); !it.Is_Done(); it.Next()) {
-            WalkMeshPoint* point = it.Current();
-            if (point != nullptr && point->temp_export_id == corner_ids[i]) {
-                corners[i] = point;
-                break;
-            }
-        }
+Walk_Mesh_Point_Index::Walk_Mesh_Point_Index(SceneManager* manager) {
+    WalkMeshPoint_Set_Iterator it;
+    for (it.First(manager, false); !it.Is_Done(); it.Next()) {
+        WalkMeshPoint* point = it.Current();
+        if (point != nullptr) points_.emplace(point->temp_export_id, point);  // first one stays
     }
+}
+
+WalkMeshPoint* Walk_Mesh_Point_Index::Find(int id) const {
+    const auto found = points_.find(id);
+    return found == points_.end() ? nullptr : found->second;
+}
+
+void WalkMeshFace::Resolve_Corners(const Walk_Mesh_Point_Index& points) {
+    for (int i = 0; i < 3; ++i) corners[i] = points.Find(corner_ids[i]);
     corners_resolved = true;
+}
+
+void WalkMeshFace::Resolve_Corners(SceneManager* manager) {
+    Resolve_Corners(Walk_Mesh_Point_Index(manager));
 }
 
 bool WalkMeshFace::Is_Searchable() const {

@@ -7,6 +7,8 @@
 // corners resolved to points.
 #pragma once
 
+#include <unordered_map>
+
 #include "platform/types.h"
 
 namespace Orvane {
@@ -22,7 +24,24 @@ struct WalkMeshPoint {
     int temp_export_id = -1;             // the id faces name their corners by
 };
 
+struct WalkMeshFace;
+
+// The points of a manager's sets by temp_export_id, the first point of each id over the sets in
+// order (active or not): built once per level, so linking its faces costs one lookup per
+// corner instead of a walk over every point.
+class Walk_Mesh_Point_Index {
+public:
+    explicit Walk_Mesh_Point_Index(SceneManager* manager);
+    // Null for an id that names no point.
+    WalkMeshPoint* Find(int id) const;
+
+private:
+    std::unordered_map<int, WalkMeshPoint*> points_;
+};
+
 struct WalkMeshFace {
+    // As Resolve_Corners(manager), through an index of the manager's points.
+    void Resolve_Corners(const Walk_Mesh_Point_Index& points);
     // Replaces each corner id by the first point with that temp_export_id over the manager's
     // sets in order (active or not); an id naming no point (or a null manager) gives null.
     void Resolve_Corners(SceneManager* manager);

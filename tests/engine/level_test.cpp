@@ -227,6 +227,35 @@ TEST_F(Level_Test, Incomplete_And_Unknown_Content_Loads_What_It_Can) {
     EXPECT_FLOAT_EQ(walker->position.y, 0);
 }
 
+// 20,000 points and faces: each corner found by lookup (walking every point per corner took
+// half a minute). Ids repeated later in the file keep naming the first point.
+TEST_F(Level_Test, LargeWalkMeshesLinkEveryCornerToTheFirstPointOfItsId) {
+    constexpr int N = 20000;
+    std::string text = "<level><WALK_MESH>";
+    for (int i = 0; i < N; ++i) {
+        text += "<WalkMeshPoint x='" + std::to_string(i) + "' y='" + std::to_string(i % 7) +
+                "' temp_export_id='" + std::to_string(i) + "'/>";
+    }
+    text += "<WalkMeshPoint x='-1' temp_export_id='5'/>";
+    for (int i = 0; i < N; ++i) {
+        text += "<WalkMeshFace ptA='" + std::to_string(i) + "' ptB='" +
+                std::to_string((i + 1) % N) + "' ptC='" + std::to_string(i + 2) +
+                "' temp_export_id='" + std::to_string(i) + "'/>";
+    }
+    text += "</WALK_MESH></level>";
+    SceneSet* set = Load(scratch.Write("large.xml", text));
+    ASSERT_EQ(set->walk_mesh_points.size(), std::size_t{N} + 1);
+    ASSERT_EQ(set->walk_mesh_faces.size(), std::size_t{N});
+    for (int i = 0; i < N; ++i) {
+        const WalkMeshFace& face = *set->walk_mesh_faces[i];
+        ASSERT_TRUE(face.corners_resolved);
+        ASSERT_EQ(face.corners[0], set->walk_mesh_points[i]) << i;
+        ASSERT_EQ(face.corners[1], set->walk_mesh_points[(i + 1) % N]) << i;
+        ASSERT_EQ(face.corners[2], i + 2 < N ? set->walk_mesh_points[i + 2] : nullptr) << i;
+    }
+    EXPECT_EQ(set->walk_mesh_faces[5]->corners[0]->x, 5.0f);
+}
+
 TEST_F(Level_Test, Malformed_Files_Leave_The_Set_As_It_Was) {
     const std::string sample = Read_File(Fixture_Path("sample_level.xml"));
     ASSERT_GT(sample.size(), 2000u);
@@ -248,6 +277,13 @@ TEST_F(Level_Test, Malformed_Files_Leave_The_Set_As_It_Was) {
         EXPECT_TRUE(set->cameras.empty()) << f.name;
         EXPECT_TRUE(Pending_Level().objects.empty()) << f.name;
     }
+    // Nested past the reader's limit (50,000 deep once overflowed the parser's stack).
+    std::string deep = "<level><GAME_OBJECTS>";
+    for (int i = 0; i < 50000; ++i) deep += "<WALK_MESH>";
+    deep += "<WalkMeshPoint x='1' temp_export_id='0'/></level>";
+    SceneSet* nested = Load(scratch.Write("nested.xml", deep));
+    EXPECT_TRUE(nested->walk_mesh_points.empty());
+
     SceneSet* missing = Load(scratch.File("does_not_exist.xml"));
     EXPECT_TRUE(missing->objects.empty());
     Load_Level(nullptr, missing, &manager);

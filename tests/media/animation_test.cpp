@@ -224,6 +224,51 @@ TEST_F(Animation_Test, Sampling_Copies_Blends_Or_Holds) {
     EXPECT_NEAR(player.visual_offset.x, 2.5f, 1e-4f);
 }
 
+// Loops far shorter than a step: whole loops are passed at once, and the frame lands where
+// walking them one frame at a time would land it.
+TEST_F(Animation_Test, TinyLoopsCostBoundedWorkPerStep) {
+    Temp_Dir dir;
+    // 1000 frames of a nanosecond after a first frame: walking them frame by frame costs about
+    // ten million frames per 0.01 s step.
+    std::string text = "<Animation Return_Frame='1'><Frame Duration='0.5'/>";
+    for (int i = 0; i < 1000; ++i) text += "<Frame Duration='1e-9'/>";
+    text += "</Animation>";
+    {
+        Animation_Player player;
+        player.Add_Animation(dir.Write("tiny.ani", text).c_str(), "a");
+        ASSERT_TRUE(player.Play("a", true));
+        player.Advance(0.5f);
+        for (int i = 0; i < 3000; ++i) player.Advance(0.01f);  // a 30 s map
+        EXPECT_GE(player.frame, 1);
+        EXPECT_LE(player.frame, 1000);
+        EXPECT_GE(player.frame_time, 0.0f);
+        EXPECT_LT(player.frame_time, 1e-6f);
+    }
+    // Exact durations: 1.5 s runs frame 0 (0.5 s), then four whole loops of 0.25 s.
+    const char* exact =
+        "<Animation Return_Frame='1'><Frame Duration='0.5'/><Frame Duration='0.125'/>"
+        "<Frame Duration='0.125'><Visual_Offset x='7'/></Frame></Animation>";
+    // Elapsed is the return frame's start plus the time carried over at the last wrap.
+    const struct {
+        float step;
+        std::int32_t frame;
+        float frame_time, elapsed;
+    } cases[] = {{1.5f, 1, 0.0f, 0.5f},
+                 {1.625f, 2, 0.0f, 0.625f},
+                 {1.6875f, 2, 0.0625f, 0.6875f},
+                 {100.5625f, 1, 0.0625f, 0.5625f}};
+    for (const auto& c : cases) {
+        Animation_Player player;
+        player.Add_Animation(dir.Write("exact.ani", exact).c_str(), "a");
+        ASSERT_TRUE(player.Play("a", true));
+        player.Advance(c.step);
+        EXPECT_EQ(player.frame, c.frame) << c.step;
+        EXPECT_EQ(player.frame_time, c.frame_time) << c.step;
+        EXPECT_EQ(player.elapsed, c.elapsed) << c.step;
+        EXPECT_EQ(player.visual_offset.x, c.frame == 2 ? 7.0f : 0.0f) << c.step;
+    }
+}
+
 TEST_F(Animation_Test, Play_Once_And_The_Return_Frames_Left_Open) {
     // Return frame = frame count: the last frame is Linear without a next frame and holds its
     // own values; then the animation ends and the values stay.

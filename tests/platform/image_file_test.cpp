@@ -83,7 +83,7 @@ std::string Png_Header(std::uint32_t width, std::uint32_t height) {
         for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
     }
     png += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlace
-    png += std::string(4, '\0');                   // CRC (not checked by the header read)
+    png += std::string(4, '\0');              // CRC (not checked by the header read)
     return png;
 }
 
@@ -98,8 +98,9 @@ TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Load_Texture_Image(thin.c_str(), &image));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, thin + ": image of 8388609 x 1 pixels is larger than a texture may be (8192 "
-                           "per side, 67108864 pixels); skipped\n");
+    EXPECT_EQ(said, thin +
+                        ": image of 8388609 x 1 pixels is larger than a texture may be (8192 "
+                        "per side, 67108864 pixels); skipped\n");
     EXPECT_TRUE(image.pixels.empty());
 
     // Headers alone: the size check decides before any pixel is read. Sizes within the limits
@@ -107,9 +108,8 @@ TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
     const struct {
         std::uint32_t width, height;
         bool refused;
-    } cases[] = {{8193, 1, true},       {1, 8193, true},         {8192, 8193, true},
-                 {16000, 16000, true},  {0x80000000u, 1, true},  {0, 4, true},
-                 {8192, 8192, false},   {1, 8192, false}};
+    } cases[] = {{8193, 1, true},        {1, 8193, true}, {8192, 8193, true},  {16000, 16000, true},
+                 {0x80000000u, 1, true}, {0, 4, true},    {8192, 8192, false}, {1, 8192, false}};
     for (const auto& c : cases) {
         const std::string file = dir.Write("header.png", Png_Header(c.width, c.height));
         testing::internal::CaptureStderr();

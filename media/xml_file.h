@@ -1,0 +1,29 @@
+// Reading an XML file (animations, levels) into a TinyXML document, guarded against hostile
+// files. The library's own file reader hands its recursive parser a buffer that ends exactly
+// at the file's last byte and parses any depth; this one reads the file itself, once, refuses
+// documents nested deeper than Max_Xml_Depth elements, and hands the parser a buffer padded
+// with zero bytes, so a multi-byte character cut off at the end cannot read past it.
+// Line ends are normalised as the library's reader does ("\r\n" and "\r" to "\n", up to the
+// first zero byte), so every accepted file reads exactly as it did through the library.
+#pragma once
+
+#include <cstddef>
+
+class TiXmlDocument;
+
+namespace Orvane {
+
+constexpr int Max_Xml_Depth = 256;
+
+// False (document left empty) when the file is missing, empty, nested too deep or malformed.
+bool Load_Xml_File(const char* file_name, TiXmlDocument* document);
+
+// The same for bytes in memory (fuzz targets and tests).
+bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document);
+
+// The deepest element nesting of the text (up to its first zero byte), counted without
+// building anything; tags inside comments, CDATA sections and quoted attribute values are
+// not counted. Stops counting once `limit` is passed and returns limit + 1.
+int Xml_Nesting_Depth(const char* text, int limit);
+
+}  // namespace Orvane
