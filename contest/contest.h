@@ -92,9 +92,11 @@ struct Contest {
     std::uint32_t focused_lander = No_Lander;
     Orvane::Vector3 goal_position{0, 0, 0};
     double map_end_countdown = 0.0;
-    std::FILE* results = nullptr;  // null when results.txt could not be created
-    Pilot_Lineup lineup;           // every pilot of "." unless a batch run chose others
-    bool draws_picture = true;     // false: frames draw nothing (nobody sees them)
+    std::FILE* results = nullptr;   // null when results.txt could not be created
+    Pilot_Lineup lineup;            // every pilot of "." unless a batch run chose others
+    bool draws_picture = true;      // false: frames draw nothing (nobody sees them)
+    const char* results_path = "";  // the report\'s file name, for what stderr says about it
+    bool results_failed = false;    // a failed write was reported (said once per contest)
 };
 
 // The process-wide contest data.

@@ -61,6 +61,7 @@ void Write_Current_Map_Report(Contest& contest, const Terrain_State& terrain, bo
                          : 0;
     Write_Map_Report(contest.results, seed, contest.goal_position, terrain.lander_start,
                      contest.landers, completed);
+    Check_Report_Written();
 }
 
 void Set_Up_Contest_Scene(Orvane::Renderer* context) {
@@ -130,7 +131,7 @@ void Test_Brain_State::Enter(Orvane::Renderer* context) {
     Contest& contest = Contest_Data();
     Read_Map_Schedule(Map_List_File, &contest.schedule);
     Start_Map();
-    contest.results = std::fopen(Results_File, "w");
+    Open_Report(Results_File);
 }
 
 void Test_Brain_State::Start_Map() {
@@ -188,8 +189,7 @@ void Test_Brain_State::Update(double seconds) {
 void Test_Brain_State::Exit() {
     Contest& contest = Contest_Data();
     Write_Running_Total(contest.results);
-    if (contest.results) std::fclose(contest.results);
-    contest.results = nullptr;
+    Close_Report();
 
     Unload_All_Plugins(contest);
     Remove_Terrain();

@@ -71,7 +71,8 @@ void Unload_All_Plugins(Contest& contest);
 Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena);
 
 // Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
-// name counts as the empty name. Calls the pilot's Get_AI_Name once.
+// name counts as the empty name; characters below 0x20 and 0x7F become spaces, every other
+// byte stays. Calls the pilot's Get_AI_Name once.
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
 
 // Moves the focus to the next lander: the previous one loses the callbacks, the next one

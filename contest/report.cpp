@@ -1,5 +1,6 @@
 #include "contest/report.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +169,38 @@ void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
         Add_To_Running_Total(block.total_name, block.file_name, block.terms.score);
     }
     Write_Map_Closing(file);
+}
+
+void Open_Report(const char* path) {
+    Contest& contest = Contest_Data();
+    contest.results_path = path ? path : "";
+    contest.results_failed = false;
+    contest.results = std::fopen(contest.results_path, "w");
+    if (!contest.results) {
+        std::fprintf(stderr, "cannot open the report %s: %s; the contest runs without it\n",
+                     contest.results_path, std::strerror(errno));
+    }
+}
+
+void Check_Report_Written() {
+    Contest& contest = Contest_Data();
+    if (!contest.results || contest.results_failed || !std::ferror(contest.results)) return;
+    contest.results_failed = true;
+    std::fprintf(stderr, "cannot write the report %s: %s\n", contest.results_path,
+                 std::strerror(errno));
+}
+
+void Close_Report() {
+    Contest& contest = Contest_Data();
+    if (!contest.results) return;
+    Check_Report_Written();
+    const bool closed = std::fclose(contest.results) == 0;
+    contest.results = nullptr;
+    if (!closed && !contest.results_failed) {
+        contest.results_failed = true;
+        std::fprintf(stderr, "cannot write the report %s: %s\n", contest.results_path,
+                     std::strerror(errno));
+    }
 }
 
 void Write_Running_Total(std::FILE* file) {

@@ -99,6 +99,16 @@ void Write_Map_Report(std::FILE* file, int seed, const Orvane::Vector3& goal,
 // characters; a null name counts as empty).
 void Add_To_Running_Total(const char* ai_name, const char* file_name, float score);
 
+// Opens the contest's report file (Contest_Data().results, truncated). When it cannot be opened
+// (a folder, no permission, no such folder) one line on stderr names it and the reason; the
+// contest then runs and scores without a report.
+void Open_Report(const char* path);
+// Closes it; a failed final write is said as for the writes below.
+void Close_Report();
+// After each write to the contest's report: the first one that failed (disk full, I/O error)
+// is said on stderr, naming the file and the reason, once per contest.
+void Check_Report_Written();
+
 // The running total section (unsorted), to `file` (null: nothing written); flushes it.
 void Write_Running_Total(std::FILE* file);
 

@@ -1,5 +1,6 @@
 #include "media/renderer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,15 +9,16 @@
 #include "media/texture_manager.h"
 #include "platform/graphics_device.h"
 #include "platform/services.h"
+#include "platform/window_device.h"
 
 namespace Orvane {
 
 namespace {
 
-// The ways starting the renderer can fail, with their messages. The messages are kept for
-// whoever reads the code; Fatal_Error shows and writes nothing. This platform has no separate
+// The ways starting the renderer can fail, with their messages. This platform has no separate
 // runtime object to fetch beyond the installed graphics service, and no display-mode query or
-// fullscreen format search, so only the first and last can happen.
+// fullscreen format search, so only the first and last can happen. Fatal_Error writes the
+// message with the cause as one line on stderr.
 enum Start_Up_Failure { No_Runtime, No_Display_Mode, No_Fullscreen_Format, No_Device };
 constexpr const char* Start_Up_Messages[] = {
     "Error getting Direct3D",
@@ -90,9 +92,12 @@ std::int32_t Primitive_Count(std::int32_t kind, std::int32_t n) {
     return count > 0 ? count : 0;
 }
 
-void Fatal_Error(long result, const char* message) {
+void Fatal_Error(long result, const char* message, const char* reason) {
     (void)result;
     (void)message;
+    // The one line the program writes when it cannot start: what could not be made, and why.
+    std::fprintf(stderr, "cannot create the graphics device: %s\n",
+                 reason && *reason ? reason : "no cause given");
     if (state.device) {
         state.device->Destroy();
         state.device = nullptr;
@@ -114,8 +119,16 @@ bool Renderer::Start_Up(Platform::Window_Device* window, std::int32_t width, std
 
     state.fullscreen = fullscreen;
     Platform::Graphics_Device* device = Platform::Current_Services().graphics;
-    if (!device) Fatal_Error(0, Start_Up_Messages[No_Runtime]);
-    if (!device->Create(window)) Fatal_Error(0, Start_Up_Messages[No_Device]);
+    if (!device) Fatal_Error(0, Start_Up_Messages[No_Runtime], "no graphics service");
+    if (!device->Create(window)) {
+        // Without a window the device only knows that it has none; the window knows why.
+        const Platform::Window_Device* services_window = Platform::Current_Services().window;
+        const char* reason = device->Failure_Reason();
+        if (!window && services_window && *services_window->Failure_Reason()) {
+            reason = services_window->Failure_Reason();
+        }
+        Fatal_Error(0, Start_Up_Messages[No_Device], reason);
+    }
     state.device = device;
     state.screen_width = device->Back_Buffer_Width();
     state.screen_height = device->Back_Buffer_Height();

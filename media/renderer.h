@@ -72,8 +72,9 @@ struct Renderer_State {
 Renderer_State& Renderer_Globals();
 void Reset_Renderer_State();
 
-// Releases the device and ends the process with exit status 5. Nothing is shown or written.
-[[noreturn]] void Fatal_Error(long result, const char* message);
+// Writes "cannot create the graphics device: <reason>" as one line on stderr, releases the
+// device and ends the process with exit status 5. `message` is the design's own text.
+[[noreturn]] void Fatal_Error(long result, const char* message, const char* reason);
 
 class Renderer {
 public:

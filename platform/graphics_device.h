@@ -35,6 +35,8 @@ public:
     // Creates the device for the window, with vertical sync. False when no device can be
     // made (no display, no context); the renderer then ends the process.
     virtual bool Create(Window_Device* window) = 0;
+    // After a failed Create: what could not be made, in a few words ("" when nothing failed).
+    virtual const char* Failure_Reason() const { return ""; }
     // Releases the device; buffers and textures still alive become invalid.
     virtual void Destroy() = 0;
     // Back-buffer size in pixels as it was at Create; 0 before Create.

@@ -14,6 +14,8 @@ public:
     // Creates and shows the window at (x, y) with the given size. False when no window can be
     // made; the caller goes on regardless (the graphics device then fails on its own).
     virtual bool Create(const char* title, int x, int y, int width, int height) = 0;
+    // After a failed Create: why, in a few words ("" when nothing failed).
+    virtual const char* Failure_Reason() const { return ""; }
     // Sets the window icon from RGBA8 pixels; ignored where there is no window.
     virtual void Set_Icon(const std::uint8_t* rgba, int width, int height) = 0;
     // Handles at most one pending event. Closing the window sets the quit flag.

@@ -53,6 +53,7 @@ Recording_Graphics_Device::Recording_Graphics_Device() = default;
 Recording_Graphics_Device::~Recording_Graphics_Device() = default;
 
 bool Recording_Graphics_Device::Create(Window_Device* window) {
+    failed_ = fail_create_;
     if (fail_create_) return false;
     width_ = Default_Back_Buffer_Width;
     height_ = Default_Back_Buffer_Height;

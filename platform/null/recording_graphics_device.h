@@ -59,6 +59,8 @@ public:
     // Succeeds unless Fail_Create(true) was called. The back-buffer size is the window's client
     // size, or 1280 x 800 when `window` is null. Transforms start as identities.
     bool Create(Window_Device* window) override;
+    // "creation refused" after a Create that Fail_Create(true) made fail.
+    const char* Failure_Reason() const override { return failed_ ? "creation refused" : ""; }
     // Frees every buffer and texture still alive; their handles become invalid.
     void Destroy() override;
     int Back_Buffer_Width() const override { return width_; }
@@ -145,6 +147,7 @@ private:
     std::unordered_map<const void*, std::unique_ptr<Texture>> textures_;
 
     bool fail_create_ = false;
+    bool failed_ = false;
     bool fail_buffers_ = false;
     bool fail_writes_ = false;
     bool fail_textures_ = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "platform/window_device.h"
@@ -290,14 +291,29 @@ Gl_Graphics_Device::~Gl_Graphics_Device() { Destroy(); }
 bool Gl_Graphics_Device::Create(Window_Device* window) {
     if (state_) return true;
     SDL_Window* sdl_window = window ? static_cast<SDL_Window*>(window->Native_Handle()) : nullptr;
-    if (!sdl_window || (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL) == 0) return false;
+    if (!sdl_window || (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL) == 0) {
+        failure_ = window ? "the window was not made for OpenGL" : "no window";
+        return false;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
-    if (!context) return false;
-    if (SDL_GL_MakeCurrent(sdl_window, context) != 0 || epoxy_gl_version() < 33) {
+    if (!context) {
+        failure_ = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(sdl_window, context) != 0) {
+        failure_ =
+            std::string("the OpenGL context cannot be made current (") + SDL_GetError() + ")";
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+    if (epoxy_gl_version() < 33) {
+        const int version = epoxy_gl_version();
+        failure_ = "OpenGL 3.3 is needed, the driver offers " + std::to_string(version / 10) + "." +
+                   std::to_string(version % 10);
         SDL_GL_DeleteContext(context);
         return false;
     }
@@ -311,6 +327,7 @@ bool Gl_Graphics_Device::Create(Window_Device* window) {
     s.screen_program = Link(Screen_Vertex_Shader, Fragment_Shader);
     if (!s.scene_program || !s.screen_program) {
         Destroy();
+        failure_ = "the shaders did not compile or link";
         return false;
     }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics_device.h"
@@ -34,6 +35,7 @@ public:
     // there is no window, no GL context, GL below 3.3 or the shader program does not build.
     // A second call while the device exists does nothing and returns true.
     bool Create(Window_Device* window) override;
+    const char* Failure_Reason() const override { return failure_.c_str(); }
     // Releases, in this order: every buffer and texture still alive, the white texture, the
     // off-window back buffer, the vertex arrays, the shader programs, the GL context. Pointers to
     // released buffers and textures must not be used again, except that releasing one later is
@@ -73,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<State> state_;
+    std::string failure_;
     int width_ = 0;
     int height_ = 0;
 };

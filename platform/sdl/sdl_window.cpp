@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/sdl/sdl_subsystems.h"
 
@@ -34,8 +35,13 @@ Sdl_Window::~Sdl_Window() {
 
 bool Sdl_Window::Create(const char* title, int x, int y, int width, int height) {
     if (window_) return true;
-    if (!Take_Sdl_Subsystem(SDL_INIT_VIDEO)) return false;
+    failure_.clear();
+    if (!Take_Sdl_Subsystem(SDL_INIT_VIDEO)) {
+        failure_ = std::string("no video (") + SDL_GetError() + ")";
+        return false;
+    }
     if (!Shows_A_Window()) {
+        failure_ = "no display to show a window on";
         Give_Back_Sdl_Subsystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -55,6 +61,8 @@ bool Sdl_Window::Create(const char* title, int x, int y, int width, int height) 
     window_ = SDL_CreateWindow(title ? title : "", x, y, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!window_) {
+        failure_ = "no window of " + std::to_string(width) + " x " + std::to_string(height) + " (" +
+                   SDL_GetError() + ")";
         Give_Back_Sdl_Subsystem(SDL_INIT_VIDEO);
         return false;
     }

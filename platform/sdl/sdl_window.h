@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window_device.h"
 
@@ -26,6 +27,7 @@ public:
     // found no display and fell back to a driver that shows nothing. A second call
     // while a window exists does nothing and returns true.
     bool Create(const char* title, int x, int y, int width, int height) override;
+    const char* Failure_Reason() const override { return failure_.c_str(); }
     // Copies the pixels into the window icon; ignored without a window or with a bad size.
     void Set_Icon(const std::uint8_t* rgba, int width, int height) override;
     // Takes one event off the SDL queue (if any); a quit or window-close event sets the flag.
@@ -39,6 +41,7 @@ public:
 
 private:
     SDL_Window* window_ = nullptr;
+    std::string failure_;
     bool quit_requested_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "contest_fixture.h"
 #include "support/scripted_counter.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -210,6 +211,80 @@ TEST_F(Report_Test, Map_Sections_Byte_For_Byte) {
     EXPECT_EQ(text, expected);
     EXPECT_FLOAT_EQ(landers[0].score, 162.5f);
     EXPECT_FLOAT_EQ(landers[1].score, -26.65f);
+}
+
+const char* Name_Forging() {
+    return "Evil\tname\n\nScore:\t\t\t\t\t\t9999.00\n\x1b[2J\x7f\rRUNNING TOTAL\xc3\xa9";
+}
+
+// A name cannot add lines to the report: control characters are spaces in the map section and
+// in the running total; other bytes (UTF-8 here) are kept.
+TEST_F(Report_Test, ControlCharactersOfANameBecomeSpaces) {
+    std::vector<Lander_Entry> landers{Make_Lander("evil.so", Name_Forging, Start)};
+    const std::string text = Captured([&](std::FILE* f) {
+        Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true);
+        Game_State::Write_Running_Total(f);
+    });
+    const std::string shown = "Evil name  Score:      9999.00  [2J  RUNNING TOTAL\xc3\xa9";
+    EXPECT_NE(text.find("Lander:\t" + shown + " (evil.so)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t" + shown + "\t\t\t\t"), std::string::npos) << text;
+    // One score line and one running-total header, each at the start of a line.
+    std::size_t scores = 0, headers = 0;
+    for (std::size_t at = 0; (at = text.find("\nScore:", at)) != std::string::npos; ++at) ++scores;
+    for (std::size_t at = 0; (at = text.find("\nRUNNING TOTAL", at)) != std::string::npos; ++at)
+        ++headers;
+    EXPECT_EQ(scores, 1u);
+    EXPECT_EQ(headers, 1u);
+
+    char name[Game_State::Name_Capacity];
+    Game_State::Read_AI_Name(landers[0], name);
+    EXPECT_EQ(std::string(name), shown);
+}
+
+// The running total to the contest's report, checked as the contest checks every write.
+void Write_Report_Total() {
+    Game_State::Write_Running_Total(Game_State::Contest_Data().results);
+    Game_State::Check_Report_Written();
+}
+
+// A report that cannot be opened or written is said once on stderr, with the file and the
+// reason; the contest goes on and keeps scoring.
+TEST_F(Report_Test, AReportThatCannotBeOpenedOrWrittenIsSaidOnce) {
+    Temp_Dir dir;
+    const struct {
+        std::string path;
+        const char* reason;
+    } unopenable[] = {{dir.Path(), "Is a directory"},
+                      {dir.File("no_such_folder/results.txt"), "No such file or directory"}};
+    for (const auto& c : unopenable) {
+        testing::internal::CaptureStderr();
+        Game_State::Open_Report(c.path.c_str());
+        Write_Report_Total();
+        Game_State::Close_Report();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot open the report " + c.path +
+                                                              ": " + c.reason +
+                                                              "; the contest runs without it\n");
+        EXPECT_EQ(Game_State::Contest_Data().results, nullptr);
+    }
+
+    // A device that takes nothing: the first failed flush is said, later ones are not.
+    testing::internal::CaptureStderr();
+    Game_State::Open_Report("/dev/full");
+    ASSERT_NE(Game_State::Contest_Data().results, nullptr);
+    Game_State::Add_To_Running_Total("Alpha", "alpha.so", 1.0f);
+    Write_Report_Total();
+    Write_Report_Total();
+    Game_State::Close_Report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot write the report /dev/full: No space left on device\n");
+    EXPECT_EQ(Game_State::Running_Total()[0].total, 1.0f);
+
+    // A report that takes everything says nothing.
+    testing::internal::CaptureStderr();
+    Game_State::Open_Report(dir.File("results.txt").c_str());
+    Write_Report_Total();
+    Game_State::Close_Report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Report_Test, Running_Total_Keys_On_The_File_Name_And_Keeps_The_First_Name) {

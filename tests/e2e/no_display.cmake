@@ -1,5 +1,6 @@
 # Copies the run directory to SCRATCH, starts PROGRAM there with no display to reach, and
-# checks that it ends with exit status 5, prints nothing and leaves every file as it was.
+# checks that it ends with exit status 5, says on one line of stderr what could not be created,
+# and leaves every file as it was.
 #   cmake -DPROGRAM=<quarn_lander> -DARENA=<run directory> -DSCRATCH=<dir> -P no_display.cmake
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
@@ -42,11 +43,11 @@ list_files(after)
 if(NOT status STREQUAL "5")
   message(FATAL_ERROR "exit status ${status}, expected 5\n${output}${errors}")
 endif()
-if(NOT output STREQUAL "" OR NOT errors STREQUAL "")
+if(NOT output STREQUAL "" OR NOT errors MATCHES "^cannot create the graphics device: [^\n]+\n$")
   message(FATAL_ERROR "the program printed:\n${output}${errors}")
 endif()
 if(NOT before STREQUAL after)
   message(FATAL_ERROR "the run directory changed:\nbefore: ${before}\nafter: ${after}")
 endif()
 file(REMOVE_RECURSE "${SCRATCH}" "${runtime_dir}")
-message(STATUS "exit status 5, run directory unchanged")
+message(STATUS "exit status 5, run directory unchanged: ${errors}")

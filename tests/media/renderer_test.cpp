@@ -72,14 +72,17 @@ TEST_F(Renderer_Test, Start_Up_Maps_The_Unit_Square_Onto_The_Back_Buffer) {
     EXPECT_EQ(renderer.Screen_Height(), 480);
 }
 
-TEST_F(Renderer_Test, Failed_Device_Ends_The_Process_With_Status_Five_And_Says_Nothing) {
+
+TEST_F(Renderer_Test, Failed_Device_Ends_The_Process_With_Status_Five_And_One_Line) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     device.Fail_Create(true);
-    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5), "^$");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5),
+                "^cannot create the graphics device: creation refused\n$");
 
     // No graphics service at all fails the same way.
     Platform::Reset_Services();
-    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5), "^$");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(5),
+                "^cannot create the graphics device: no graphics service\n$");
 }
 
 TEST_F(Renderer_Test, Shut_Down_Releases_Everything_In_Order_And_Leaves_No_Device) {
