@@ -1,7 +1,8 @@
 // The program: reads the configuration, opens the window, starts the renderer, input and
 // sound, loads the font, runs the contest state on the game-state stack until the stack is
 // empty or the window is closed, and shuts everything down in the reverse order. It takes no
-// arguments and returns 0; a graphics device that cannot be created ends it with status 5.
+// arguments and returns 0; a graphics device that cannot be created ends it with status 5, and
+// SIGTERM or SIGINT with 128 + the signal number (the maps finished so far stay reported).
 // Which back ends it runs on (SDL or null) is decided by what it is linked with.
 #include <cstdint>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "platform/backends.h"
 #include "platform/counter.h"
 #include "platform/random.h"
+#include "platform/termination.h"
 
 int main() {
     using namespace Orvane;
@@ -29,6 +31,7 @@ int main() {
     // The devices outlive everything that uses them: they go last, after main's own objects.
     Platform::Backends backends = Platform::Create_Backends();
     Platform::Install_Services(backends.As_Services());
+    Platform::Install_Termination_Handlers();
 
     const App_Config config = Read_Config(Config_File);
     char title[Title_Capacity];
@@ -61,5 +64,7 @@ int main() {
     Input_Shut_Down();
     renderer.Shut_Down();
     Textures().Release_All();
+    if (const int signal = Platform::Termination_Signal())
+        return Platform::Termination_Status(signal);
     return 0;
 }

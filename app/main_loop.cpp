@@ -3,6 +3,7 @@
 #include "app/app_window.h"
 #include "app/game_state.h"
 #include "platform/counter.h"
+#include "platform/termination.h"
 
 namespace Orvane {
 
@@ -15,6 +16,7 @@ std::int64_t Run_Main_Loop(App_Window& window, Game_State_Manager& states, Rende
     bool running = true;
     while (running) {
         if (window.Is_Quit_Requested()) running = false;
+        if (Platform::Termination_Signal() != 0) running = false;  // SIGTERM or SIGINT
 
         // The frame time covers the whole previous iteration, message handling included. A
         // failed reading repeats the previous one (a frame of 0 s).

@@ -23,6 +23,7 @@ void Reset_Contest_Globals() {
     Reset_Camera_State();
     Reset_Running_Total();
     Reset_Simulation();
+    Reset_Unload_Checks();
     Quarn_AI::Set_Callback_Functions(nullptr, nullptr);
     Orvane::Reset_Engine_Globals();
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <atomic>
+#include <thread>
+
 #include "media/renderer.h"
 #include "media/texture_manager.h"
 
@@ -30,13 +33,23 @@ float Colour_Byte(std::uint32_t colour, int shift) {
 #define QUARN_PILOT_ENTRY
 #endif
 
+// The thread the contest runs on (set with the HUD). Nothing of the drawing is locked, so calls
+// a pilot makes from a thread of its own are ignored rather than raced.
+std::atomic<std::thread::id> contest_thread{};
+
+bool On_Contest_Thread() {
+    return std::this_thread::get_id() == contest_thread.load(std::memory_order_relaxed);
+}
+
 QUARN_PILOT_ENTRY void Pilot_Text(float x, float y, float scale, std::uint8_t screen_space,
                                   std::uint32_t colour, const char* text) {
+    if (!On_Contest_Thread()) return;
     Draw_Debug_Text(x, y, scale, screen_space != 0, colour, text);
 }
 
 QUARN_PILOT_ENTRY void Pilot_Line(float x1, float y1, float x2, float y2, std::uint8_t screen_space,
                                   std::uint32_t colour) {
+    if (!On_Contest_Thread()) return;
     Draw_Debug_Line(x1, y1, x2, y2, screen_space != 0, colour);
 }
 
@@ -68,6 +81,7 @@ Quarn_AI::Line_Callback Pilot_Line_Callback() {
 }
 
 void Set_Up_HUD(HUD_Objects& hud, const Contest& contest) {
+    contest_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const float aspect = contest.aspect;
 
     hud.Name_Label.position = {0.7f, 0.89f, 0.2f};

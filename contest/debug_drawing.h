@@ -72,6 +72,7 @@ void Draw_Debug_Line(float x1, float y1, float x2, float y2, bool screen_space,
 // The two callbacks in the form the pilot receives them. They read the screen-space flag as a
 // byte (any non-zero byte is true), so a pilot passing a value other than 0 or 1 cannot drive
 // the harness into undefined behaviour.
+// Calls made from any thread but the one that set up the HUD are ignored.
 Quarn_AI::Text_Callback Pilot_Text_Callback();
 Quarn_AI::Line_Callback Pilot_Line_Callback();
 

@@ -63,8 +63,11 @@ Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry);
 // passed over silently.
 void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer);
 // For every entry in list order: Cleanup with its score, the lander object reset and deleted,
-// the library freed. Then an empty list and no focus.
+// the library freed. Then an empty list and no focus. A library still mapped after it was
+// freed is said on stderr, once per file name for the process.
 void Unload_All_Plugins(Contest& contest);
+// Forgets which files were said to stay loaded (tests).
+void Reset_Unload_Checks();
 
 // A lander object as every pilot gets one (animations "idle", "fire", "explode", scale 0.01),
 // added to `arena`. The caller owns it (Unload_All_Plugins deletes those of the lander list).

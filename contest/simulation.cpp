@@ -8,6 +8,7 @@
 #include "engine/scene/components.h"
 #include "engine/scene/scene_manager.h"
 #include "platform/counter.h"
+#include "platform/termination.h"
 
 namespace Game_State {
 
@@ -129,14 +130,18 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     const Vector3 goal = contest.goal_position;
     std::int64_t t0 = 0;
     std::int64_t t1 = 0;
-    Orvane::Read_Counter(&t0);
-    lander.Tick(Sim_Step_Float, p.x,
-                static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y), v.x, -v.y,
-                -static_cast<float>(lander.angle), goal.x,
-                static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y), sensors,
-                static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
-                &lander.rotate_left, &lander.rotate_right);
-    Orvane::Read_Counter(&t1);
+    {
+        // Marked as a pilot call around the timing, so a signal can end a Tick that hangs.
+        const Orvane::Platform::Pilot_Call_Scope in_pilot;
+        Orvane::Read_Counter(&t0);
+        lander.Tick(Sim_Step_Float, p.x,
+                    static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y), v.x, -v.y,
+                    -static_cast<float>(lander.angle), goal.x,
+                    static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y), sensors,
+                    static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
+                    &lander.rotate_left, &lander.rotate_right);
+        Orvane::Read_Counter(&t1);
+    }
     // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
     const auto took =
         static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) - static_cast<std::uint64_t>(t0));

@@ -91,9 +91,12 @@ bool Load_Xml_File(const char* file_name, TiXmlDocument* document) {
     std::vector<char> bytes;
     char chunk[65536];
     std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool read_ok = !std::ferror(file);
+    bool read_ok = true;
+    while (read_ok && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        read_ok = bytes.size() + n <= Max_Xml_File_Bytes;
+        if (read_ok) bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    read_ok = read_ok && !std::ferror(file);
     std::fclose(file);
     return read_ok && Parse_Xml_Bytes(bytes.data(), bytes.size(), document);
 }

@@ -14,6 +14,9 @@ class TiXmlDocument;
 namespace Orvane {
 
 constexpr int Max_Xml_Depth = 256;
+// Larger files are malformed unread (a level of 20,000 walk-mesh points is some 2 MiB); an
+// endless device named as a file ends here too.
+constexpr std::size_t Max_Xml_File_Bytes = std::size_t{64} << 20;
 
 // False (document left empty) when the file is missing, empty, nested too deep or malformed.
 bool Load_Xml_File(const char* file_name, TiXmlDocument* document);

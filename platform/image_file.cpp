@@ -20,15 +20,19 @@ static_assert(STBI_MAX_DIMENSIONS == Max_Image_Side, "decoder limit and header c
 
 namespace {
 
-bool Read_Whole_File(const char* path, std::vector<std::uint8_t>* bytes) {
+// Reads at most `limit` bytes of the file; false when it cannot be read or holds more (an
+// endless device such as /dev/zero named as an image ends here too).
+bool Read_Whole_File(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     std::uint8_t chunk[65536];
     std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes->insert(bytes->end(), chunk, chunk + n);
+    bool ok = true;
+    while (ok && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        ok = bytes->size() + n <= limit;
+        if (ok) bytes->insert(bytes->end(), chunk, chunk + n);
     }
-    const bool ok = !std::ferror(file);
+    ok = ok && !std::ferror(file);
     std::fclose(file);
     return ok;
 }
@@ -48,6 +52,29 @@ bool Png_Header_Size(const std::uint8_t* data, std::size_t size, std::int64_t* w
     return true;
 }
 
+// Every chunk's declared length lies within the file, up to IEND or the file's end. The
+// decoder sizes its buffer for the compressed data from these lengths before it reads them,
+// so a short file claiming a chunk of gigabytes would be a gigabyte allocation.
+bool Png_Chunks_Fit(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 8;
+    bool seen_data = false;
+    while (size - at >= 8) {
+        const std::size_t length = (std::size_t{data[at]} << 24) |
+                                   (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
+        if (size - at < 12 || length > size - at - 12) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        // An empty image-data chunk before any data would have the decoder copy nothing to a
+        // buffer it has not made yet (undefined behaviour); such a file is malformed here.
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+            if (length == 0 && !seen_data) return false;
+            seen_data = true;
+        }
+        at += 12 + length;
+    }
+    return true;  // fewer bytes than a chunk header left: the decoder reads them as nothing
+}
+
 bool Fits(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= Max_Image_Side && height <= Max_Image_Side &&
            static_cast<std::int64_t>(width) * height <= Max_Image_Pixels;
@@ -65,7 +92,7 @@ bool Load_Texture_Image(const char* path, Rgba_Image* image) {
     *image = Rgba_Image{};
     if (!path) return false;
     std::vector<std::uint8_t> bytes;
-    if (!Read_Whole_File(path, &bytes)) return false;
+    if (!Read_Whole_File(path, Max_Image_File_Bytes, &bytes)) return false;
     return Decode_Texture_Image(bytes.data(), bytes.size(), path, image);
 }
 
@@ -77,6 +104,7 @@ bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char
 
     std::int64_t header_width = 0, header_height = 0;
     if (!Png_Header_Size(data, size, &header_width, &header_height)) return false;
+    if (header_width == 0 || header_height == 0) return false;  // no pixels: malformed
     if (!Fits(header_width, header_height)) {
         std::fprintf(stderr,
                      "%s: image of %lld x %lld pixels is larger than a texture may be (%d per "
@@ -86,6 +114,8 @@ bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char
                      static_cast<long long>(Max_Image_Pixels));
         return false;
     }
+
+    if (!Png_Chunks_Fit(data, size)) return false;
 
     int width = 0, height = 0, channels = 0;
 

@@ -15,6 +15,9 @@ namespace Orvane::Platform {
 
 constexpr int Max_Image_Side = 8192;
 constexpr std::int64_t Max_Image_Pixels = std::int64_t{1} << 26;
+// Larger files are malformed without being decoded (the largest image of 2^26 pixels takes
+// 256 MiB unpacked; no compressed file of it needs more).
+constexpr std::size_t Max_Image_File_Bytes = std::size_t{512} << 20;
 
 struct Rgba_Image {
     int width = 0;

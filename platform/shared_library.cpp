@@ -35,4 +35,13 @@ void Free_Library(Library_Handle library) {
     if (library) dlclose(library);
 }
 
+bool Is_Library_Loaded(const char* path) {
+    if (!path || !*path) return false;
+    const std::string anchored = std::strchr(path, '/') ? path : std::string("./") + path;
+    Library_Handle still = dlopen(anchored.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!still) return false;
+    dlclose(still);
+    return true;
+}
+
 }  // namespace Orvane::Platform

@@ -4,6 +4,7 @@
 // goal arrow, the fuel bar and the name label.
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "contest_fixture.h"
 #include "engine/objects/dynamic_graphic_object.h"
@@ -162,6 +163,27 @@ TEST_F(HUD_Test, What_A_Pilot_Hands_Over_Cannot_Mislead_The_Harness) {
     Game_State::Pilot_Text_Callback()(0.0f, 0.0f, 1.0f, true, 0xFFFFFFFFu, "typed");
     EXPECT_EQ(HUD().World_Debug_Lines.count, 2);
     EXPECT_EQ(HUD().Screen_Debug_Texts.count, 3);
+}
+
+// A pilot drawing from a thread of its own, while the contest draws on its own thread: those
+// calls are ignored, so nothing is raced and nothing of theirs shows.
+TEST_F(HUD_Test, CallbacksFromAnotherThreadAreIgnored) {
+    const Quarn_AI::Text_Callback text = Game_State::Pilot_Text_Callback();
+    const Quarn_AI::Line_Callback line = Game_State::Pilot_Line_Callback();
+    std::thread pilot_thread([&] {
+        for (int i = 0; i < 1000; ++i) {
+            text(1.0f, 1.0f, 1.0f, true, 0xFFFFFFFFu, "elsewhere");
+            line(0.0f, 0.0f, 1.0f, 1.0f, false, 0xFFFFFFFFu);
+        }
+    });
+    pilot_thread.join();
+    EXPECT_EQ(HUD().Screen_Debug_Texts.count, 0);
+    EXPECT_EQ(HUD().World_Debug_Lines.count, 0);
+
+    text(1.0f, 1.0f, 1.0f, true, 0xFFFFFFFFu, "here");
+    line(0.0f, 0.0f, 1.0f, 1.0f, false, 0xFFFFFFFFu);
+    EXPECT_EQ(HUD().Screen_Debug_Texts.count, 1);
+    EXPECT_EQ(HUD().World_Debug_Lines.count, 2);
 }
 
 TEST_F(HUD_Test, Lines_Reach_Their_Shapes_Once_Per_Frame) {

@@ -117,6 +117,40 @@ TEST_F(Loader_Test, Colours_Focus_And_Cleanup_Across_Two_Maps) {
     EXPECT_EQ(Contest_Data().focused_lander, 0u);
 }
 
+// A library that stays mapped after unloading keeps its statics into the next map: said once
+// per file on stderr, with the cause and the flag that fixes it. One that unloads says nothing.
+TEST_F(Loader_Test, ALibraryThatStaysLoadedIsSaidOnce) {
+    std::vector<std::string> pinned = {"pinned"};
+#ifdef QUARN_TEST_GNU_UNIQUE_PILOT
+    pinned.push_back("unique");
+#endif
+    for (const std::string& pilot : pinned) {
+        Copy_Pilot(pilot, pilot + ".so");
+        Clear_Pilot_Log();
+        testing::internal::CaptureStderr();
+        for (int map = 0; map < 3; ++map) Game_State::Load_All_Plugins();
+        Game_State::Unload_All_Plugins();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, pilot +
+                            ".so: still loaded after unloading, so its static data carries "
+                            "over to the next map; a C++ pilot built without -fno-gnu-unique "
+                            "stays loaded like this (its unique global symbols pin it): build "
+                            "it with -fno-gnu-unique\n");
+        const std::vector<std::string> log = Pilot_Log();
+        ASSERT_FALSE(log.empty()) << pilot;
+        EXPECT_EQ(log.back(), pilot + ".so init 3");  // the count carried over two maps
+        std::filesystem::remove(scratch.File(pilot + ".so"));
+    }
+
+    Copy_Pilot("counter", "counter.so");
+    Clear_Pilot_Log();
+    testing::internal::CaptureStderr();
+    for (int map = 0; map < 2; ++map) Game_State::Load_All_Plugins();
+    Game_State::Unload_All_Plugins();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Pilot_Log().back(), "counter.so init 1");
+}
+
 TEST_F(Loader_Test, Nine_Pilots_Wrap_The_Colour_Table) {
     for (int i = 1; i <= 9; ++i) Copy_Pilot("complete", "p" + std::to_string(i) + ".so");
     Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);

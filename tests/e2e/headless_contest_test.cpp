@@ -3,6 +3,10 @@
 // pilots must give.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 #include "support/contest_checks.h"
 #include "support/program_run.h"
 #include "support/report_reader.h"
@@ -59,6 +63,64 @@ TEST(Headless_Contest, Shipped_Pilots_Are_Scored_Per_Map_And_In_The_Running_Tota
     Expect_Blocks_In_File_Name_Order(report, Shipped_Pilots(), names);
     Expect_Scores_Are_Their_Terms(report);
     Expect_Running_Total_Sums(report, names);
+}
+
+// SIGTERM or SIGINT ends the contest after the frame in progress with 128 + the signal: the
+// maps finished so far stay in the report, and there is no running total.
+TEST(Headless_Contest, A_Termination_Signal_Ends_With_128_Plus_The_Signal) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        std::string error;
+        const std::string dir =
+            Make_Run_Directory("signal_" + std::to_string(signal), {}, "42\n42\n42\n42\n", &error);
+        ASSERT_FALSE(dir.empty()) << error;
+        Child_Process child;
+        ASSERT_TRUE(child.Start({Program}, dir, dir + "/stdout.txt", dir + "/stderr.txt"));
+        Report report;
+        for (int i = 0; i < 200 && report.maps.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Read_Report(Read_File(dir + "/results.txt"), &report, &error);
+        }
+        ASSERT_EQ(report.maps.size(), 1u) << Run_Output(dir);
+        ASSERT_TRUE(child.Send_Signal(signal));
+        ASSERT_TRUE(child.Wait(10.0)) << Run_Output(dir);
+        EXPECT_TRUE(child.Exited_Normally() && child.Exit_Status() == 128 + signal)
+            << child.Describe() << Run_Output(dir);
+        ASSERT_TRUE(Read_Report(Read_File(dir + "/results.txt"), &report, &error)) << error;
+        EXPECT_GE(report.maps.size(), 1u);
+        EXPECT_FALSE(report.has_running_total);
+        EXPECT_FALSE(Has_Sanitizer_Report(Read_File(dir + "/stderr.txt"))) << Run_Output(dir);
+    }
+}
+
+// A pilot whose Tick never returns: one signal early in the call asks politely and is not
+// enough, a second one ends the process at once; a single one after two seconds in the call
+// ends it at once too.
+TEST(Headless_Contest, A_Hung_Pilot_Cannot_Outlast_The_Signals) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, int>> signals;  // seconds after the start, signal
+        int status;
+    } cases[] = {{"second_signal", {{0.5, SIGINT}, {1.0, SIGINT}}, 128 + SIGINT},
+                 {"late_signal", {{4.5, SIGTERM}}, 128 + SIGTERM}};
+    for (const auto& c : cases) {
+        std::string error;
+        const std::string dir =
+            Make_Run_Directory(std::string("hung_") + c.name, {}, "42\n", &error);
+        ASSERT_FALSE(dir.empty()) << error;
+        std::filesystem::copy_file(std::string(QUARN_E2E_PILOT_DIR) + "/e2e_pilot_hang.so",
+                                   dir + "/hang.so");
+        Child_Process child;
+        ASSERT_TRUE(child.Start({Program}, dir, dir + "/stdout.txt", dir + "/stderr.txt"));
+        double at = 0.0;
+        for (const auto& [when, signal] : c.signals) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(when - at));
+            at = when;
+            ASSERT_TRUE(child.Send_Signal(signal)) << c.name << " " << child.Describe();
+        }
+        ASSERT_TRUE(child.Wait(5.0)) << c.name << Run_Output(dir);
+        EXPECT_TRUE(child.Exited_Normally() && child.Exit_Status() == c.status)
+            << c.name << ": " << child.Describe() << Run_Output(dir);
+    }
 }
 
 }  // namespace

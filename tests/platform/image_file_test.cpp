@@ -109,7 +109,7 @@ TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
         std::uint32_t width, height;
         bool refused;
     } cases[] = {{8193, 1, true},        {1, 8193, true}, {8192, 8193, true},  {16000, 16000, true},
-                 {0x80000000u, 1, true}, {0, 4, true},    {8192, 8192, false}, {1, 8192, false}};
+                 {0x80000000u, 1, true}, {0, 4, false},   {8192, 8192, false}, {1, 8192, false}};
     for (const auto& c : cases) {
         const std::string file = dir.Write("header.png", Png_Header(c.width, c.height));
         testing::internal::CaptureStderr();
@@ -117,6 +117,22 @@ TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
         const std::string line = testing::internal::GetCapturedStderr();
         EXPECT_EQ(line.find("is larger than a texture may be") != std::string::npos, c.refused)
             << c.width << " x " << c.height << ": " << line;
+    }
+}
+
+// Chunk layouts found by the image fuzz target: image-data chunks claiming 2 GiB (refused from
+// the chunk lengths before the decoder sizes a buffer for them), and an empty one before any
+// data (the decoder would copy nothing into a buffer it has not made).
+TEST(Load_Texture_Image, ChunksTheDecoderWouldMishandleAreRefused) {
+    Temp_Dir dir;
+    Rgba_Image image;
+    const std::string tails[] = {std::string("\x80\0\0\0IDAT\x78\x9c\0\0\0\0", 14),
+                                 std::string("\x80\0\0\0IDAT", 8),
+                                 std::string("\0\0\0\0IDAT\0\0\0\0\0\0\0\0IEND\0\0\0\0", 24)};
+    for (const std::string& tail : tails) {
+        const std::string png = Png_Header(4, 4) + tail;
+        EXPECT_FALSE(Load_Texture_Image(dir.Write("claims.png", png).c_str(), &image));
+        EXPECT_TRUE(image.pixels.empty());
     }
 }
 

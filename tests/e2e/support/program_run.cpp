@@ -184,6 +184,11 @@ bool Child_Process::Wait(double seconds) {
     return true;
 }
 
+bool Child_Process::Send_Signal(int signal) {
+    if (pid_ <= 0 || !Running()) return false;
+    return kill(pid_, signal) == 0;
+}
+
 void Child_Process::Kill() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);

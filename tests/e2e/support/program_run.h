@@ -41,8 +41,9 @@ public:
 
     // Waits up to `seconds` for the child to end; true when it has ended.
     bool Wait(double seconds);
-    bool Running();  // reaps the child if it has ended meanwhile
-    void Kill();     // SIGKILL and reap; nothing when not running
+    bool Running();                // reaps the child if it has ended meanwhile
+    void Kill();                   // SIGKILL and reap; nothing when not running
+    bool Send_Signal(int signal);  // to the child's process id; false when not running
 
     bool Exited_Normally() const { return ended_ && exited_; }
     int Exit_Status() const { return status_; }
