@@ -95,7 +95,7 @@ struct Contest {
     std::FILE* results = nullptr;   // null when results.txt could not be created
     Pilot_Lineup lineup;            // every pilot of "." unless a batch run chose others
     bool draws_picture = true;      // false: frames draw nothing (nobody sees them)
-    const char* results_path = "";  // the report\'s file name, for what stderr says about it
+    const char* results_path = "";  // the report's file name, for what stderr says about it
     bool results_failed = false;    // a failed write was reported (said once per contest)
 };
 
