@@ -15,6 +15,7 @@
 #include "contest/contest_state.h"
 #include "contest/simulation.h"
 #include "engine/scene/scene_manager.h"
+#include "media/animation.h"
 #include "media/bitmap_font.h"
 #include "media/input.h"
 #include "media/renderer.h"
@@ -63,6 +64,8 @@ int main() {
     Sound_Shut_Down();
     Input_Shut_Down();
     renderer.Shut_Down();
+    // A contest ended by the window or a signal was not exited and still holds its animations.
+    Animations().Reset();
     Textures().Release_All();
     if (const int signal = Platform::Termination_Signal())
         return Platform::Termination_Status(signal);
