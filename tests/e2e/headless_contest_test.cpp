@@ -94,14 +94,14 @@ TEST(Headless_Contest, A_Termination_Signal_Ends_With_128_Plus_The_Signal) {
 
 // A pilot whose Tick never returns: one signal early in the call asks politely and is not
 // enough, a second one ends the process at once; a single one after two seconds in the call
-// ends it at once too.
+// ends it at once too. Times count from the moment the pilot's Tick has begun.
 TEST(Headless_Contest, A_Hung_Pilot_Cannot_Outlast_The_Signals) {
     const struct {
         const char* name;
-        std::vector<std::pair<double, int>> signals;  // seconds after the start, signal
+        std::vector<std::pair<double, int>> signals;  // seconds into the Tick, signal
         int status;
-    } cases[] = {{"second_signal", {{0.5, SIGINT}, {1.0, SIGINT}}, 128 + SIGINT},
-                 {"late_signal", {{4.5, SIGTERM}}, 128 + SIGTERM}};
+    } cases[] = {{"second_signal", {{0.2, SIGINT}, {0.7, SIGINT}}, 128 + SIGINT},
+                 {"late_signal", {{2.7, SIGTERM}}, 128 + SIGTERM}};
     for (const auto& c : cases) {
         std::string error;
         const std::string dir =
@@ -111,6 +111,10 @@ TEST(Headless_Contest, A_Hung_Pilot_Cannot_Outlast_The_Signals) {
                                    dir + "/hang.so");
         Child_Process child;
         ASSERT_TRUE(child.Start({Program}, dir, dir + "/stdout.txt", dir + "/stderr.txt"));
+        for (int i = 0; i < 400 && !std::filesystem::exists(dir + "/ticking"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir + "/ticking")) << c.name << Run_Output(dir);
         double at = 0.0;
         for (const auto& [when, signal] : c.signals) {
             std::this_thread::sleep_for(std::chrono::duration<double>(when - at));

@@ -1,5 +1,7 @@
-/* A pilot whose first Tick never returns: it sleeps through every signal it is woken by. */
+/* A pilot whose first Tick never returns: it leaves the file "ticking" in the working directory,
+ * then sleeps through every signal it is woken by. */
 #include <quarn_ai.h>
+#include <stdio.h>
 #include <unistd.h>
 
 QUARN_AI_EXPORT const char* Get_AI_Name(void) { return "Hang"; }
@@ -20,6 +22,8 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
     (void)thrust;
     (void)rotate_left;
     (void)rotate_right;
+    FILE* marker = fopen("ticking", "w");
+    if (marker) fclose(marker);
     for (;;) pause();
 }
 
