@@ -1,8 +1,7 @@
 #include "contest/debug_drawing.h"
 
-#include <cmath>
-
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "media/renderer.h"

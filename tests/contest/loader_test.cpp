@@ -128,8 +128,9 @@ TEST_F(Loader_Test, ALibraryThatStaysLoadedIsSaidOnce) {
         Copy_Pilot(pilot, pilot + ".so");
         Clear_Pilot_Log();
         testing::internal::CaptureStderr();
-        for (int map = 0; map < 3; ++map) Game_State::Load_All_Plugins();
-        Game_State::Unload_All_Plugins();
+        for (int map = 0; map < 3; ++map)
+            Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
+        Game_State::Unload_All_Plugins(Game_State::Contest_Data());
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, pilot +
                             ".so: still loaded after unloading, so its static data carries "
@@ -145,8 +146,9 @@ TEST_F(Loader_Test, ALibraryThatStaysLoadedIsSaidOnce) {
     Copy_Pilot("counter", "counter.so");
     Clear_Pilot_Log();
     testing::internal::CaptureStderr();
-    for (int map = 0; map < 2; ++map) Game_State::Load_All_Plugins();
-    Game_State::Unload_All_Plugins();
+    for (int map = 0; map < 2; ++map)
+        Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
+    Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Pilot_Log().back(), "counter.so init 1");
 }
