@@ -8,7 +8,7 @@
 
 #include "media/xml_file.h"
 #include "media_fixture.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
