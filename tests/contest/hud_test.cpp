@@ -167,7 +167,7 @@ TEST_F(HUD_Test, What_A_Pilot_Hands_Over_Cannot_Mislead_The_Harness) {
 
 // A pilot drawing from a thread of its own, while the contest draws on its own thread: those
 // calls are ignored, so nothing is raced and nothing of theirs shows.
-TEST_F(HUD_Test, CallbacksFromAnotherThreadAreIgnored) {
+TEST_F(HUD_Test, Callbacks_From_Another_Thread_Are_Ignored) {
     const Quarn_AI::Text_Callback text = Game_State::Pilot_Text_Callback();
     const Quarn_AI::Line_Callback line = Game_State::Pilot_Line_Callback();
     std::thread pilot_thread([&] {

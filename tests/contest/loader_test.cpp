@@ -119,7 +119,7 @@ TEST_F(Loader_Test, Colours_Focus_And_Cleanup_Across_Two_Maps) {
 
 // A library that stays mapped after unloading keeps its statics into the next map: said once
 // per file on stderr, with the cause and the flag that fixes it. One that unloads says nothing.
-TEST_F(Loader_Test, ALibraryThatStaysLoadedIsSaidOnce) {
+TEST_F(Loader_Test, A_Library_That_Stays_Loaded_Is_Said_Once) {
     std::vector<std::string> pinned = {"pinned"};
 #ifdef QUARN_TEST_GNU_UNIQUE_PILOT
     pinned.push_back("unique");

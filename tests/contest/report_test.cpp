@@ -219,7 +219,7 @@ const char* Name_Forging() {
 
 // A name cannot add lines to the report: control characters are spaces in the map section and
 // in the running total; other bytes (UTF-8 here) are kept.
-TEST_F(Report_Test, ControlCharactersOfANameBecomeSpaces) {
+TEST_F(Report_Test, Control_Characters_Of_A_Name_Become_Spaces) {
     std::vector<Lander_Entry> landers{Make_Lander("evil.so", Name_Forging, Start)};
     const std::string text = Captured([&](std::FILE* f) {
         Game_State::Write_Map_Report(f, 1, Goal, Start, landers, true);
@@ -249,7 +249,7 @@ void Write_Report_Total() {
 
 // A report that cannot be opened or written is said once on stderr, with the file and the
 // reason; the contest goes on and keeps scoring.
-TEST_F(Report_Test, AReportThatCannotBeOpenedOrWrittenIsSaidOnce) {
+TEST_F(Report_Test, A_Report_That_Cannot_Be_Opened_Or_Written_Is_Said_Once) {
     Temp_Dir dir;
     const struct {
         std::string path;

@@ -229,7 +229,7 @@ TEST_F(Level_Test, Incomplete_And_Unknown_Content_Loads_What_It_Can) {
 
 // 20,000 points and faces: each corner found by lookup (walking every point per corner took
 // half a minute). Ids repeated later in the file keep naming the first point.
-TEST_F(Level_Test, LargeWalkMeshesLinkEveryCornerToTheFirstPointOfItsId) {
+TEST_F(Level_Test, Large_Walk_Meshes_Link_Every_Corner_To_The_First_Point_Of_Its_Id) {
     constexpr int N = 20000;
     std::string text = "<level><WALK_MESH>";
     for (int i = 0; i < N; ++i) {

@@ -226,7 +226,7 @@ TEST_F(Animation_Test, Sampling_Copies_Blends_Or_Holds) {
 
 // Loops far shorter than a step: whole loops are passed at once, and the frame lands where
 // walking them one frame at a time would land it.
-TEST_F(Animation_Test, TinyLoopsCostBoundedWorkPerStep) {
+TEST_F(Animation_Test, Tiny_Loops_Cost_Bounded_Work_Per_Step) {
     Temp_Dir dir;
     // 1000 frames of a nanosecond after a first frame: walking them frame by frame costs about
     // ten million frames per 0.01 s step.

@@ -72,7 +72,6 @@ TEST_F(Renderer_Test, Start_Up_Maps_The_Unit_Square_Onto_The_Back_Buffer) {
     EXPECT_EQ(renderer.Screen_Height(), 480);
 }
 
-
 TEST_F(Renderer_Test, Failed_Device_Ends_The_Process_With_Status_Five_And_One_Line) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     device.Fail_Create(true);

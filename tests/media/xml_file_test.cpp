@@ -29,7 +29,7 @@ std::string Printed(const TiXmlDocument& document) {
     return printer.Str();
 }
 
-TEST(Xml_Nesting_Depth, CountsElementsNotMarkup) {
+TEST(Xml_Nesting_Depth, Counts_Elements_Not_Markup) {
     const struct {
         const char* text;
         int depth;
@@ -62,7 +62,7 @@ protected:
 
 // As an animation file: 50,000 nested elements once overflowed the parser's stack. Up to the
 // limit the innermost frame still counts; past it the file is malformed.
-TEST_F(Xml_File_Test, DeeplyNestedAnimationsAreMalformedPastTheLimit) {
+TEST_F(Xml_File_Test, Deeply_Nested_Animations_Are_Malformed_Past_The_Limit) {
     const std::string frame = "<Frame Duration='0.5'/>";
     const struct {
         int depth;
@@ -81,7 +81,7 @@ TEST_F(Xml_File_Test, DeeplyNestedAnimationsAreMalformedPastTheLimit) {
 // Texts that end inside a multi-byte character: the parser read past the end of a buffer
 // that ends with the text. The library is not built with the sanitizers, so the ctest entry
 // media_xml_reads_stay_in_buffer runs this test under valgrind.
-TEST_F(Xml_File_Test, TextsCutInsideACharacterStayInTheirBuffer) {
+TEST_F(Xml_File_Test, Texts_Cut_Inside_A_Character_Stay_In_Their_Buffer) {
     // UTF-8 texts (byte order mark or declaration), cut in an attribute, in text, in an entity.
     const char* texts[] = {
         "\xef\xbb\xbf<a b=\"\xf3",    "\xef\xbb\xbf<a>\xf3",
@@ -96,7 +96,7 @@ TEST_F(Xml_File_Test, TextsCutInsideACharacterStayInTheirBuffer) {
 
 // Every accepted file gives the document the library's own reader gives: the test fixtures,
 // and texts with every kind of line end, a zero byte and encodings.
-TEST_F(Xml_File_Test, AcceptedFilesReadAsTheLibraryReadsThem) {
+TEST_F(Xml_File_Test, Accepted_Files_Read_As_The_Library_Reads_Them) {
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const char* folder : {"/fixtures", "/../engine/fixtures", "/../engine/fixtures/anims"}) {

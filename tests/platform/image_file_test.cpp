@@ -87,7 +87,7 @@ std::string Png_Header(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
+TEST(Load_Texture_Image, Oversized_Images_Are_Refused_Before_Decoding_With_One_Line) {
     Temp_Dir dir;
     Rgba_Image image;
     // A real, small file of 8388609 x 1 pixels: decoding it and stretching it to a power of
@@ -123,7 +123,7 @@ TEST(Load_Texture_Image, OversizedImagesAreRefusedBeforeDecodingWithOneLine) {
 // Chunk layouts found by the image fuzz target: image-data chunks claiming 2 GiB (refused from
 // the chunk lengths before the decoder sizes a buffer for them), and an empty one before any
 // data (the decoder would copy nothing into a buffer it has not made).
-TEST(Load_Texture_Image, ChunksTheDecoderWouldMishandleAreRefused) {
+TEST(Load_Texture_Image, Chunks_The_Decoder_Would_Mishandle_Are_Refused) {
     Temp_Dir dir;
     Rgba_Image image;
     const std::string tails[] = {std::string("\x80\0\0\0IDAT\x78\x9c\0\0\0\0", 14),
@@ -136,7 +136,7 @@ TEST(Load_Texture_Image, ChunksTheDecoderWouldMishandleAreRefused) {
     }
 }
 
-TEST(Load_Texture_Image, OnlyPngIsDecoded) {
+TEST(Load_Texture_Image, Only_Png_Is_Decoded) {
     Temp_Dir dir;
     Rgba_Image image;
     const std::uint8_t pixel[4] = {10, 20, 30, 255};
