@@ -20,28 +20,14 @@ namespace {
 using namespace E2E;
 namespace fs = std::filesystem;
 
-struct Batch_Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Batch_Run = Program_Output;
 
 // Runs ./quarn_batch with the arguments in `dir` to its end.
 Batch_Run Run_Batch(const std::string& dir, const std::vector<std::string>& arguments,
                     double limit_seconds = 240.0) {
     std::vector<std::string> argv = {"./quarn_batch"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Child_Process child;
-    Batch_Run run;
-    if (!child.Start(argv, dir, dir + "/stdout.txt", dir + "/stderr.txt")) return run;
-    if (!child.Wait(limit_seconds)) {
-        run.err = "still running after the time limit";
-        return run;
-    }
-    run.status = child.Exited_Normally() ? child.Exit_Status() : -1;
-    run.out = Read_File(dir + "/stdout.txt");
-    run.err = Read_File(dir + "/stderr.txt");
-    return run;
+    return Run_To_End(argv, dir, limit_seconds);
 }
 
 // The report with every measured update time masked.

@@ -21,30 +21,11 @@ namespace {
 using namespace E2E;
 namespace fs = std::filesystem;
 
-struct Program_Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Program_Run Run_Program(const std::string& dir, const std::vector<std::string>& argv,
-                        double limit_seconds = 240.0) {
-    Child_Process child;
-    Program_Run run;
-    if (!child.Start(argv, dir, dir + "/stdout.txt", dir + "/stderr.txt")) return run;
-    if (!child.Wait(limit_seconds)) {
-        run.err = "still running after the time limit";
-        return run;
-    }
-    run.status = child.Exited_Normally() ? child.Exit_Status() : -1;
-    run.out = Read_File(dir + "/stdout.txt");
-    run.err = Read_File(dir + "/stderr.txt");
-    return run;
-}
+using Program_Run = Program_Output;
 
 Program_Run Batch(const std::string& dir, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "./quarn_batch");
-    return Run_Program(dir, arguments);
+    return Run_To_End(arguments, dir);
 }
 
 std::string Describe(const Program_Run& run) {
@@ -138,7 +119,7 @@ TEST(Batch_Replays, Written_Verified_The_Same_Every_Way_And_Refused_When_Not_Sou
 
     // The viewer refuses the same files before it opens a window.
     for (const char* refused : {"flipped.replay", "foreign.replay"}) {
-        run = Run_Program(dir, {"./quarn_replay", refused});
+        run = Run_To_End({"./quarn_replay", refused}, dir);
         EXPECT_EQ(run.status, 1) << Describe(run);
         EXPECT_NE(run.err.find(std::string("quarn_replay: ") + refused), std::string::npos)
             << run.err;

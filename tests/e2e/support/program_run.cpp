@@ -225,6 +225,22 @@ int Run_Command(const std::vector<std::string>& argv, const std::string& directo
     return child.Exit_Status();
 }
 
+Program_Output Run_To_End(const std::vector<std::string>& argv, const std::string& directory,
+                          double limit_seconds) {
+    Child_Process child;
+    Program_Output run;
+    if (!child.Start(argv, directory, directory + "/stdout.txt", directory + "/stderr.txt"))
+        return run;
+    if (!child.Wait(limit_seconds)) {
+        run.err = "still running after the time limit";
+        return run;
+    }
+    run.status = child.Exited_Normally() ? child.Exit_Status() : -1;
+    run.out = Read_File(directory + "/stdout.txt");
+    run.err = Read_File(directory + "/stderr.txt");
+    return run;
+}
+
 bool Have_Program(const std::string& program) {
     const char* path = std::getenv("PATH");
     if (!path) return false;

@@ -68,6 +68,18 @@ private:
 int Run_Command(const std::vector<std::string>& argv, const std::string& directory, double seconds,
                 std::string* output = nullptr);
 
+// What a program run to its end printed, and how it ended.
+struct Program_Output {
+    int status = -1;  // exit status; -1 when it could not start, was killed or ran out of time
+    std::string out;  // its standard output
+    std::string err;  // its standard error, or why it has none
+};
+
+// Runs `argv` in `directory` to its end (at most `limit_seconds`), its output kept in
+// stdout.txt and stderr.txt of that directory.
+Program_Output Run_To_End(const std::vector<std::string>& argv, const std::string& directory,
+                          double limit_seconds = 240.0);
+
 // The environment additions of a windowed program under test. In sanitizer builds Mesa's
 // software driver is preloaded: the driver keeps a few small allocations in its own globals and
 // is unloaded when the program closes its display, after which the leak checker finds that
