@@ -25,6 +25,7 @@
 #include "media/texture_manager.h"
 #include "platform/counter.h"
 #include "support/scripted_counter.h"
+#include "support/scripted_pilots.h"
 
 namespace {
 
@@ -75,24 +76,9 @@ void Scripted_Tick(float seconds, float x, float y, float vx, float vy, float an
     counter.now += script.counter_ticks;
 }
 
-// Pure functions of their inputs, for the pinned flight (the plug-in frame: y up).
-void Idle_Tick(float, float, float, float, float, float, float, float, float*, float, bool*, bool*,
-               bool*) {}
-
-void Hover_Tick(float, float, float, float, float vy, float, float, float, float* sensors, float,
-                bool* thrust, bool*, bool*) {
-    *thrust = sensors[6] < 25.0f || vy < -1.5f;
-}
-
-void Homing_Tick(float, float x, float y, float vx, float vy, float angle, float goal_x,
-                 float goal_y, float* sensors, float fuel, bool* thrust, bool* rotate_left,
-                 bool* rotate_right) {
-    const float wanted = std::fmax(-0.4f, std::fmin(0.4f, 0.02f * (x - goal_x) + 0.1f * vx));
-    *rotate_left = angle < wanted - 0.05f;
-    *rotate_right = angle > wanted + 0.05f;
-    *thrust =
-        fuel > 0.0f && (vy < -1.0f || (y < goal_y + 20.0f && vy < 0.5f) || sensors[6] < 15.0f);
-}
+using Test_Support::Homing_Tick;
+using Test_Support::Hover_Tick;
+using Test_Support::Idle_Tick;
 
 // --- Fixture ------------------------------------------------------------------------------
 

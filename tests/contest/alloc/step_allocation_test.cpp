@@ -14,26 +14,14 @@
 #include "engine/objects/dynamic_graphic_object.h"
 #include "engine/scene/scene_manager.h"
 #include "support/allocation_counter.h"
+#include "support/scripted_pilots.h"
 
 namespace {
 
 using namespace Game_State;
 
-// Pilots as pure functions of what they see (the pilot's frame: y up).
-void Hover_Tick(float, float, float, float, float vy, float, float, float, float* sensors, float,
-                bool* thrust, bool*, bool*) {
-    *thrust = sensors[6] < 25.0f || vy < -1.5f;
-}
-
-void Homing_Tick(float, float x, float y, float vx, float vy, float angle, float goal_x,
-                 float goal_y, float* sensors, float fuel, bool* thrust, bool* rotate_left,
-                 bool* rotate_right) {
-    const float wanted = std::fmax(-0.4f, std::fmin(0.4f, 0.02f * (x - goal_x) + 0.1f * vx));
-    *rotate_left = angle < wanted - 0.05f;
-    *rotate_right = angle > wanted + 0.05f;
-    *thrust =
-        fuel > 0.0f && (vy < -1.0f || (y < goal_y + 20.0f && vy < 0.5f) || sensors[6] < 15.0f);
-}
+using Test_Support::Homing_Tick;
+using Test_Support::Hover_Tick;
 
 // Thrusts and turns left all the time: burns its tank dry, so both branches of thrust fly.
 void Spinning_Tick(float, float, float, float, float, float, float, float, float*, float,
