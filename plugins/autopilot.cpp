@@ -7,10 +7,12 @@
 // axis ray cast from the middle band of an open cell that stops short of the next cell's
 // middle proves that cell rock. From this map it plans the shortest way to the goal cell,
 // taking unexplored cells as passable, and flies from cell middle to cell middle: straight on
-// at speed, slowing down and centring before every turn (and earlier where the way rises: only
-// gravity brakes an upward flight). In the goal cell it flies straight for a point just above
-// the pad and ends with a short hop, the engine cut as it starts, so that the flight is already
-// calm long enough when it touches down and it lands after a few small bounces.
+// at speed (faster up and down than sideways, where only a steep tilt gives a strong push),
+// slowing down and centring before every turn (and earlier where the way rises: only gravity
+// brakes an upward flight). When it has been slow for a while, its point ahead may lie behind a
+// bulge of the wall, and it steers for a nearer one. In the goal cell it flies straight for a point
+// just above the pad and ends with a short hop, the engine cut as it starts, so that the flight is
+// already calm long enough when it touches down and it lands after a few small bounces.
 //
 // While it has the focus it draws its eight rays, its planned way and a label.
 #include <cmath>
@@ -30,6 +32,7 @@ constexpr float Middle_Half = 2.5f;      // half the side of a cell's certain mi
 constexpr float Gravity = 1.63f;         // metres per second squared, downward
 constexpr float Engine = 8.15f;          // metres per second squared while firing
 constexpr float Turn_Step = 0.0314159f;  // radians per step
+constexpr float Step_Seconds = 0.01f;
 
 constexpr int Ray_Count = 8;
 // The rays' directions in the world frame (up-left, up, up-right, left, right, down-left,
@@ -41,28 +44,34 @@ constexpr int Ray_Up = 1, Ray_Left = 3, Ray_Right = 4, Ray_Down = 6;
 constexpr float No_Hit = 99.9f;
 
 // --- How it flies ------------------------------------------------------------------------
-constexpr float Cruise_Speed = 6.0f;      // along straight runs
-constexpr float Turn_Speed = 2.5f;        // through a right-angle turn
+constexpr float Cruise_Speed = 7.5f;      // along straight runs
+constexpr float Cruise_Down = 8.5f;       // along straight runs downward
+constexpr float Cruise_Up = 8.5f;         // along straight runs upward
+constexpr float Turn_Speed = 3.25f;       // through a right-angle turn
 constexpr float Stop_Speed = 0.5f;        // where the way ends or turns back
-constexpr float Goal_Entry_Speed = 2.5f;  // at the edge of the goal cell
+constexpr float Goal_Entry_Speed = 3.0f;  // at the edge of the goal cell
 constexpr float Goal_Entry_Down = 5.5f;   // the same from above: braking is strong downward
-constexpr float Braking = 2.5f;           // planned deceleration before a turn
+constexpr float Braking = 3.0f;           // planned deceleration before a turn
 constexpr float Braking_Up = 1.0f;        // the same while rising: gravity alone
 constexpr float Braking_Down = 3.5f;      // and while falling: engine against gravity
-constexpr float Lookahead = 12.0f;        // metres ahead on the line
+constexpr float Lookahead = 14.0f;        // metres ahead on the line
+constexpr float Stuck_Speed = 1.0f;       // slower than this in the cave for Stuck_Time...
+constexpr float Stuck_Time = 0.75f;       // ...seconds: the far point may lie behind a wall
+constexpr float Unstick_Time = 2.0f;      // then, for this long, it steers for a near point
+constexpr float Unstick_Lookahead = 5.0f;
 constexpr int Way_Points = 6;
-constexpr float Speed_Gain = 6.0f;  // per second, velocity error to acceleration
+constexpr float Speed_Gain = 4.0f;  // per second, velocity error to acceleration
 constexpr float Acceleration_Limit = 9.0f;
 constexpr float Wall_Margin = 4.0f;  // push away from walls nearer than this
 constexpr float Wall_Push = 1.5f;
-constexpr float Largest_Tilt = 0.9f;  // radians from upright
+constexpr float Largest_Tilt = 1.5f;  // radians from upright
 
 constexpr float Lined_Up = 0.4f;        // metres off the goal's x: close enough to hop
 constexpr float Lined_Up_Speed = 0.2f;  // largest sideways speed to start the hop
 constexpr float Upright = 0.1f;         // largest tilt to start the hop, radians
-constexpr float Approach_Speed = 7.0f;
+constexpr float Approach_Speed = 8.0f;
 constexpr float Approach_Braking = 4.0f;  // planned deceleration toward the pad
-constexpr float Approach_Gain = 2.0f;     // per second: the last metre is flown gently
+constexpr float Approach_Gain = 2.5f;     // per second: the last metre is flown gently
 constexpr float Hover_Height = 0.3f;      // above the pad before the hop
 constexpr float Hop_Start_Height = 0.45f;
 constexpr float Hop_Apex = 1.1f;        // highest point of the hop above the pad
@@ -87,7 +96,9 @@ struct Pilot_State {
     Cell_Index last_open{-1, -1};
     Cell_Index previous_cell{-1, -1};  // the open cell flown through before last_open
     Mode mode = Cruise;
-    float thrust_owed = 0.0f;  // the engine fires whenever this reaches a whole step
+    float slow_time = 0.0f;     // seconds flown in the cave slower than Stuck_Speed
+    float unstick_time = 0.0f;  // seconds left of steering for a near point
+    float thrust_owed = 0.0f;   // the engine fires whenever this reaches a whole step
     float fuel = 1.0f;
     Quarn_AI::Text_Callback draw_text = nullptr;
     Quarn_AI::Line_Callback draw_line = nullptr;
@@ -287,9 +298,24 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         }
     }
 
-    // The point Lookahead metres further on, and the speed the turns ahead allow.
-    float speed = Cruise_Speed;
+    // Slow for a while: the point far ahead may be behind a bulge of the wall, and the
+    // lander pressed against it. For a while it then steers for a nearer point.
+    if (std::sqrt(vx * vx + vy * vy) < Stuck_Speed) {
+        pilot.slow_time += Step_Seconds;
+    } else {
+        pilot.slow_time = 0.0f;
+    }
+    if (pilot.slow_time > Stuck_Time) {
+        pilot.unstick_time = Unstick_Time;
+        pilot.slow_time = 0.0f;
+    }
+    const float lookahead = pilot.unstick_time > 0.0f ? Unstick_Lookahead : Lookahead;
+    pilot.unstick_time -= Step_Seconds;
+
+    // The point lookahead metres further on, and the speed the turns ahead allow.
+    float speed = 100.0f;
     float travelled = -along_segment;
+    float braking_before = Braking;
     float target_x = px[n - 1], target_y = py[n - 1];
     bool target_found = false;
     for (int i = segment; i + 1 < n; ++i) {
@@ -297,14 +323,21 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         const float length = std::sqrt(sx * sx + sy * sy);
         const float start = travelled;
         travelled += length;
-        if (!target_found && travelled >= Lookahead) {
-            const float t = (Lookahead - start) / length;
+        // Each run has its own top speed (a fall is braked hard by the engine, a climb by
+        // gravity alone); a later run's must be reachable by braking on the way to it.
+        const float top = sy < 0.0f ? Cruise_Up : sy > 0.0f ? Cruise_Down : Cruise_Speed;
+        const float top_allowed =
+            i == segment ? top
+                         : std::sqrt(top * top + 2.0f * braking_before * std::fmax(start, 0.0f));
+        if (top_allowed < speed) speed = top_allowed;
+        if (!target_found && travelled >= lookahead) {
+            const float t = (lookahead - start) / length;
             target_x = px[i] + sx * t;
             target_y = py[i] + sy * t;
             target_found = true;
         }
         // The corner at the end of this segment.
-        float corner_speed = Cruise_Speed;
+        float corner_speed = 100.0f;  // straight on: the next run's own limit holds
         if (i + 2 < n) {
             const float tx = px[i + 2] - px[i + 1], ty = py[i + 2] - py[i + 1];
             const float turn = (sx * tx + sy * ty) / (length * std::sqrt(tx * tx + ty * ty));
@@ -316,6 +349,7 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         }
         // Going up, only gravity brakes (the engine cannot push down).
         const float braking = sy < 0.0f ? Braking_Up : sy > 0.0f ? Braking_Down : Braking;
+        braking_before = braking;
         // The way ends in the goal cell's middle, but the entry speed holds at its edge: the
         // landing takes over there.
         const float to_corner = i + 2 >= n && ends_at_goal ? travelled - Cell * 0.5f : travelled;
