@@ -51,6 +51,9 @@ constexpr float Turn_Speed = 3.25f;       // through a right-angle turn
 constexpr float Stop_Speed = 0.5f;        // where the way ends or turns back
 constexpr float Goal_Entry_Speed = 3.0f;  // at the edge of the goal cell
 constexpr float Goal_Entry_Down = 5.5f;   // the same from above: braking is strong downward
+constexpr float Goal_Side_Drop = 5.0f;    // into the goal cell from the side: aim this far low
+constexpr float Climb_Turn_Drop = 3.0f;   // a climb that turns into it stops this much lower
+constexpr float Climb_Turn_Speed = 2.0f;  // and turns slowly: only gravity stops the climb
 constexpr float Braking = 3.0f;           // planned deceleration before a turn
 constexpr float Braking_Up = 1.0f;        // the same while rising: gravity alone
 constexpr float Braking_Down = 3.5f;      // and while falling: engine against gravity
@@ -265,6 +268,14 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
         if (to.x == from.x && to.y == from.y) break;
         px[n] = Middle_Of(to.x);
         py[n] = Middle_Of(to.y);
+        if (to.x == pilot.goal.x && to.y == pilot.goal.y && to.y == from.y) {
+            // From the side the way slopes down toward the pad, so that the lander is already
+            // falling when it enters the goal cell (the fall is what takes time there), and is
+            // flown as a descent. A climb into the cell beside the goal turns lower, still in
+            // the open column it climbs.
+            py[n] += Goal_Side_Drop;
+            if (n >= 2 && py[n - 2] > py[n - 1]) py[n - 1] += Climb_Turn_Drop;
+        }
         ++n;
         ++ahead;
         behind = from;
@@ -342,6 +353,10 @@ Steer Cruise_Steer(float x, float y, float vx, float vy, Cell_Index here) {
             const float tx = px[i + 2] - px[i + 1], ty = py[i + 2] - py[i + 1];
             const float turn = (sx * tx + sy * ty) / (length * std::sqrt(tx * tx + ty * ty));
             if (turn < 0.5f) corner_speed = turn < -0.5f ? Stop_Speed : Turn_Speed;
+            // Climbing into the cell beside the goal: slow, or the climb carries on upward
+            // and the lander has all the farther to fall to the pad.
+            if (std::fabs(turn) < 0.5f && ends_at_goal && i + 3 == n && sy < 0.0f)
+                corner_speed = Climb_Turn_Speed;
         } else {
             corner_speed = !ends_at_goal ? Stop_Speed
                            : sy > 0.0f   ? Goal_Entry_Down
