@@ -223,6 +223,18 @@ void BM_Counter_Pair(benchmark::State& state) {
 }
 BENCHMARK(BM_Counter_Pair);
 
+// Building the line index of a map (once per map start), for the caves and the large sets.
+void BM_Build_Index(benchmark::State& state) {
+    Arena arena(static_cast<int>(state.range(0)), 1, static_cast<int>(state.range(1)));
+    const Orvane::SceneSet* set = Contest_Data().arena_set;
+    Flight_Index index;
+    for (auto _ : state) {
+        index.Build(set, Sensor_Directions, Sensor_Count, Sensor_Hits_Per_Component);
+        benchmark::DoNotOptimize(index);
+    }
+}
+BENCHMARK(BM_Build_Index)->Args({42, 1})->Args({7, 1})->Args({264, 1})->Args({42, 64});
+
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;
     const long before = Allocation_Count();

@@ -15,23 +15,23 @@ namespace {
 
 // Half a unit in the last place of 1: the relative rounding error of one float operation.
 constexpr double Float_Rounding = 5.9604644775390625e-8;
-constexpr double Base_Cell_Size = 10.0;
+constexpr double Base_Cell_Size = 2.5;
 constexpr int Most_Cells_Per_Axis = 512;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
-// line's start and direction already taken apart: the same float operations in the same order,
-// without its early exits. Its answer is the same: a zero denominator gives an infinite or
-// undefined quotient, which fails the range test as the early exit did.
+// line's start and direction already taken apart: the same float denominator and numerators,
+// the same decision, and the same fraction, but only a crossing is divided out.
 inline bool Crosses(float px, float py, float dx, float dy, float ax, float ay, float lx, float ly,
                     float* t) {
     const float den = dy * lx - dx * ly;
     const float wy = ay - py;
     const float wx = ax - px;
-    const float u = (dx * wy - dy * wx) / den;
-    const float s = (lx * wy - ly * wx) / den;
-    *t = s;
-    return (u >= 0.0f) & (u <= 1.0f) & (s >= 0.0f) & (s <= 1.0f);
+    const float u = dx * wy - dy * wx;
+    const float s = lx * wy - ly * wx;
+    if (!Quotients_In_Unit_Range(u, s, den)) return false;
+    *t = s / den;
+    return true;
 }
 
 // Direction (x, y) as a number from 0 to 2 that grows with its angle modulo a half turn: 0 along
@@ -78,17 +78,6 @@ bool Near_Hull(const double (*points)[2], int count, double ax, double ay, doubl
     return true;
 }
 
-// The largest float not above `value`.
-float Float_Below(double value) {
-    float f = static_cast<float>(value);
-    if (static_cast<double>(f) > value)
-        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    return f;
-}
-
-// The smallest float not below `value`.
-float Float_Above(double value) { return -Float_Below(-value); }
-
 const std::vector<Collision_Line_Component*> No_Components;
 
 }  // namespace
@@ -133,6 +122,14 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     built_ = true;
     most_ = most;
     ray_count_ = ray_count;
+    for (int k = 0; k < ray_count; ++k) {
+        const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
+        const double length = std::hypot(ox, oy);
+        const double along_x = length > 0.0 ? ox / length : 0.0;
+        const double along_y = length > 0.0 ? oy / length : 0.0;
+        rays_.push_back(Ray_Frame{along_x, along_y, -along_y, along_x, length, ray_offsets[k].x,
+                                  ray_offsets[k].y, 0, 0});
+    }
 
     // The flat array, in test order.
     const std::vector<Collision_Line_Component*>& components = *components_;
@@ -206,18 +203,16 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     };
 
     // Sensor lists.
-    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(cells));
-    list_start_.assign(1, 0);
-    always_start_.assign(1, 0);
+    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(cells) *
+                                              static_cast<std::size_t>(ray_count));
     for (int k = 0; k < ray_count; ++k) {
-        for (auto& list : lists) list.clear();
+        rays_[static_cast<std::size_t>(k)].always_begin =
+            static_cast<std::uint32_t>(always_.size());
         const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
         const double reach_k = std::hypot(ox, oy);
         const bool horizontal = oy == 0.0, vertical = ox == 0.0;
         const double perp_x = reach_k > 0.0 ? -oy / reach_k : 0.0;
         const double perp_y = reach_k > 0.0 ? ox / reach_k : 0.0;
-        ray_across_.push_back(perp_x);
-        ray_across_.push_back(perp_y);
         for (std::size_t i = 0; i < lines_.size() && most > 0 && reach_k > 0.0; ++i) {
             const Line& line = lines_[i];
             // A test whose denominator is an exact zero never crosses.
@@ -227,19 +222,20 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
             const double ax = line.ax, ay = line.ay;
             const double bx = ax + static_cast<double>(line.lx);
             const double by = ay + static_cast<double>(line.ly);
-            Candidate candidate{line.ax,
+            constexpr double Infinity = std::numeric_limits<double>::infinity();
+            Candidate candidate{-Infinity,
+                                Infinity,
+                                -Infinity,
+                                Infinity,
+                                line.ax,
                                 line.ay,
                                 line.lx,
                                 line.ly,
-                                0.0f,
                                 static_cast<std::int32_t>(i),
-                                component_sizes_[static_cast<std::size_t>(line.component)] > most,
-                                -std::numeric_limits<float>::infinity(),
-                                std::numeric_limits<float>::infinity()};
+                                component_sizes_[static_cast<std::size_t>(line.component)] > most};
             const bool oblique = !horizontal && !vertical && line.lx != 0.0f && line.ly != 0.0f;
             if (oblique &&
                 Angle_Gap(Pseudo_Angle(ox, oy), Pseudo_Angle(line.lx, line.ly)) < parallel_) {
-                candidate.bound = -std::numeric_limits<float>::infinity();
                 always_.push_back(candidate);
                 continue;
             }
@@ -261,12 +257,11 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                         {box.x0 + ox, box.y1 + oy}, {box.x1 + ox, box.y1 + oy}};
                     if (!Near_Hull(hull, 8, ax, ay, bx, by, perp_x, perp_y, margin_)) continue;
                     // Only the part of the line across the band the cell's rays sweep can be
-                    // hit; the ray has to travel from the cell to the nearest of it.
-                    double start = -std::numeric_limits<double>::infinity();
+                    // hit: a ray crosses it between that part's nearest and farthest point
+                    // along the ray's direction.
                     double band_low = std::numeric_limits<double>::infinity();
                     double band_high = -band_low;
                     for (int p = 0; p < 4; ++p) {
-                        start = std::max(start, (hull[p][0] * ox + hull[p][1] * oy) / reach_k);
                         const double across = hull[p][0] * perp_x + hull[p][1] * perp_y;
                         band_low = std::min(band_low, across);
                         band_high = std::max(band_high, across);
@@ -279,24 +274,32 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                         s1 = std::min(1.0, std::max(e0, e1));
                     }
                     double nearest_along = std::min(along_a, along_b);
-                    if (s0 <= s1)
-                        nearest_along = std::min(along_a + s0 * (along_b - along_a),
-                                                 along_a + s1 * (along_b - along_a));
-                    candidate.bound = Float_Below((nearest_along - start - margin_) / reach_k);
-                    candidate.across_low = Float_Below(std::min(across_a, across_b) - margin_);
-                    candidate.across_high = Float_Above(std::max(across_a, across_b) + margin_);
-                    lists[cell_index(cx, cy)].push_back(candidate);
+                    double farthest_along = std::max(along_a, along_b);
+                    if (s0 <= s1) {
+                        const double along_0 = along_a + s0 * (along_b - along_a);
+                        const double along_1 = along_a + s1 * (along_b - along_a);
+                        nearest_along = std::min(along_0, along_1);
+                        farthest_along = std::max(along_0, along_1);
+                    }
+                    candidate.near = nearest_along - margin_;
+                    candidate.far = farthest_along + margin_;
+                    candidate.across_low = std::min(across_a, across_b) - margin_;
+                    candidate.across_high = std::max(across_a, across_b) + margin_;
+                    lists[cell_index(cx, cy) * static_cast<std::size_t>(ray_count) +
+                          static_cast<std::size_t>(k)]
+                        .push_back(candidate);
                 }
             }
         }
-        for (auto& list : lists) {
-            std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-                return a.bound < b.bound || (a.bound == b.bound && a.line < b.line);
-            });
-            candidates_.insert(candidates_.end(), list.begin(), list.end());
-            list_start_.push_back(static_cast<std::uint32_t>(candidates_.size()));
-        }
-        always_start_.push_back(static_cast<std::uint32_t>(always_.size()));
+        rays_[static_cast<std::size_t>(k)].always_end = static_cast<std::uint32_t>(always_.size());
+    }
+    list_start_.assign(1, 0);
+    for (auto& list : lists) {
+        std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+            return a.near < b.near || (a.near == b.near && a.line < b.line);
+        });
+        candidates_.insert(candidates_.end(), list.begin(), list.end());
+        list_start_.push_back(static_cast<std::uint32_t>(candidates_.size()));
     }
 
     // Contact lists: the components with a line near each cell grown by move_reach_.
@@ -339,7 +342,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
               [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
 }
 
-bool Flight_Index::Cell_Of(float x, float y, int* cell) const {
+inline bool Flight_Index::Cell_Of(float x, float y, int* cell) const {
     const double fx = (x - origin_x_) * inverse_cell_size_;
     const double fy = (y - origin_y_) * inverse_cell_size_;
     if (!(fx >= 0.0 && fx < columns_ && fy >= 0.0 && fy < rows_)) return false;
@@ -347,10 +350,10 @@ bool Flight_Index::Cell_Of(float x, float y, int* cell) const {
     return true;
 }
 
-bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, const Collision_Line& ray) const {
+bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, float px, float py, float dx,
+                                      float dy) const {
     // The full scan takes a component's first `most` crossings in line order: this one counts
     // only if fewer than `most` of the lines before it in its component cross too.
-    const float px = ray.x1, py = ray.y1, dx = ray.x2 - px, dy = ray.y2 - py;
     const Line& own = lines_[static_cast<std::size_t>(candidate.line)];
     int before = 0;
     for (std::int32_t i = own.first_line; i < candidate.line; ++i) {
@@ -362,39 +365,56 @@ bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, const Collisio
     return true;
 }
 
-int Flight_Index::Sensor_Cell(float x, float y) const {
+inline int Flight_Index::Sensor_Cell(float x, float y) const {
     int cell = -1;
     if (!usable_ || columns_ == 0 || !Cell_Of(x, y, &cell)) return -1;
     return cell;
 }
 
-inline float Flight_Index::Nearest_In_Cell(int ray, const Collision_Line& segment, int cell) const {
-    const float px = segment.x1, py = segment.y1;
-    const float dx = segment.x2 - px, dy = segment.y2 - py;
-    float nearest = 1.0f;
-    std::int32_t nearest_line = std::numeric_limits<std::int32_t>::max();
-    // The minimum, an equal value from a line earlier in test order replacing it (only the
-    // sign of a zero can tell them apart).
-    // Where the ray runs across its direction: a line whose ends lie farther to one side than
-    // the margin cannot be crossed (the crossing point is within the margin of the line).
-    const auto k = static_cast<std::size_t>(ray);
-    const double across = ray_across_[2 * k] * px + ray_across_[2 * k + 1] * py;
-    auto consider = [&](const Candidate& c) {
-        if (!(across >= c.across_low && across <= c.across_high)) return;
+[[gnu::always_inline]] inline void Flight_Index::Scan_Candidates(const Candidate* c,
+                                                                 const Candidate* end,
+                                                                 Ray_Query& q) const {
+    // In order of `near`: once that is beyond the nearest crossing so far, no further line can
+    // be nearer. The minimum, an equal value from a line earlier in test order replacing it
+    // (only the sign of a zero can tell them apart).
+    for (; c != end && !(c->near > q.limit); ++c) {
+        if ((c->far < q.along) | (q.across < c->across_low) | (q.across > c->across_high)) continue;
         float t = 0.0f;
-        const bool crossed = Crosses(px, py, dx, dy, c.ax, c.ay, c.lx, c.ly, &t);
-        if (!(crossed & ((t < nearest) | ((t == nearest) & (c.line < nearest_line))))) return;
-        if (c.check_cap && !Crosses_Within_Cap(c, segment)) return;
-        nearest = t;
-        nearest_line = c.line;
-    };
-    for (std::uint32_t i = always_start_[k]; i < always_start_[k + 1]; ++i) consider(always_[i]);
+        if (!Crosses(q.px, q.py, q.dx, q.dy, c->ax, c->ay, c->lx, c->ly, &t)) continue;
+        if (!((t < q.nearest) | ((t == q.nearest) & (c->line < q.nearest_line)))) continue;
+        if (c->check_cap && !Crosses_Within_Cap(*c, q.px, q.py, q.dx, q.dy)) continue;
+        q.nearest = t;
+        q.nearest_line = c->line;
+        q.limit = q.along + static_cast<double>(t) * q.length;
+    }
+}
+
+inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx, float dy,
+                                           int cell) const {
+    const auto k = static_cast<std::size_t>(ray);
+    const Ray_Frame& frame = rays_[k];
+    // Where the ray starts along and across its direction; a crossing at fraction t lies at
+    // along + t * length.
+    const double x = px, y = py;
+    Ray_Query query{px,
+                    py,
+                    dx,
+                    dy,
+                    x * frame.along_x + y * frame.along_y,
+                    x * frame.across_x + y * frame.across_y,
+                    frame.length,
+                    1.0f,
+                    std::numeric_limits<std::int32_t>::max(),
+                    0.0};
+    query.limit = query.along + query.length;
+    if (frame.always_begin != frame.always_end)
+        Scan_Candidates(always_.data() + frame.always_begin, always_.data() + frame.always_end,
+                        query);
     const std::size_t list =
-        k * static_cast<std::size_t>(columns_ * rows_) + static_cast<std::size_t>(cell);
-    const Candidate* c = candidates_.data() + list_start_[list];
-    const Candidate* end = candidates_.data() + list_start_[list + 1];
-    for (; c != end && !(c->bound > nearest); ++c) consider(*c);
-    return nearest;
+        static_cast<std::size_t>(cell) * static_cast<std::size_t>(ray_count_) + k;
+    Scan_Candidates(candidates_.data() + list_start_[list],
+                    candidates_.data() + list_start_[list + 1], query);
+    return query.nearest;
 }
 
 float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
@@ -405,15 +425,46 @@ float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment, int
     if (usable_ && columns_ == 0) return 1.0f;  // no line can be crossed
     if (cell < 0 || ray < 0 || ray >= ray_count_)
         return Nearest_Crossing_Scan(*components_, segment, most_);
-    return Nearest_In_Cell(ray, segment, cell);
+    return Nearest_In_Cell(ray, segment.x1, segment.y1, segment.x2 - segment.x1,
+                           segment.y2 - segment.y1, cell);
 }
 
-void Flight_Index::Nearest_Crossings(const Collision_Line* rays, int count, int cell,
-                                     float* nearest) const {
-    const bool listed = cell >= 0 && count <= ray_count_;
-    for (int k = 0; k < count; ++k)
-        nearest[k] =
-            listed ? Nearest_In_Cell(k, rays[k], cell) : Nearest_Crossing(k, rays[k], cell);
+void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
+    const int cell = Sensor_Cell(x, y);
+    if (cell < 0) {
+        for (int k = 0; k < ray_count_; ++k) {
+            const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+            const Collision_Line ray{x, y, 0.0f, x + frame.offset_x, y + frame.offset_y, 0.0f};
+            nearest[k] = Nearest_Crossing(k, ray, cell);
+        }
+        return;
+    }
+    // The cell's lists of every ray lie side by side.
+    const std::uint32_t* start =
+        list_start_.data() + static_cast<std::size_t>(cell) * static_cast<std::size_t>(ray_count_);
+    const Candidate* candidates = candidates_.data();
+    const double sx = x, sy = y;
+    for (int k = 0; k < ray_count_; ++k) {
+        const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+        const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
+        if (frame.always_begin != frame.always_end) {
+            nearest[k] = Nearest_In_Cell(k, x, y, dx, dy, cell);
+            continue;
+        }
+        Ray_Query query{x,
+                        y,
+                        dx,
+                        dy,
+                        sx * frame.along_x + sy * frame.along_y,
+                        sx * frame.across_x + sy * frame.across_y,
+                        frame.length,
+                        1.0f,
+                        std::numeric_limits<std::int32_t>::max(),
+                        0.0};
+        query.limit = query.along + query.length;
+        Scan_Candidates(candidates + start[k], candidates + start[k + 1], query);
+        nearest[k] = query.nearest;
+    }
 }
 
 bool Flight_Index::Near_Parallel_Line(const Collision_Line& move) const {

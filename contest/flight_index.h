@@ -4,8 +4,9 @@
 // Built once per set of lines (it rebuilds itself when Collision_Generation() moves on):
 // - all lines in one flat array, in test order (component list order, then line order);
 // - a grid of cells over the lines; per cell and sensor ray, the lines such a ray can cross from
-//   anywhere in the cell, each with a lower bound of its crossing fraction, sorted by that bound
-//   (ties in test order), so that a ray stops once no further line can come nearer;
+//   anywhere in the cell, each with the range along and across the ray's direction where that
+//   crossing can lie, sorted by the nearest end of it along (ties in test order), so that a ray
+//   stops once no further line can come nearer and skips lines off to its side or behind it;
 // - per cell, the components with a line near the cell, for moves that stay near it.
 //
 // Exactness. A line leaves a list only when the float crossing test cannot report it for any
@@ -31,6 +32,21 @@ class SceneSet;
 
 namespace Game_State {
 
+// Whether the float quotients a / d and b / d both lie from 0 to 1, as the crossing test asks
+// (false for a zero or undefined d), decided without dividing. Rounding to nearest, a quotient
+// rounds into that range exactly when -2^-150 <= a / d <= 1 + 2^-24 (the halfway points round
+// to -0 and to 1); with the signs turned so that d is positive, both bounds are a float times a
+// power of two, or the sum of two such, and exact in double, as are the comparisons.
+inline bool Quotients_In_Unit_Range(float a, float b, float d) {
+    if (!(d != 0.0f)) return false;
+    const double sign = d < 0.0f ? -1.0 : 1.0;
+    const double divisor = sign * static_cast<double>(d);
+    const double low = -(divisor * 0x1p-150);
+    const double high = divisor + divisor * 0x1p-24;
+    const double first = sign * static_cast<double>(a), second = sign * static_cast<double>(b);
+    return (first >= low) & (first <= high) & (second >= low) & (second <= high);
+}
+
 // The full scan: the nearest of the first `most` crossings of every component, in list order,
 // and 1.0 without any.
 float Nearest_Crossing_Scan(const std::vector<Orvane::Collision_Line_Component*>& components,
@@ -55,10 +71,9 @@ public:
     // Sensor_Cell gives it (or -1, for which the rays take the full scan).
     int Sensor_Cell(float x, float y) const;
     float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment, int cell) const;
-    // Rays 0 .. count - 1 from one start point (rays[k] ending at the start plus offset k)
-    // into nearest[k]; `cell` from Sensor_Cell.
-    void Nearest_Crossings(const Orvane::Collision_Line* rays, int count, int cell,
-                           float* nearest) const;
+    // Every ray from (x, y) (ray k ending at (x + offset k.x, y + offset k.y), each sum a
+    // float) into nearest[0 .. ray count).
+    void Nearest_Crossings(float x, float y, float* nearest) const;
 
     // The components a move can touch, as positions in the set's component list, ascending;
     // false when the move must be tested against every component.
@@ -77,13 +92,29 @@ private:
         std::int32_t first_line;  // flat position of that component's first line
     };
     struct Candidate {
+        // Where along and across the ray's direction (from the origin) a ray from the cell can
+        // cross the line: along from `near` to `far`, across from `across_low` to
+        // `across_high` (widened by the margin).
+        double near, far;
+        double across_low, across_high;
         float ax, ay, lx, ly;
-        float bound;             // no crossing of this line from the cell comes nearer
         std::int32_t line;       // flat position: test order
         std::int32_t check_cap;  // 1 when more than `most` of its component's lines may cross
-        // Only a ray whose start lies within this range across the ray's direction can cross
-        // the line (its ends' positions across, widened by the margin).
-        float across_low, across_high;
+    };
+    // Per ray: the unit vectors along and across its direction, its length, its offset from
+    // the start, and the lines it always tests: always_[always_begin .. always_end).
+    struct Ray_Frame {
+        double along_x, along_y, across_x, across_y, length;
+        float offset_x, offset_y;
+        std::uint32_t always_begin, always_end;
+    };
+    // One ray's query and its nearest crossing so far.
+    struct Ray_Query {
+        float px, py, dx, dy;
+        double along, across, length;
+        float nearest;
+        std::int32_t nearest_line;
+        double limit;  // no crossing is nearer than `nearest` beyond this along
     };
     struct Oblique_Line {
         double angle;           // pseudo-angle of its direction, 0 <= angle < 2
@@ -91,8 +122,10 @@ private:
     };
 
     bool Cell_Of(float x, float y, int* cell) const;
-    float Nearest_In_Cell(int ray, const Orvane::Collision_Line& segment, int cell) const;
-    bool Crosses_Within_Cap(const Candidate& candidate, const Orvane::Collision_Line& ray) const;
+    float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
+    void Scan_Candidates(const Candidate* c, const Candidate* end, Ray_Query& query) const;
+    bool Crosses_Within_Cap(const Candidate& candidate, float px, float py, float dx,
+                            float dy) const;
     bool Near_Parallel_Line(const Orvane::Collision_Line& move) const;
 
     const Orvane::SceneSet* set_ = nullptr;
@@ -114,12 +147,11 @@ private:
     double parallel_ = 0.0;    // oblique lines closer than this (radians) to a ray or move
     double collinear_ = 0.0;   // and nearer than this to the move's start need the full loop
 
-    // Sensor lists of ray k and cell c: candidates_[list_start_[k * cells + c] ...
-    // list_start_[k * cells + c + 1]); always_[always_start_[k] ... always_start_[k + 1]).
+    // Sensor lists of cell c and ray k, side by side for a cell's rays:
+    // candidates_[list_start_[c * rays + k] ... list_start_[c * rays + k + 1]).
     std::vector<std::uint32_t> list_start_;
     std::vector<Candidate> candidates_;
-    std::vector<std::uint32_t> always_start_;
-    std::vector<double> ray_across_;  // per ray: the unit vector across its direction (x, y)
+    std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
 
     // Contact lists: contact_components_[contact_start_[c] ... contact_start_[c + 1]).

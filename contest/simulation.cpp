@@ -91,25 +91,32 @@ void Run_Step(Contest& contest) {
     if (contest.hud_manager) contest.hud_manager->Update(Sim_Step_Float);
 }
 
-void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
+namespace {
+
+// Read_Sensors with the arena's index (null: the full scan).
+void Read_Sensors(const Contest& contest, const Flight_Index* index, const Vector3& p,
                   float (&readings)[Sensor_Count]) {
-    const Vector3 p = lander.lander->position;
-    const std::vector<Collision_Line_Component*>* components = Arena_Components(contest);
-    const Flight_Index* index = Arena_Index(contest);
-    Collision_Line rays[Sensor_Count];
     float nearest[Sensor_Count];
-    for (int k = 0; k < Sensor_Count; ++k) {
-        const Vector3& reach = Sensor_Directions[k];
-        rays[k] = Collision_Line{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
-        nearest[k] = 1.0f;
-    }
     if (index) {
-        index->Nearest_Crossings(rays, Sensor_Count, index->Sensor_Cell(p.x, p.y), nearest);
-    } else if (components) {
-        for (int k = 0; k < Sensor_Count; ++k)
-            nearest[k] = Nearest_Crossing_Scan(*components, rays[k], Sensor_Hits_Per_Component);
+        index->Nearest_Crossings(p.x, p.y, nearest);
+    } else {
+        const std::vector<Collision_Line_Component*>* components = Arena_Components(contest);
+        for (int k = 0; k < Sensor_Count; ++k) {
+            const Vector3& reach = Sensor_Directions[k];
+            const Collision_Line ray{p.x, p.y, p.z, p.x + reach.x, p.y + reach.y, p.z + reach.z};
+            nearest[k] = components
+                             ? Nearest_Crossing_Scan(*components, ray, Sensor_Hits_Per_Component)
+                             : 1.0f;
+        }
     }
     for (int k = 0; k < Sensor_Count; ++k) readings[k] = nearest[k] * Sensor_Scale;
+}
+
+}  // namespace
+
+void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
+                  float (&readings)[Sensor_Count]) {
+    Read_Sensors(contest, Arena_Index(contest), lander.lander->position, readings);
 }
 
 void Step_Lander(const Contest& contest, Lander_Entry& lander) {
@@ -118,8 +125,9 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
 
     lander.flight_time += SIM_STEP;
 
+    const Flight_Index* index = Arena_Index(contest);
     float sensors[Sensor_Count];
-    Read_Sensors(contest, lander, sensors);
+    Read_Sensors(contest, index, sprite.position, sensors);
 
     lander.thrust = false;
     lander.rotate_left = false;
@@ -212,7 +220,6 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
         v.z = 0.0f;
     };
     if (const std::vector<Collision_Line_Component*>* components = Arena_Components(contest)) {
-        const Flight_Index* index = Arena_Index(contest);
         const std::int32_t* positions = nullptr;
         int count = 0;
         if (index && index->Contact_Candidates(segment, &positions, &count)) {

@@ -135,7 +135,12 @@ const Default_Counter& Chosen() {
 
 Counter_Source& Counter() { return installed ? *installed : *Chosen().source; }
 
-void Install_Counter(Counter_Source* source) { installed = source; }
+bool time_stamp_direct = false;
+
+void Install_Counter(Counter_Source* source) {
+    installed = source;
+    time_stamp_direct = false;
+}
 
 bool Default_Counter_Is_Time_Stamp() { return Chosen().time_stamp; }
 
@@ -151,12 +156,13 @@ void Sleep_Seconds(double seconds) {
 
 namespace Orvane {
 
-bool Read_Counter(std::int64_t* value) {
+bool Read_Counter_Slow(std::int64_t* value) {
     if (Platform::installed != nullptr) return Platform::installed->Query(value);
 #if QUARN_HAS_TIME_STAMP
-    // The time-stamp counter is read here directly: the two readings around every pilot's
-    // Tick cost a few nanoseconds.
+    // From now on the time-stamp counter is read inline: the two readings around every
+    // pilot's Tick cost only what the instruction costs.
     if (Platform::Chosen().time_stamp) {
+        Platform::time_stamp_direct = true;
         *value = Platform::Time_Stamp();
         return true;
     }

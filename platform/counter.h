@@ -36,10 +36,29 @@ void Sleep_Seconds(double seconds);
 
 }  // namespace Orvane::Platform
 
+namespace Orvane::Platform {
+
+// True while the default counter is the time-stamp counter and no other is installed: Read_Counter
+// then reads it inline. Set by the first reading that finds it so, cleared by Install_Counter.
+extern bool time_stamp_direct;
+
+}  // namespace Orvane::Platform
+
 namespace Orvane {
 
+// Read_Counter when the time-stamp counter cannot be read inline.
+bool Read_Counter_Slow(std::int64_t* value);
+
 // Stores the current counter value; true only when the counter was read.
-bool Read_Counter(std::int64_t* value);
+inline bool Read_Counter(std::int64_t* value) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (Platform::time_stamp_direct) {
+        *value = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
+        return true;
+    }
+#endif
+    return Read_Counter_Slow(value);
+}
 // (later - earlier) / frequency, in seconds; the frequency is read on every call.
 double Seconds_Between(std::int64_t later, std::int64_t earlier);
 // ticks / frequency, in seconds; the frequency is read on every call.

@@ -386,6 +386,49 @@ TEST_F(Flight_Index_Test, Signed_Zero_Ties_And_The_Ten_Crossing_Cap_Come_Out_As_
     EXPECT_EQ(Bits(Simulation().index.Nearest_Crossing(1, up)), Bits(0.0f));
 }
 
+// The crossing test's range decision without its division: every numerator a few float steps
+// either side of 0, of the denominator and of the points that round to 0 and to 1, for
+// denominators of every size and sign, subnormal ones too.
+TEST(Flight_Index_Quotients, Decide_As_The_Float_Division_Does) {
+    auto in_range = [](float a, float d) {
+        const float q = a / d;
+        return q >= 0.0f && q <= 1.0f;
+    };
+    Mixer mixer{12345};
+    std::vector<float> divisors = {1.0f,      -1.0f,   3.0f, 1.0e-30f, -7.5e-39f, 1.4e-45f,
+                                   -1.4e-45f, 3.0e38f, 0.1f, 0.0f,     -0.0f,     std::nanf("")};
+    for (int i = 0; i < 200; ++i) {
+        const float magnitude = std::ldexp(1.0f + static_cast<float>(mixer.Next() % 1000) / 1000.0f,
+                                           static_cast<int>(mixer.Next() % 250) - 125);
+        divisors.push_back(mixer.Next() % 2 ? magnitude : -magnitude);
+    }
+    for (float d : divisors) {
+        const std::vector<float> centres = {
+            0.0f,
+            d,
+            static_cast<float>(static_cast<double>(d) * (1.0 + 0x1p-24)),
+            -std::ldexp(d, -150),
+            std::ldexp(d, -149),
+            -std::ldexp(d, -149),
+            d * 0.5f};
+        for (float centre : centres) {
+            float below = centre, above = centre;
+            for (int step = 0; step < 6; ++step) {
+                for (float a : {below, above, -below, -above}) {
+                    const bool expected = in_range(a, d);
+                    ASSERT_EQ(Quotients_In_Unit_Range(a, 0.5f * d, d),
+                              expected && in_range(0.5f * d, d))
+                        << a << " / " << d;
+                    ASSERT_EQ(Quotients_In_Unit_Range(0.0f, a, d), expected && in_range(0.0f, d))
+                        << a << " / " << d;
+                }
+                below = std::nextafter(below, -INFINITY);
+                above = std::nextafter(above, INFINITY);
+            }
+        }
+    }
+}
+
 // A change to the lines between steps is seen at the next step.
 TEST_F(Flight_Index_Test, The_Index_Follows_Lines_Added_And_Removed) {
     Use_Lines({{Collision_Line{0, 50, 0, 200, 50, 0}}});
