@@ -65,6 +65,11 @@ struct Lander_Entry {
     double angle = 0.0;                 // radians, clockwise on screen; 0 is upright
     float score = 0.0f;
     double calm_time = 0.0;
+    // The sine and cosine of the thrust direction last computed and the bits of the angle they
+    // belong to (angle plus the thrust's offset), so that a steady angle needs them once.
+    bool thrust_direction_known = false;
+    std::uint64_t thrust_direction_bits = 0;
+    double thrust_sin = 0.0, thrust_cos = 0.0;
 };
 
 // Which pilots a map start loads. The program loads every usable pilot of the working

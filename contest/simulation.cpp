@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "contest/debug_drawing.h"
 #include "engine/objects/dynamic_graphic_object.h"
@@ -176,8 +177,16 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
         if (lander.fuel > 0.0) {
             lander.fuel -= Fuel_Per_Step;
             const double a = lander.angle + Thrust_Angle_Offset;
-            v.y = v.y - static_cast<float>(std::sin(a) * Thrust_Per_Step);
-            v.x = v.x - static_cast<float>(std::cos(a) * Thrust_Per_Step);
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &a, sizeof bits);
+            if (!lander.thrust_direction_known || bits != lander.thrust_direction_bits) {
+                lander.thrust_direction_known = true;
+                lander.thrust_direction_bits = bits;
+                lander.thrust_sin = std::sin(a);
+                lander.thrust_cos = std::cos(a);
+            }
+            v.y = v.y - static_cast<float>(lander.thrust_sin * Thrust_Per_Step);
+            v.x = v.x - static_cast<float>(lander.thrust_cos * Thrust_Per_Step);
             lander.calm_time = 0.0;
         } else {
             lander.thrust = false;

@@ -213,19 +213,6 @@ void Animation_Manager::Release_Animation(std::int32_t id) {
     }
 }
 
-const Animation* Animation_Manager::Get_Animation(std::int32_t id) const {
-    if (id < 0 || static_cast<std::size_t>(id) >= animations_.size()) return nullptr;
-    return animations_[static_cast<std::size_t>(id)];
-}
-
-const Animation_Frame* Animation_Manager::Get_Frame(std::int32_t id, std::int32_t index) const {
-    const Animation* animation = Get_Animation(id);
-    if (!animation || index < 0 || static_cast<std::size_t>(index) >= animation->frames.size()) {
-        return nullptr;
-    }
-    return animation->frames[static_cast<std::size_t>(index)];
-}
-
 std::int32_t Animation_Manager::Frame_Texture(std::int32_t id, std::int32_t index) const {
     const Animation_Frame* frame = Get_Frame(id, index);
     return frame ? frame->texture : -1;
@@ -292,9 +279,10 @@ void Animation_Player::Restart() {
 }
 
 void Animation_Player::Advance(float seconds) {
-    const Animation* current = Animations().Get_Animation(animation);
+    const Animation_Manager& manager = Animations();
+    const Animation* current = manager.Get_Animation(animation);
     if (!current) {
-        Sample();
+        Sample(current);
         return;
     }
     const float step = seconds * speed;
@@ -305,16 +293,17 @@ void Animation_Player::Advance(float seconds) {
             if (elapsed < event->start_time && event->start_time <= elapsed + step) {
                 owner->On_Animation_Event(*event);
                 // The owner may have switched or released the animation: its events are done.
-                if (Animations().Get_Animation(animation) != current) break;
+                if (manager.Get_Animation(animation) != current) break;
             }
         }
-        current = Animations().Get_Animation(animation);
+        current = manager.Get_Animation(animation);
     }
 
     elapsed += step;
     frame_time += step;
+    // The frames move on within the same animation.
     if (current) Advance_Frames(*current);
-    Sample();
+    Sample(current);
 }
 
 void Animation_Player::Advance_Frames(const Animation& current) {
@@ -358,16 +347,15 @@ void Animation_Player::Skip_Whole_Loops(const Animation& current, std::int32_t r
         static_cast<float>(std::fmod(static_cast<double>(frame_time), static_cast<double>(loop)));
 }
 
-void Animation_Player::Sample() {
-    const Animation_Frame* f = Animations().Get_Frame(animation, frame);
+void Animation_Player::Sample(const Animation* current) {
+    const Animation_Frame* f = Animation_Manager::Frame_Of(current, frame);
     if (!f) {
         next_frame = nullptr;
         return;
     }
-    const Animation* current = Animations().Get_Animation(animation);
     const std::int32_t count = static_cast<std::int32_t>(current->frames.size());
     const std::int32_t next = frame + 1 < count ? frame + 1 : current->return_frame;
-    next_frame = Animations().Get_Frame(animation, next);
+    next_frame = Animation_Manager::Frame_Of(current, next);
 
     switch (f->interpolation) {
         case Interpolation_None:

@@ -61,13 +61,24 @@ public:
     // One reference less; at 0 the frames' textures are released and the slot freed.
     void Release_Animation(std::int32_t id);
     // Null for an id that names no animation or an index outside the frames.
-    const Animation_Frame* Get_Frame(std::int32_t id, std::int32_t index) const;
+    const Animation_Frame* Get_Frame(std::int32_t id, std::int32_t index) const {
+        return Frame_Of(Get_Animation(id), index);
+    }
     // The frame's texture id, or -1 where Get_Frame gives null.
     std::int32_t Frame_Texture(std::int32_t id, std::int32_t index) const;
     // False for an id that names no animation.
     bool Has_Alpha(std::int32_t id) const;
     // Null for an id that names no animation.
-    const Animation* Get_Animation(std::int32_t id) const;
+    const Animation* Get_Animation(std::int32_t id) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= animations_.size()) return nullptr;
+        return animations_[static_cast<std::size_t>(id)];
+    }
+    // Null for a null animation or an index outside its frames.
+    static const Animation_Frame* Frame_Of(const Animation* animation, std::int32_t index) {
+        if (!animation || index < 0 || static_cast<std::size_t>(index) >= animation->frames.size())
+            return nullptr;
+        return animation->frames[static_cast<std::size_t>(index)];
+    }
 
     // Inspection, for tests and leak checks: slots holding an animation.
     int Live_Count() const;
@@ -141,7 +152,9 @@ private:
     void Skip_Whole_Loops(const Animation& current, std::int32_t return_frame);
     // Takes the sampled values from the current frame (None), blends them toward the next
     // frame (Linear) or leaves them (Hold); without a current frame nothing changes.
-    void Sample();
+    void Sample() { Sample(Animations().Get_Animation(animation)); }
+    // The same with the animation `animation` names already looked up.
+    void Sample(const Animation* current);
 };
 
 }  // namespace Orvane
