@@ -82,6 +82,14 @@ const std::vector<Collision_Line_Component*> No_Components;
 
 }  // namespace
 
+bool Opposite_Numerator_In_Range(float a, float d) {
+    // a / d < 0: in range only when it rounds to -0, -2^-150 <= a / d. Beyond |d| * 2^-60 (as a
+    // float: when that rounds to 0, |d| * 2^-150 is below every float but 0) it cannot be; else
+    // |a| <= |d| * 2^-150, exact in double.
+    if (std::fabs(a) > std::fabs(d) * 0x1p-60f) return false;
+    return std::fabs(static_cast<double>(a)) <= std::fabs(static_cast<double>(d)) * 0x1p-150;
+}
+
 float Nearest_Crossing_Scan(const std::vector<Collision_Line_Component*>& components,
                             const Collision_Line& ray, int most) {
     constexpr int Buffer = 64;

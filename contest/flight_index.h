@@ -20,6 +20,7 @@
 // and moves that leave their cell take the full scan.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,16 +36,20 @@ namespace Game_State {
 // Whether the float quotients a / d and b / d both lie from 0 to 1, as the crossing test asks
 // (false for a zero or undefined d), decided without dividing. Rounding to nearest, a quotient
 // rounds into that range exactly when -2^-150 <= a / d <= 1 + 2^-24 (the halfway points round
-// to -0 and to 1); with the signs turned so that d is positive, both bounds are a float times a
-// power of two, or the sum of two such, and exact in double, as are the comparisons.
+// to -0 and to 1). A numerator of d's sign, or a zero, gives a quotient of at least 0, and one
+// of at most 1 + 2^-24 exactly when |a| <= |d| (the next float above |d| is more than that
+// much above it). Any other numerator is out of range unless it is far smaller than d: see
+// Opposite_Numerator_In_Range.
+bool Opposite_Numerator_In_Range(float a, float d);
 inline bool Quotients_In_Unit_Range(float a, float b, float d) {
     if (!(d != 0.0f)) return false;
-    const double sign = d < 0.0f ? -1.0 : 1.0;
-    const double divisor = sign * static_cast<double>(d);
-    const double low = -(divisor * 0x1p-150);
-    const double high = divisor + divisor * 0x1p-24;
-    const double first = sign * static_cast<double>(a), second = sign * static_cast<double>(b);
-    return (first >= low) & (first <= high) & (second >= low) & (second <= high);
+    const bool negative = d < 0.0f;
+    const bool a_opposite = (a < 0.0f) != negative && a != 0.0f;
+    const bool b_opposite = (b < 0.0f) != negative && b != 0.0f;
+    const float limit = std::fabs(d);
+    if (!(a_opposite | b_opposite)) return (std::fabs(a) <= limit) & (std::fabs(b) <= limit);
+    return (a_opposite ? Opposite_Numerator_In_Range(a, d) : std::fabs(a) <= limit) &&
+           (b_opposite ? Opposite_Numerator_In_Range(b, d) : std::fabs(b) <= limit);
 }
 
 // The full scan: the nearest of the first `most` crossings of every component, in list order,
