@@ -115,10 +115,6 @@ float Nearest_Crossing_Scan(const std::vector<Collision_Line_Component*>& compon
     return nearest;
 }
 
-bool Flight_Index::Is_Current(const Orvane::SceneSet* set) const {
-    return built_ && set == set_ && generation_ == Orvane::Collision_Generation();
-}
-
 void Flight_Index::Clear() { *this = Flight_Index{}; }
 
 void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray_offsets,
@@ -350,11 +346,13 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
               [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
 }
 
-inline bool Flight_Index::Cell_Of(float x, float y, int* cell) const {
+inline bool Flight_Index::Cell_Of(float x, float y, int* cell, int* column, int* row) const {
     const double fx = (x - origin_x_) * inverse_cell_size_;
     const double fy = (y - origin_y_) * inverse_cell_size_;
     if (!(fx >= 0.0 && fx < columns_ && fy >= 0.0 && fy < rows_)) return false;
-    *cell = static_cast<int>(fy) * columns_ + static_cast<int>(fx);
+    *column = static_cast<int>(fx);
+    *row = static_cast<int>(fy);
+    *cell = *row * columns_ + *column;
     return true;
 }
 
@@ -374,8 +372,8 @@ bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, float px, floa
 }
 
 inline int Flight_Index::Sensor_Cell(float x, float y) const {
-    int cell = -1;
-    if (!usable_ || columns_ == 0 || !Cell_Of(x, y, &cell)) return -1;
+    int cell = -1, column = 0, row = 0;
+    if (!usable_ || columns_ == 0 || !Cell_Of(x, y, &cell, &column, &row)) return -1;
     return cell;
 }
 
@@ -506,10 +504,8 @@ bool Flight_Index::Contact_Candidates(const Collision_Line& move, const std::int
         *count = 0;
         return true;
     }
-    int cell = 0;
-    if (!Cell_Of(move.x1, move.y1, &cell)) return false;
-    const int column = cell % columns_;
-    const int row = cell / columns_;
+    int cell = 0, column = 0, row = 0;
+    if (!Cell_Of(move.x1, move.y1, &cell, &column, &row)) return false;
     const double x0 = origin_x_ + column * cell_size_ - move_reach_;
     const double y0 = origin_y_ + row * cell_size_ - move_reach_;
     const double size = cell_size_ + 2.0 * move_reach_;

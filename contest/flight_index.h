@@ -60,7 +60,9 @@ float Nearest_Crossing_Scan(const std::vector<Orvane::Collision_Line_Component*>
 class Flight_Index {
 public:
     // True when built from this set and no collision line has changed since.
-    bool Is_Current(const Orvane::SceneSet* set) const;
+    bool Is_Current(const Orvane::SceneSet* set) const {
+        return built_ && set == set_ && generation_ == Orvane::Collision_Generation();
+    }
     // Builds from the set's collision components, for rays from a point to the point plus
     // ray_offsets[k] (k < ray_count) and at most `most` crossings per component and ray. A null
     // set builds an index with no lines. Allocates; a step then allocates nothing.
@@ -126,7 +128,7 @@ private:
         double nx, ny, offset;  // unit normal and nx * ax + ny * ay
     };
 
-    bool Cell_Of(float x, float y, int* cell) const;
+    bool Cell_Of(float x, float y, int* cell, int* column, int* row) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
     void Scan_Candidates(const Candidate* c, const Candidate* end, Ray_Query& query) const;
     bool Crosses_Within_Cap(const Candidate& candidate, float px, float py, float dx,
