@@ -17,7 +17,9 @@
 // full loop. The nearest fraction is the minimum with ties kept in test order, so even a
 // reading of -0 comes out as the full scan's; a component's crossings past the `most` first
 // ones in line order are left out as the full scan leaves them out. Rays from outside the grid
-// and moves that leave their cell take the full scan.
+// and moves that leave their cell take the full scan. The crossing test itself keeps the float
+// denominator and numerators of Segment_Crosses_Line, decides the crossing from them exactly
+// without dividing (Quotients_In_Unit_Range) and divides out only a crossing's fraction.
 #pragma once
 
 #include <cmath>
