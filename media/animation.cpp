@@ -279,7 +279,6 @@ void Animation_Player::Restart() {
 }
 
 void Animation_Player::Advance(float seconds) {
-    const Animation_Manager& manager = Animations();
     const Animation* current = manager.Get_Animation(animation);
     if (!current) {
         Sample(current);
