@@ -49,7 +49,7 @@ inline bool Quotients_In_Unit_Range(float a, float b, float d) {
     const bool a_opposite = (a < 0.0f) != negative && a != 0.0f;
     const bool b_opposite = (b < 0.0f) != negative && b != 0.0f;
     const float limit = std::fabs(d);
-    if (!(a_opposite | b_opposite)) return (std::fabs(a) <= limit) & (std::fabs(b) <= limit);
+    if (!(a_opposite || b_opposite)) return std::fabs(a) <= limit && std::fabs(b) <= limit;
     return (a_opposite ? Opposite_Numerator_In_Range(a, d) : std::fabs(a) <= limit) &&
            (b_opposite ? Opposite_Numerator_In_Range(b, d) : std::fabs(b) <= limit);
 }
