@@ -457,6 +457,18 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
             nearest[k] = Nearest_In_Cell(k, x, y, dx, dy, cell);
             continue;
         }
+        const Candidate* first = candidates + start[k];
+        const Candidate* end = candidates + start[k + 1];
+        // The bounds only spare tests that would find nothing nearer: a list of one line is
+        // answered by its test alone (and an empty one by 1).
+        if (end - first <= 1 && (first == end || !first->check_cap)) {
+            float t = 1.0f;
+            if (first != end &&
+                !Crosses(x, y, dx, dy, first->ax, first->ay, first->lx, first->ly, &t))
+                t = 1.0f;
+            nearest[k] = t;
+            continue;
+        }
         Ray_Query query{x,
                         y,
                         dx,
@@ -468,7 +480,7 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
                         std::numeric_limits<std::int32_t>::max(),
                         0.0};
         query.limit = query.along + query.length;
-        Scan_Candidates(candidates + start[k], candidates + start[k + 1], query);
+        Scan_Candidates(first, end, query);
         nearest[k] = query.nearest;
     }
 }
