@@ -135,11 +135,11 @@ const Default_Counter& Chosen() {
 
 Counter_Source& Counter() { return installed ? *installed : *Chosen().source; }
 
-bool time_stamp_direct = false;
+std::atomic<bool> time_stamp_direct{false};
 
 void Install_Counter(Counter_Source* source) {
     installed = source;
-    time_stamp_direct = false;
+    time_stamp_direct.store(false, std::memory_order_relaxed);
 }
 
 bool Default_Counter_Is_Time_Stamp() { return Chosen().time_stamp; }
@@ -162,7 +162,7 @@ bool Read_Counter_Slow(std::int64_t* value) {
     // From now on the time-stamp counter is read inline: the two readings around every
     // pilot's Tick cost only what the instruction costs.
     if (Platform::Chosen().time_stamp) {
-        Platform::time_stamp_direct = true;
+        Platform::time_stamp_direct.store(true, std::memory_order_relaxed);
         *value = Platform::Time_Stamp();
         return true;
     }

@@ -10,6 +10,7 @@
 // second once the program has run a few seconds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace Orvane::Platform {
@@ -40,7 +41,7 @@ namespace Orvane::Platform {
 
 // True while the default counter is the time-stamp counter and no other is installed: Read_Counter
 // then reads it inline. Set by the first reading that finds it so, cleared by Install_Counter.
-extern bool time_stamp_direct;
+extern std::atomic<bool> time_stamp_direct;
 
 }  // namespace Orvane::Platform
 
@@ -52,7 +53,7 @@ bool Read_Counter_Slow(std::int64_t* value);
 // Stores the current counter value; true only when the counter was read.
 inline bool Read_Counter(std::int64_t* value) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Platform::time_stamp_direct) {
+    if (Platform::time_stamp_direct.load(std::memory_order_relaxed)) {
         *value = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
         return true;
     }
