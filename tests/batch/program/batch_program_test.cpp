@@ -229,7 +229,9 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
     const char* const modes[] = {"abort", "exit", "hang", "segv", "throw"};
     for (const char* mode : modes) Add_Fault_Pilot(dir, mode, std::string("zz_") + mode + ".so");
 
-    const std::vector<std::string> arguments = {"--seeds", "3,27", "--tick-timeout", "1",
+    // The limit also bounds loading and Init, which a sanitizer build on a busy machine can
+    // take over a second for; three seconds keeps the hung flights short and the others safe.
+    const std::vector<std::string> arguments = {"--seeds", "3,27", "--tick-timeout", "3",
                                                 "--jobs",  "4",    "--jsonl",        "rows.jsonl"};
     const Batch_Run good = Run_Batch(clean, arguments);
     ASSERT_EQ(good.status, 0) << Describe(good);
@@ -245,7 +247,7 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
     const std::pair<const char*, const char*> failures[] = {
         {"zz_abort.so", "killed by signal 6 (SIGABRT) during Tick"},
         {"zz_exit.so", "ended its process (exited with status 7) during Tick"},
-        {"zz_hang.so", "did not return from Tick within 1 s"},
+        {"zz_hang.so", "did not return from Tick within 3 s"},
         {"zz_segv.so", " during Tick"},
         {"zz_throw.so", "threw an exception (pilot gave up) during Tick"},
     };
