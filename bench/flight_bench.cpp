@@ -232,6 +232,7 @@ void BM_Build_Index(benchmark::State& state) {
         index.Build(set, Sensor_Directions, Sensor_Count, Sensor_Hits_Per_Component);
         benchmark::DoNotOptimize(index);
     }
+    state.counters["bytes"] = static_cast<double>(index.Memory_Bytes());
 }
 BENCHMARK(BM_Build_Index)->Args({42, 1})->Args({7, 1})->Args({264, 1})->Args({42, 64});
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/scene/scene_manager.h"
 
@@ -16,7 +19,13 @@ namespace {
 // Half a unit in the last place of 1: the relative rounding error of one float operation.
 constexpr double Float_Rounding = 5.9604644775390625e-8;
 constexpr double Base_Cell_Size = 2.5;
-constexpr int Most_Cells_Per_Axis = 512;
+// The grid's cells (stored or not) and the cells the build of the lists may look at, at most:
+// beyond either the cells are doubled in size. The visits allowed grow with the number of
+// lines (as much as a generated cave's line needs at the base size), up to a bound.
+constexpr double Most_Cells = 67108864.0;
+constexpr double Cell_Visits_Allowed = 4.0e6;
+constexpr double Cell_Visits_Per_Line = 8192.0;
+constexpr double Most_Cell_Visits = 1.6e7;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
@@ -174,30 +183,10 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     // Grid and tolerances. The rounding of one crossing test moves its answer by a few float
     // units of the region's size, divided by the sine of the angle between segment and line;
     // the margin covers that with room to spare wherever the angle is at least `parallel_`.
+    // Both depend on the region's size only, not on the cells'.
     const double span_guess = std::max(max_x - min_x, max_y - min_y) + 2.0 * reach;
     margin_ = std::max(1.0, 1.0e-4 * span_guess);
-    cell_size_ = Base_Cell_Size;
-    while ((span_guess + 2.0 * margin_) / cell_size_ > Most_Cells_Per_Axis) cell_size_ *= 2.0;
-    inverse_cell_size_ = 1.0 / cell_size_;
-    move_reach_ = cell_size_ * 0.5;
-    const double border = reach + margin_ + move_reach_;
-    origin_x_ = std::floor((min_x - border) / cell_size_) * cell_size_;
-    origin_y_ = std::floor((min_y - border) / cell_size_) * cell_size_;
-    columns_ = static_cast<int>(std::ceil((max_x + border - origin_x_) / cell_size_));
-    rows_ = static_cast<int>(std::ceil((max_y + border - origin_y_) / cell_size_));
-    const double span = std::hypot(columns_ * cell_size_, rows_ * cell_size_);
-    parallel_ = 100.0 * Float_Rounding * span / margin_;
-    collinear_ = 16.0 * Float_Rounding * span;
-    const int cells = columns_ * rows_;
 
-    auto cell_box = [this](int cx, int cy) {
-        const double x0 = origin_x_ + cx * cell_size_, y0 = origin_y_ + cy * cell_size_;
-        return Box{x0, y0, x0 + cell_size_, y0 + cell_size_};
-    };
-    auto cell_index = [this](int cx, int cy) {
-        return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) +
-               static_cast<std::size_t>(cx);
-    };
     auto column_of = [this](double x) {
         return std::clamp(static_cast<int>(std::floor((x - origin_x_) / cell_size_)), 0,
                           columns_ - 1);
@@ -205,10 +194,77 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     auto row_of = [this](double y) {
         return std::clamp(static_cast<int>(std::floor((y - origin_y_) / cell_size_)), 0, rows_ - 1);
     };
+    // The cells the lists' build looks at (each line's range of cells for every ray and for
+    // the contacts): the smallest cells whose grid and build stay within bounds.
+    auto cell_visits = [&]() {
+        double visits = 0.0;
+        for (const Line& line : lines_) {
+            if (line.lx == 0.0f && line.ly == 0.0f) continue;
+            const double ax = line.ax, ay = line.ay;
+            const double bx = ax + static_cast<double>(line.lx);
+            const double by = ay + static_cast<double>(line.ly);
+            for (int k = 0; k <= ray_count; ++k) {
+                const double ox = k < ray_count ? ray_offsets[k].x : 0.0;
+                const double oy = k < ray_count ? ray_offsets[k].y : 0.0;
+                const double grow = k < ray_count ? margin_ : margin_ + move_reach_;
+                const int c0 = column_of(std::min(ax, bx) - grow - std::max(0.0, ox) - cell_size_);
+                const int c1 = column_of(std::max(ax, bx) + grow - std::min(0.0, ox));
+                const int r0 = row_of(std::min(ay, by) - grow - std::max(0.0, oy) - cell_size_);
+                const int r1 = row_of(std::max(ay, by) + grow - std::min(0.0, oy));
+                visits += static_cast<double>(c1 - c0 + 1) * static_cast<double>(r1 - r0 + 1);
+            }
+        }
+        return visits;
+    };
+    const double visits_allowed = std::max(
+        Cell_Visits_Allowed,
+        std::min(Most_Cell_Visits, Cell_Visits_Per_Line * static_cast<double>(lines_.size())));
+    for (cell_size_ = Base_Cell_Size;; cell_size_ *= 2.0) {
+        move_reach_ = cell_size_ * 0.5;
+        const double border = reach + margin_ + move_reach_;
+        origin_x_ = std::floor((min_x - border) / cell_size_) * cell_size_;
+        origin_y_ = std::floor((min_y - border) / cell_size_) * cell_size_;
+        const double columns = std::ceil((max_x + border - origin_x_) / cell_size_);
+        const double rows = std::ceil((max_y + border - origin_y_) / cell_size_);
+        if (columns * rows > Most_Cells) continue;
+        columns_ = static_cast<int>(columns);
+        rows_ = static_cast<int>(rows);
+        // (A grid of a few cells bounds the visits by a few per line and ray.)
+        const double visits = cell_visits();
+        if (getenv("FI_DEBUG")) fprintf(stderr, "cell %g visits %g cols %d rows %d\n", cell_size_, visits, columns_, rows_);
+        if (visits <= visits_allowed || (columns_ <= 4 && rows_ <= 4)) break;
+    }
+    inverse_cell_size_ = 1.0 / cell_size_;
+    const double span = std::hypot(columns_ * cell_size_, rows_ * cell_size_);
+    parallel_ = 100.0 * Float_Rounding * span / margin_;
+    collinear_ = 16.0 * Float_Rounding * span;
+    block_columns_ = (columns_ + Block_Side - 1) >> Block_Shift;
+    const int block_rows = (rows_ + Block_Side - 1) >> Block_Shift;
+    const auto blocks =
+        static_cast<std::size_t>(block_columns_) * static_cast<std::size_t>(block_rows);
+
+    auto cell_box = [this](int cx, int cy) {
+        const double x0 = origin_x_ + cx * cell_size_, y0 = origin_y_ + cy * cell_size_;
+        return Box{x0, y0, x0 + cell_size_, y0 + cell_size_};
+    };
+    // Cells by column and row while the lists are gathered; by stored cell afterwards.
+    auto grid_cell = [this](int cx, int cy) {
+        return static_cast<std::uint64_t>(cy) * static_cast<std::uint64_t>(columns_) +
+               static_cast<std::uint64_t>(cx);
+    };
+    std::vector<std::uint32_t> block_used(blocks, 0);
+    auto mark = [&](int cx, int cy) {
+        block_used[static_cast<std::size_t>(cy >> Block_Shift) *
+                       static_cast<std::size_t>(block_columns_) +
+                   static_cast<std::size_t>(cx >> Block_Shift)] = 1;
+    };
 
     // Sensor lists.
-    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(cells) *
-                                              static_cast<std::size_t>(ray_count));
+    struct Listed {
+        std::uint64_t list;  // cell * ray_count + ray
+        Candidate candidate;
+    };
+    std::vector<Listed> listed;
     for (int k = 0; k < ray_count; ++k) {
         rays_[static_cast<std::size_t>(k)].always_begin =
             static_cast<std::uint32_t>(always_.size());
@@ -289,25 +345,18 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                     candidate.far = farthest_along + margin_;
                     candidate.across_low = std::min(across_a, across_b) - margin_;
                     candidate.across_high = std::max(across_a, across_b) + margin_;
-                    lists[cell_index(cx, cy) * static_cast<std::size_t>(ray_count) +
-                          static_cast<std::size_t>(k)]
-                        .push_back(candidate);
+                    listed.push_back(Listed{grid_cell(cx, cy) * static_cast<std::uint64_t>(ray_count) +
+                                                static_cast<std::uint64_t>(k),
+                                            candidate});
+                    mark(cx, cy);
                 }
             }
         }
         rays_[static_cast<std::size_t>(k)].always_end = static_cast<std::uint32_t>(always_.size());
     }
-    list_start_.assign(1, 0);
-    for (auto& list : lists) {
-        std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-            return a.near < b.near || (a.near == b.near && a.line < b.line);
-        });
-        candidates_.insert(candidates_.end(), list.begin(), list.end());
-        list_start_.push_back(static_cast<std::uint32_t>(candidates_.size()));
-    }
 
     // Contact lists: the components with a line near each cell grown by move_reach_.
-    std::vector<std::vector<std::int32_t>> near(static_cast<std::size_t>(cells));
+    std::vector<std::pair<std::uint64_t, std::int32_t>> near;  // cell, component
     for (const Line& line : lines_) {
         if (line.lx == 0.0f && line.ly == 0.0f) continue;
         const double ax = line.ax, ay = line.ay;
@@ -326,8 +375,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                                            {box.x0 - move_reach_, box.y1 + move_reach_},
                                            {box.x1 + move_reach_, box.y1 + move_reach_}};
                 if (!Near_Hull(hull, 4, ax, ay, bx, by, 0.0, 0.0, margin_)) continue;
-                std::vector<std::int32_t>& list = near[cell_index(cx, cy)];
-                if (list.empty() || list.back() != line.component) list.push_back(line.component);
+                near.emplace_back(grid_cell(cx, cy), line.component);
+                mark(cx, cy);
             }
         }
         if (line.lx != 0.0f && line.ly != 0.0f) {
@@ -337,13 +386,74 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                 Oblique_Line{Pseudo_Angle(line.lx, line.ly), nx, ny, nx * ax + ny * ay});
         }
     }
-    contact_start_.assign(1, 0);
-    for (const auto& list : near) {
-        contact_components_.insert(contact_components_.end(), list.begin(), list.end());
-        contact_start_.push_back(static_cast<std::uint32_t>(contact_components_.size()));
-    }
     std::sort(oblique_.begin(), oblique_.end(),
               [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
+
+    // Stored cells: every cell when blocks in use would hold half of them or more, else the
+    // shared empty block first, then each block in use.
+    const auto grid_cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    const auto used = static_cast<std::size_t>(
+        std::count(block_used.begin(), block_used.end(), std::uint32_t{1}));
+    dense_ = 2 * (used + 1) * Block_Cells >= grid_cells;
+    if (getenv("FI_DEBUG")) fprintf(stderr, "used %zu of %zu blocks dense %d\n", used, blocks, dense_);
+    std::uint32_t stored = static_cast<std::uint32_t>(grid_cells);
+    if (!dense_) {
+        block_base_.assign(blocks, 0);
+        stored = Block_Cells;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            if (!block_used[b]) continue;
+            block_base_[b] = stored;
+            stored += Block_Cells;
+        }
+    }
+    auto stored_cell = [&](std::uint64_t cell) {
+        const auto cx = static_cast<int>(cell % static_cast<std::uint64_t>(columns_));
+        const auto cy = static_cast<int>(cell / static_cast<std::uint64_t>(columns_));
+        return static_cast<std::uint64_t>(Stored_Cell(cx, cy));
+    };
+
+    // Each list sorted by `near`, ties in test order; a cell's lists of every ray side by side.
+    const auto rays = static_cast<std::uint64_t>(ray_count);
+    for (Listed& entry : listed)
+        entry.list = stored_cell(entry.list / rays) * rays + entry.list % rays;
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        if (a.list != b.list) return a.list < b.list;
+        return a.candidate.near < b.candidate.near ||
+               (a.candidate.near == b.candidate.near && a.candidate.line < b.candidate.line);
+    });
+    list_start_.assign(static_cast<std::size_t>(stored) * static_cast<std::size_t>(ray_count) + 1, 0);
+    candidates_.reserve(listed.size());
+    for (const Listed& entry : listed) {
+        ++list_start_[entry.list + 1];
+        candidates_.push_back(entry.candidate);
+    }
+    for (std::size_t i = 1; i < list_start_.size(); ++i) list_start_[i] += list_start_[i - 1];
+    std::vector<Listed>().swap(listed);
+
+    // A cell's components ascending, each once.
+    for (auto& entry : near) entry.first = stored_cell(entry.first);
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    contact_start_.assign(static_cast<std::size_t>(stored) + 1, 0);
+    contact_components_.reserve(near.size());
+    for (const auto& entry : near) {
+        ++contact_start_[entry.first + 1];
+        contact_components_.push_back(entry.second);
+    }
+    for (std::size_t i = 1; i < contact_start_.size(); ++i)
+        contact_start_[i] += contact_start_[i - 1];
+}
+
+std::size_t Flight_Index::Memory_Bytes() const {
+    return lines_.capacity() * sizeof(Line) +
+           component_sizes_.capacity() * sizeof(std::int32_t) +
+           block_base_.capacity() * sizeof(std::uint32_t) +
+           list_start_.capacity() * sizeof(std::uint32_t) +
+           candidates_.capacity() * sizeof(Candidate) + rays_.capacity() * sizeof(Ray_Frame) +
+           always_.capacity() * sizeof(Candidate) +
+           contact_start_.capacity() * sizeof(std::uint32_t) +
+           contact_components_.capacity() * sizeof(std::int32_t) +
+           oblique_.capacity() * sizeof(Oblique_Line);
 }
 
 inline bool Flight_Index::Cell_Of(float x, float y, int* cell, int* column, int* row) const {
@@ -352,7 +462,7 @@ inline bool Flight_Index::Cell_Of(float x, float y, int* cell, int* column, int*
     if (!(fx >= 0.0 && fx < columns_ && fy >= 0.0 && fy < rows_)) return false;
     *column = static_cast<int>(fx);
     *row = static_cast<int>(fy);
-    *cell = *row * columns_ + *column;
+    *cell = Stored_Cell(*column, *row);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
                int most);
     // Back to never built (frees the memory).
     void Clear();
+    // The heap memory the index holds, in bytes.
+    std::size_t Memory_Bytes() const;
 
     // As Nearest_Crossing_Scan over the set's components, for ray k from the segment's start
     // (the segment must end at the start plus ray offset k).
@@ -130,6 +133,19 @@ private:
         double nx, ny, offset;  // unit normal and nx * ax + ny * ay
     };
 
+    static constexpr int Block_Shift = 4;
+    static constexpr int Block_Side = 1 << Block_Shift;
+    static constexpr std::uint32_t Block_Cells = Block_Side * Block_Side;
+    int Stored_Cell(int column, int row) const {
+        if (dense_) return row * columns_ + column;
+        const std::uint32_t block =
+            block_base_[static_cast<std::size_t>(row >> Block_Shift) *
+                            static_cast<std::size_t>(block_columns_) +
+                        static_cast<std::size_t>(column >> Block_Shift)];
+        return static_cast<int>(block + (static_cast<std::uint32_t>(row & (Block_Side - 1))
+                                         << Block_Shift) +
+                                static_cast<std::uint32_t>(column & (Block_Side - 1)));
+    }
     bool Cell_Of(float x, float y, int* cell, int* column, int* row) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
     void Scan_Candidates(const Candidate* c, const Candidate* end, Ray_Query& query) const;
@@ -148,22 +164,29 @@ private:
     std::vector<Line> lines_;
     std::vector<std::int32_t> component_sizes_;
 
-    // The grid: cells of cell_size_ from (origin_x_, origin_y_), columns_ x rows_.
+    // The grid: cells of cell_size_ from (origin_x_, origin_y_), columns_ x rows_. When most
+    // of it has lines near it (dense_), every cell has lists of its own, stored row by row.
+    // Else only blocks of 16 x 16 cells with a line near them do: a cell's lists are those of
+    // stored cell block_base_[its block] + its place in the block, and every other block
+    // shares the empty lists of stored cells 0 to 255.
     double origin_x_ = 0.0, origin_y_ = 0.0, cell_size_ = 1.0, inverse_cell_size_ = 1.0;
     int columns_ = 0, rows_ = 0;
+    bool dense_ = true;
+    int block_columns_ = 0;
+    std::vector<std::uint32_t> block_base_;
     double margin_ = 0.0;      // distance kept around every region
     double move_reach_ = 0.0;  // a move stays near its cell within this distance of it
     double parallel_ = 0.0;    // oblique lines closer than this (radians) to a ray or move
     double collinear_ = 0.0;   // and nearer than this to the move's start need the full loop
 
-    // Sensor lists of cell c and ray k, side by side for a cell's rays:
+    // Sensor lists of stored cell c and ray k, side by side for a cell's rays:
     // candidates_[list_start_[c * rays + k] ... list_start_[c * rays + k + 1]).
     std::vector<std::uint32_t> list_start_;
     std::vector<Candidate> candidates_;
     std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
 
-    // Contact lists: contact_components_[contact_start_[c] ... contact_start_[c + 1]).
+    // Contact lists of stored cell c: contact_components_[contact_start_[c] ... contact_start_[c + 1]).
     std::vector<std::uint32_t> contact_start_;
     std::vector<std::int32_t> contact_components_;
     std::vector<Oblique_Line> oblique_;  // sorted by angle

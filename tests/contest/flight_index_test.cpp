@@ -366,6 +366,32 @@ TEST_F(Flight_Index_Test, Hand_Made_Lines_Answer_And_Fly_As_The_Full_Scan) {
     }
 }
 
+// A cave and a copy of it far off: most of the grid between them has no line near it, and
+// rays and moves from there, from the copy and from the cave still answer as the scan.
+TEST_F(Flight_Index_Test, Caves_Far_Apart_Answer_And_Fly_As_The_Full_Scan) {
+    Use_Cave(42);
+    const float dx = 3000.0f, dy = 2000.0f;
+    std::vector<std::vector<Collision_Line>> copy;
+    for (const Collision_Line_Component* component : Arena().collision_components) {
+        copy.emplace_back();
+        for (const Collision_Line& l : component->lines)
+            copy.back().push_back({l.x1 + dx, l.y1 + dy, 0.0f, l.x2 + dx, l.y2 + dy, 0.0f});
+    }
+    Use_Lines(copy);
+    Contest_Data().goal_position = Terrain().goal_position;
+    Mixer mixer{0xfa7u};
+    std::vector<Vector3> points = Special_Points();
+    for (int i = 0; i < 300; ++i) {
+        const Vector3 p = Random_Point(mixer);
+        points.push_back(p);
+        points.push_back({p.x + dx, p.y + dy, 0.0f});
+        points.push_back({mixer.Between(-300.0f, dx + 800.0f), mixer.Between(-300.0f, dy + 800.0f),
+                          0.0f});
+    }
+    Expect_Same_Answers(points, mixer);
+    Expect_Same_Flights(6, 1000, 42);
+}
+
 // The fixtures do make the cases they are there for: a -0 reading that only the order of the
 // components decides, and a sensor that skips the nearest lines of a component past its ten.
 TEST_F(Flight_Index_Test, Signed_Zero_Ties_And_The_Ten_Crossing_Cap_Come_Out_As_The_Scan) {
