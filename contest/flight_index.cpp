@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/scene/scene_manager.h"
 
@@ -22,10 +20,10 @@ constexpr double Base_Cell_Size = 2.5;
 // The grid's cells (stored or not) and the cells the build of the lists may look at, at most:
 // beyond either the cells are doubled in size. The visits allowed grow with the number of
 // lines (as much as a generated cave's line needs at the base size), up to a bound.
-constexpr double Most_Cells = 67108864.0;
+constexpr double Most_Cells = 4194304.0;
 constexpr double Cell_Visits_Allowed = 4.0e6;
 constexpr double Cell_Visits_Per_Line = 8192.0;
-constexpr double Most_Cell_Visits = 1.6e7;
+constexpr double Most_Cell_Visits = 8.0e6;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
@@ -231,7 +229,6 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         rows_ = static_cast<int>(rows);
         // (A grid of a few cells bounds the visits by a few per line and ray.)
         const double visits = cell_visits();
-        if (getenv("FI_DEBUG")) fprintf(stderr, "cell %g visits %g cols %d rows %d\n", cell_size_, visits, columns_, rows_);
         if (visits <= visits_allowed || (columns_ <= 4 && rows_ <= 4)) break;
     }
     inverse_cell_size_ = 1.0 / cell_size_;
@@ -345,9 +342,10 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                     candidate.far = farthest_along + margin_;
                     candidate.across_low = std::min(across_a, across_b) - margin_;
                     candidate.across_high = std::max(across_a, across_b) + margin_;
-                    listed.push_back(Listed{grid_cell(cx, cy) * static_cast<std::uint64_t>(ray_count) +
-                                                static_cast<std::uint64_t>(k),
-                                            candidate});
+                    listed.push_back(
+                        Listed{grid_cell(cx, cy) * static_cast<std::uint64_t>(ray_count) +
+                                   static_cast<std::uint64_t>(k),
+                               candidate});
                     mark(cx, cy);
                 }
             }
@@ -395,7 +393,6 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     const auto used = static_cast<std::size_t>(
         std::count(block_used.begin(), block_used.end(), std::uint32_t{1}));
     dense_ = 2 * (used + 1) * Block_Cells >= grid_cells;
-    if (getenv("FI_DEBUG")) fprintf(stderr, "used %zu of %zu blocks dense %d\n", used, blocks, dense_);
     std::uint32_t stored = static_cast<std::uint32_t>(grid_cells);
     if (!dense_) {
         block_base_.assign(blocks, 0);
@@ -421,7 +418,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         return a.candidate.near < b.candidate.near ||
                (a.candidate.near == b.candidate.near && a.candidate.line < b.candidate.line);
     });
-    list_start_.assign(static_cast<std::size_t>(stored) * static_cast<std::size_t>(ray_count) + 1, 0);
+    list_start_.assign(static_cast<std::size_t>(stored) * static_cast<std::size_t>(ray_count) + 1,
+                       0);
     candidates_.reserve(listed.size());
     for (const Listed& entry : listed) {
         ++list_start_[entry.list + 1];
@@ -445,8 +443,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
 }
 
 std::size_t Flight_Index::Memory_Bytes() const {
-    return lines_.capacity() * sizeof(Line) +
-           component_sizes_.capacity() * sizeof(std::int32_t) +
+    return lines_.capacity() * sizeof(Line) + component_sizes_.capacity() * sizeof(std::int32_t) +
            block_base_.capacity() * sizeof(std::uint32_t) +
            list_start_.capacity() * sizeof(std::uint32_t) +
            candidates_.capacity() * sizeof(Candidate) + rays_.capacity() * sizeof(Ray_Frame) +

@@ -138,13 +138,12 @@ private:
     static constexpr std::uint32_t Block_Cells = Block_Side * Block_Side;
     int Stored_Cell(int column, int row) const {
         if (dense_) return row * columns_ + column;
-        const std::uint32_t block =
-            block_base_[static_cast<std::size_t>(row >> Block_Shift) *
-                            static_cast<std::size_t>(block_columns_) +
-                        static_cast<std::size_t>(column >> Block_Shift)];
-        return static_cast<int>(block + (static_cast<std::uint32_t>(row & (Block_Side - 1))
-                                         << Block_Shift) +
-                                static_cast<std::uint32_t>(column & (Block_Side - 1)));
+        const std::uint32_t block = block_base_[static_cast<std::size_t>(row >> Block_Shift) *
+                                                    static_cast<std::size_t>(block_columns_) +
+                                                static_cast<std::size_t>(column >> Block_Shift)];
+        return static_cast<int>(
+            block + (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
+            static_cast<std::uint32_t>(column & (Block_Side - 1)));
     }
     bool Cell_Of(float x, float y, int* cell, int* column, int* row) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
@@ -186,7 +185,8 @@ private:
     std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
 
-    // Contact lists of stored cell c: contact_components_[contact_start_[c] ... contact_start_[c + 1]).
+    // Contact lists of stored cell c: contact_components_[contact_start_[c] ... contact_start_[c +
+    // 1]).
     std::vector<std::uint32_t> contact_start_;
     std::vector<std::int32_t> contact_components_;
     std::vector<Oblique_Line> oblique_;  // sorted by angle

@@ -385,8 +385,8 @@ TEST_F(Flight_Index_Test, Caves_Far_Apart_Answer_And_Fly_As_The_Full_Scan) {
         const Vector3 p = Random_Point(mixer);
         points.push_back(p);
         points.push_back({p.x + dx, p.y + dy, 0.0f});
-        points.push_back({mixer.Between(-300.0f, dx + 800.0f), mixer.Between(-300.0f, dy + 800.0f),
-                          0.0f});
+        points.push_back(
+            {mixer.Between(-300.0f, dx + 800.0f), mixer.Between(-300.0f, dy + 800.0f), 0.0f});
     }
     Expect_Same_Answers(points, mixer);
     Expect_Same_Flights(6, 1000, 42);
