@@ -502,10 +502,8 @@ inline int Flight_Index::Sensor_Cell(float x, float y) const {
     }
 }
 
-inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx, float dy,
-                                           int cell) const {
-    const auto k = static_cast<std::size_t>(ray);
-    const Ray_Frame& frame = rays_[k];
+inline Flight_Index::Ray_Query Flight_Index::Start_Query(const Ray_Frame& frame, float px, float py,
+                                                         float dx, float dy) {
     // Where the ray starts along and across its direction; a crossing at fraction t lies at
     // along + t * length.
     const double x = px, y = py;
@@ -520,6 +518,14 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
                     std::numeric_limits<std::int32_t>::max(),
                     0.0};
     query.limit = query.along + query.length;
+    return query;
+}
+
+inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx, float dy,
+                                           int cell) const {
+    const auto k = static_cast<std::size_t>(ray);
+    const Ray_Frame& frame = rays_[k];
+    Ray_Query query = Start_Query(frame, px, py, dx, dy);
     if (frame.always_begin != frame.always_end)
         Scan_Candidates(always_.data() + frame.always_begin, always_.data() + frame.always_end,
                         query);
@@ -556,7 +562,6 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
     const std::uint32_t* start =
         list_start_.data() + static_cast<std::size_t>(cell) * static_cast<std::size_t>(ray_count_);
     const Candidate* candidates = candidates_.data();
-    const double sx = x, sy = y;
     for (int k = 0; k < ray_count_; ++k) {
         const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
         const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
@@ -576,17 +581,7 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
             nearest[k] = t;
             continue;
         }
-        Ray_Query query{x,
-                        y,
-                        dx,
-                        dy,
-                        sx * frame.along_x + sy * frame.along_y,
-                        sx * frame.across_x + sy * frame.across_y,
-                        frame.length,
-                        1.0f,
-                        std::numeric_limits<std::int32_t>::max(),
-                        0.0};
-        query.limit = query.along + query.length;
+        Ray_Query query = Start_Query(frame, x, y, dx, dy);
         Scan_Candidates(first, end, query);
         nearest[k] = query.nearest;
     }

@@ -147,6 +147,8 @@ private:
     }
     bool Cell_Of(float x, float y, int* cell, int* column, int* row) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
+    // A query for the ray of `frame` from (px, py) with direction (dx, dy), nothing hit yet.
+    static Ray_Query Start_Query(const Ray_Frame& frame, float px, float py, float dx, float dy);
     void Scan_Candidates(const Candidate* c, const Candidate* end, Ray_Query& query) const;
     bool Crosses_Within_Cap(const Candidate& candidate, float px, float py, float dx,
                             float dy) const;
