@@ -46,6 +46,16 @@ inline std::string Read_File(const std::string& path) {
     return all.str();
 }
 
+// Each block of a report that begins with `heading` (e.g. "Lander:\tAutopilot (autopilot.so)"),
+// up to its "Score:" line, in report order.
+inline std::vector<std::string> Blocks_Of(const std::string& report, const std::string& heading) {
+    std::vector<std::string> blocks;
+    for (std::size_t at = report.find(heading); at != std::string::npos;
+         at = report.find(heading, at + 1))
+        blocks.push_back(report.substr(at, report.find("Score:", at) - at));
+    return blocks;
+}
+
 class Contest_Fixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -37,17 +37,14 @@ TEST_F(Shipped_Pilots_Test, Autopilot_Lands_On_The_Pad_In_Every_Map) {
     entered = false;
 
     const std::string results = Contest_Test::Read_File(scratch.File("results.txt"));
-    std::size_t at = 0;
-    int maps = 0;
-    while ((at = results.find("Lander:\tAutopilot (autopilot.so)", at)) != std::string::npos) {
-        const std::string block = results.substr(at, results.find("Score:", at) - at);
+    const std::vector<std::string> blocks =
+        Contest_Test::Blocks_Of(results, "Lander:\tAutopilot (autopilot.so)");
+    for (const std::string& block : blocks) {
         SCOPED_TRACE(block);
         EXPECT_NE(block.find("BONUS! Landed Within 3m"), std::string::npos);
         EXPECT_EQ(block.find("CRASHED"), std::string::npos);
-        ++maps;
-        ++at;
     }
-    EXPECT_EQ(maps, 5);
+    EXPECT_EQ(blocks.size(), 5u);
 }
 
 TEST_F(Shipped_Pilots_Test, Dropstone_Falls_Hoverfly_Hovers_Autopilot_Draws) {

@@ -46,16 +46,11 @@ TEST_F(Python_Pilot_Test, Template_Flies_Every_Map_From_A_Fresh_Module_And_Draws
     entered = false;
     // Landed in both maps below where it started: the second map's module held its own start.
     const std::string results = Contest_Test::Read_File(scratch.File("results.txt"));
-    std::size_t at = 0;
-    int maps = 0;
-    while ((at = results.find("Lander:\tPython Template (python_pilot.so)", at)) !=
-           std::string::npos) {
-        const std::string block = results.substr(at, results.find("Score:", at) - at);
+    const std::vector<std::string> blocks =
+        Contest_Test::Blocks_Of(results, "Lander:\tPython Template (python_pilot.so)");
+    for (const std::string& block : blocks)
         EXPECT_EQ(block.find("CRASHED"), std::string::npos) << block;
-        ++maps;
-        ++at;
-    }
-    EXPECT_EQ(maps, 2) << results;
+    EXPECT_EQ(blocks.size(), 2u) << results;
 }
 
 TEST_F(Python_Pilot_Test, Exceptions_And_Bad_Results_Cost_One_Step_Each) {
