@@ -19,20 +19,14 @@ namespace Orvane::Platform {
 namespace {
 
 std::int64_t Monotonic_Nanoseconds() {
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    std::int64_t now = -1;
+    return Read_Monotonic_Clock(&now) ? now : -1;
 }
 
 // The monotonic clock in nanoseconds.
 class Monotonic_Counter : public Counter_Source {
 public:
-    bool Query(std::int64_t* value) override {
-        const std::int64_t now = Monotonic_Nanoseconds();
-        if (now < 0) return false;
-        *value = now;
-        return true;
-    }
+    bool Query(std::int64_t* value) override { return Read_Monotonic_Clock(value); }
     std::int64_t Frequency() override { return 1000000000; }
 };
 
@@ -135,11 +129,11 @@ const Default_Counter& Chosen() {
 
 Counter_Source& Counter() { return installed ? *installed : *Chosen().source; }
 
-std::atomic<bool> time_stamp_direct{false};
+std::atomic<int> inline_counter{Inline_Unknown};
 
 void Install_Counter(Counter_Source* source) {
     installed = source;
-    time_stamp_direct.store(false, std::memory_order_relaxed);
+    inline_counter.store(Inline_Unknown, std::memory_order_relaxed);
 }
 
 bool Default_Counter_Is_Time_Stamp() { return Chosen().time_stamp; }
@@ -158,15 +152,11 @@ namespace Orvane {
 
 bool Read_Counter_Slow(std::int64_t* value) {
     if (Platform::installed != nullptr) return Platform::installed->Query(value);
-#if QUARN_HAS_TIME_STAMP
-    // From now on the time-stamp counter is read inline: the two readings around every
-    // pilot's Tick cost only what the instruction costs.
-    if (Platform::Chosen().time_stamp) {
-        Platform::time_stamp_direct.store(true, std::memory_order_relaxed);
-        *value = Platform::Time_Stamp();
-        return true;
-    }
-#endif
+    // From now on the default counter is read inline: the two readings around every pilot's
+    // Tick cost only what the instruction or the clock's own call costs.
+    Platform::inline_counter.store(
+        Platform::Chosen().time_stamp ? Platform::Inline_Time_Stamp : Platform::Inline_Monotonic,
+        std::memory_order_relaxed);
     return Platform::Chosen().source->Query(value);
 }
 

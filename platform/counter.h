@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 namespace Orvane::Platform {
 
@@ -39,26 +40,40 @@ void Sleep_Seconds(double seconds);
 
 namespace Orvane::Platform {
 
-// True while the default counter is the time-stamp counter and no other is installed: Read_Counter
-// then reads it inline. Set by the first reading that finds it so, cleared by Install_Counter.
-extern std::atomic<bool> time_stamp_direct;
+// How Read_Counter reads the default counter inline, while no other counter is installed: not
+// yet known (Read_Counter_Slow decides and sets it), the time-stamp counter, or the monotonic
+// clock. Set by the first reading, back to not known by Install_Counter.
+enum Inline_Counter : int { Inline_Unknown, Inline_Time_Stamp, Inline_Monotonic };
+extern std::atomic<int> inline_counter;
+
+// The monotonic clock in nanoseconds; false when it cannot be read.
+inline bool Read_Monotonic_Clock(std::int64_t* nanoseconds) {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    *nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return true;
+}
 
 }  // namespace Orvane::Platform
 
 namespace Orvane {
 
-// Read_Counter when the time-stamp counter cannot be read inline.
+// Read_Counter when the counter cannot be read inline.
 bool Read_Counter_Slow(std::int64_t* value);
 
 // Stores the current counter value; true only when the counter was read.
 inline bool Read_Counter(std::int64_t* value) {
+    switch (Platform::inline_counter.load(std::memory_order_relaxed)) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Platform::time_stamp_direct.load(std::memory_order_relaxed)) {
-        *value = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
-        return true;
-    }
+        case Platform::Inline_Time_Stamp:
+            *value = static_cast<std::int64_t>(__builtin_ia32_rdtsc());
+            return true;
 #endif
-    return Read_Counter_Slow(value);
+        case Platform::Inline_Monotonic:
+            return Platform::Read_Monotonic_Clock(value);
+        default:
+            return Read_Counter_Slow(value);
+    }
 }
 // (later - earlier) / frequency, in seconds; the frequency is read on every call.
 double Seconds_Between(std::int64_t later, std::int64_t earlier);

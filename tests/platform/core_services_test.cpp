@@ -99,6 +99,16 @@ TEST(Counter, Default_Source_Runs_Forward_At_Its_Stated_Rate) {
     const double clocked = std::chrono::duration<double>(clock_after - clock_before).count();
     EXPECT_GE(clocked, 0.05);
     EXPECT_NEAR(counted, clocked, 0.01 * clocked + 0.0005);
+
+    // Once the default counter is read inline, installing another still takes effect at once.
+    Fixed_Counter counter;
+    counter.reading = 42;
+    Platform::Install_Counter(&counter);
+    ASSERT_TRUE(Read_Counter(&second));
+    EXPECT_EQ(second, 42);
+    Platform::Install_Counter(nullptr);
+    ASSERT_TRUE(Read_Counter(&second));
+    EXPECT_NE(second, 42);
 }
 
 TEST(Read_Line, Splits_Long_Lines_Like_Fgets_Into_The_Line_Buffer) {
