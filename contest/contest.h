@@ -42,6 +42,43 @@ constexpr int Camera_Overview = 2;
 // a null text gives "". Every file and pilot name the harness keeps goes through here.
 void Copy_Name(char (&out)[Name_Capacity], const char* text);
 
+// The arguments the contest passes to a pilot's Tick (the pilot's frame).
+struct Tick_Call {
+    float seconds, x, y, vx, vy, angle, goal_x, goal_y;
+    const float* sensors;  // eight readings
+    float fuel;
+};
+
+// A pilot that runs in another process (the batch runner's referee). The contest calls it
+// where it would call the library's exports, in the same order; how the call crosses to the
+// other process, and what the pilot may do there, is the implementation's business.
+class Remote_Pilot {
+public:
+    virtual ~Remote_Pilot() = default;
+    // Get_AI_Name: its text (null counts as the empty name), valid until the next call.
+    virtual const char* Get_AI_Name() = 0;
+    // Set_Callback_Functions: the harness's drawing callbacks (true) or two nulls (false).
+    virtual void Set_Focus(bool focused) = 0;
+    virtual void Init() = 0;
+    // Tick. Sets the three flags and `*charged`, the counter ticks the call is charged. False
+    // when the pilot failed in the call: its lander then crashes where it is, that step
+    // taken back.
+    virtual bool Tick(const Tick_Call& call, bool* thrust, bool* rotate_left, bool* rotate_right,
+                      std::int64_t* charged) = 0;
+    virtual void Cleanup(float score) = 0;
+};
+
+struct Lander_Entry;
+
+// Opens the pilots of a line-up as remote pilots instead of loading their libraries.
+class Remote_Pilot_Source {
+public:
+    virtual ~Remote_Pilot_Source() = default;
+    // True with entry->remote (owned by the source) and entry->file_name set; false when the
+    // file is no usable pilot for this map (it is then passed over, as the loader does).
+    virtual bool Open(const std::string& file, std::uint32_t number, Lander_Entry* entry) = 0;
+};
+
 // One loaded pilot, its lander's flight state and its score.
 struct Lander_Entry {
     Orvane::Platform::Library_Handle module = nullptr;
@@ -50,6 +87,7 @@ struct Lander_Entry {
     Quarn_AI::Set_Callback_Functions_Function Set_Callback_Functions = nullptr;
     Quarn_AI::Init_Function Init = nullptr;
     Quarn_AI::Cleanup_Function Cleanup = nullptr;
+    Remote_Pilot* remote = nullptr;  // set: the pilot runs elsewhere and the five above are null
     std::int32_t state = Flying;
     char file_name[Name_Capacity] = {};
     double flight_time = 0.0;
@@ -81,6 +119,7 @@ struct Pilot_Lineup {
     std::vector<std::string> files;  // empty: every usable pilot of "."
     std::uint32_t first_number = 0;  // contest number of files[0]
     std::uint32_t contest_size = 0;  // 0: as many as were loaded
+    Remote_Pilot_Source* remote = nullptr;  // set: the files are opened there, never loaded here
 };
 
 struct Contest {

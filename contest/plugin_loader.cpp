@@ -114,7 +114,9 @@ Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry) {
 
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
     const char* text = nullptr;
-    if (entry.Get_AI_Name) {
+    if (entry.remote) {
+        text = entry.remote->Get_AI_Name();
+    } else if (entry.Get_AI_Name) {
         const Orvane::Platform::Pilot_Call_Scope in_pilot;
         text = entry.Get_AI_Name();
     }
@@ -131,7 +133,12 @@ void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
 void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {
     const std::size_t count = contest.landers.size();
     if (contest.focused_lander < count) {
-        contest.landers[contest.focused_lander].Set_Callback_Functions(nullptr, nullptr);
+        Lander_Entry& previous = contest.landers[contest.focused_lander];
+        if (previous.remote) {
+            previous.remote->Set_Focus(false);
+        } else {
+            previous.Set_Callback_Functions(nullptr, nullptr);
+        }
     }
     contest.focused_lander += 1;
     if (contest.focused_lander >= count) contest.focused_lander = 0;
@@ -141,7 +148,11 @@ void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& ren
     char name[Name_Capacity];
     Read_AI_Name(focused, name);
     Show_Focused_Name(hud, renderer, name);
-    focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
+    if (focused.remote) {
+        focused.remote->Set_Focus(true);
+    } else {
+        focused.Set_Callback_Functions(Pilot_Text_Callback(), Pilot_Line_Callback());
+    }
 }
 
 void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {
@@ -152,7 +163,13 @@ void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& rend
     if (names.empty()) Orvane::Platform::List_Directory(".", &names);
     for (const std::string& name : names) {
         Lander_Entry entry;
-        if (Open_Plugin(name, &entry).verdict != Plugin_Verdict::Usable) continue;
+        if (lineup.remote) {
+            const auto number =
+                lineup.first_number + static_cast<std::uint32_t>(contest.landers.size());
+            if (!lineup.remote->Open(name, number, &entry)) continue;
+        } else if (Open_Plugin(name, &entry).verdict != Plugin_Verdict::Usable) {
+            continue;
+        }
         entry.lander = Create_Lander_Object(contest.arena_set);
         contest.landers.push_back(entry);
     }
@@ -175,14 +192,21 @@ void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& rend
     // index over the size fixed here.
     const std::size_t count = contest.landers.size();
     for (std::size_t i = 0; i < count; ++i) {
+        Lander_Entry& entry = contest.landers[i];
+        if (entry.remote) {
+            entry.remote->Init();
+            continue;
+        }
         const Orvane::Platform::Pilot_Call_Scope in_pilot;
-        contest.landers[i].Init();
+        entry.Init();
     }
 }
 
 void Unload_All_Plugins(Contest& contest) {
     for (Lander_Entry& entry : contest.landers) {
-        if (entry.Cleanup) {
+        if (entry.remote) {
+            entry.remote->Cleanup(entry.score);
+        } else if (entry.Cleanup) {
             const Orvane::Platform::Pilot_Call_Scope in_pilot;
             entry.Cleanup(entry.score);
         }

@@ -124,6 +124,7 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     Orvane::Dynamic_Graphic_Object& sprite = *lander.lander;
     Vector3& v = lander.velocity;
 
+    const double flight_time_before = lander.flight_time;
     lander.flight_time += SIM_STEP;
 
     const Flight_Index* index = Arena_Index(contest);
@@ -139,7 +140,28 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     const Vector3 goal = contest.goal_position;
     std::int64_t t0 = 0;
     std::int64_t t1 = 0;
-    {
+    if (lander.remote) {
+        // A pilot in another process: the call says what it is charged. One that failed in
+        // the call crashes where it is, as if the step had not begun.
+        const float pilot_y = static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y);
+        const float pilot_goal_y =
+            static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y);
+        const Tick_Call call{Sim_Step_Float, p.x,     pilot_y, v.x,
+                             -v.y,           -static_cast<float>(lander.angle),
+                             goal.x,         pilot_goal_y,
+                             sensors,        static_cast<float>(lander.fuel * Pilot_Fuel_Scale)};
+        std::int64_t charged = 0;
+        const bool answered = lander.remote->Tick(call, &lander.thrust, &lander.rotate_left,
+                                                  &lander.rotate_right, &charged);
+        if (charged > lander.longest_tick) lander.longest_tick = charged;
+        if (!answered) {
+            lander.flight_time = flight_time_before;
+            lander.thrust = lander.rotate_left = lander.rotate_right = false;
+            lander.state = Crashed;
+            Play(lander, "explode");
+            return;
+        }
+    } else {
         // Marked as a pilot call around the timing, so a signal can end a Tick that hangs.
         const Orvane::Platform::Pilot_Call_Scope in_pilot;
         Orvane::Read_Counter(&t0);
@@ -150,11 +172,11 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
                     static_cast<float>(lander.fuel * Pilot_Fuel_Scale), &lander.thrust,
                     &lander.rotate_left, &lander.rotate_right);
         Orvane::Read_Counter(&t1);
+        // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
+        const auto took = static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) -
+                                                    static_cast<std::uint64_t>(t0));
+        if (took > lander.longest_tick) lander.longest_tick = took;
     }
-    // Two's-complement difference: a counter that jumps cannot overflow the subtraction.
-    const auto took =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) - static_cast<std::uint64_t>(t0));
-    if (took > lander.longest_tick) lander.longest_tick = took;
 
     const bool thrust = Read_Flag(lander.thrust);
     const bool rotate_left = Read_Flag(lander.rotate_left);

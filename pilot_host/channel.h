@@ -1,0 +1,102 @@
+// The narrow channel between the referee (the batch runner's trusted flight process) and one
+// pilot host. Two pages of shared memory, each written by one side only:
+//
+//   Request_Page  written by the referee; the host maps it read-only (it gets a read-only
+//                 descriptor), so a pilot cannot change what it is asked or told.
+//   Reply_Page    written by the host; the referee reads it as untrusted input: every value
+//                 is checked or clamped before it is used, and nothing in it can touch a
+//                 score, a lander state or an output's numbers.
+//
+// One call at a time: the referee writes the request's fields, then stores request_seq + 1;
+// the host answers by writing the reply's fields and storing reply_seq = request_seq. Each side
+// spins for a bounded time before it sleeps on the other's sequence word (a futex shared
+// between the processes), and says in its own page that it sleeps, so that the other wakes it
+// only then.
+//
+// The host is started with the request page on descriptor Request_Fd (read-only) and the reply
+// page on Reply_Fd (read-write); both are memfds of Channel_Bytes bytes: the request page at
+// offset 0, the reply page at offset Page_Bytes of their own memfds (each memfd holds one page).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace Pilot_Host {
+
+constexpr std::uint32_t Channel_Magic = 0x51504831u;  // "QPH1": both sides of one build
+constexpr std::size_t Page_Bytes = 8192;
+
+// Descriptors a host is started with.
+constexpr int Request_Fd = 3;  // the request page, read-only
+constexpr int Reply_Fd = 4;    // the reply page, read-write
+constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
+
+enum class Request : std::uint32_t {
+    None = 0,
+    Load,     // load the pilot library and look its five exports up (status: Load_Status)
+    Focus,    // the focus moves to this pilot: Get_AI_Name (for the label), then
+              // Set_Callback_Functions with the host's drawing callbacks
+    Unfocus,  // Set_Callback_Functions(nullptr, nullptr)
+    Init,
+    Tick,     // the Tick arguments in `tick`; the reply holds the three flags
+    Name,     // Get_AI_Name; the reply holds the text
+    Cleanup,  // Cleanup(score); the host then ends by itself
+    Quit,     // end without another pilot call
+};
+
+// How a Load went (reply.status).
+enum class Load_Status : std::uint32_t {
+    Usable = 0,
+    Not_Loadable,    // the system's loader refused it; reply.text holds its message
+    Missing_Export,  // reply.text holds the first export missing, in lookup order
+};
+
+// Exactly the arguments the contest passes to Tick.
+struct Tick_Arguments {
+    float seconds = 0, x = 0, y = 0, vx = 0, vy = 0, angle = 0, goal_x = 0, goal_y = 0;
+    float sensors[8] = {};
+    float fuel = 0;
+};
+
+constexpr std::size_t Text_Capacity = 1024;
+
+struct alignas(64) Request_Page {
+    std::uint32_t magic = Channel_Magic;
+    std::atomic<std::uint32_t> request_seq{0};  // the host sleeps on this word
+    std::atomic<std::uint32_t> referee_sleeping{0};
+    std::uint32_t request = 0;                  // a Request
+    Tick_Arguments tick;
+    float score = 0;              // Cleanup's argument
+    std::uint64_t spin_ns = 0;    // how long the host may spin for the next request
+};
+
+struct alignas(64) Reply_Page {
+    std::atomic<std::uint32_t> reply_seq{0};  // the referee sleeps on this word
+    std::atomic<std::uint32_t> host_sleeping{0};
+    std::uint32_t status = 0;                 // Load: a Load_Status
+    std::uint8_t thrust = 0, rotate_left = 0, rotate_right = 0;
+    char text[Text_Capacity] = {};  // Name: the name; Load: the detail (not always terminated)
+    // Side data, untrusted and only ever shown, capped, in messages.
+    std::atomic<std::uint32_t> ready{0};              // 1 once the host is up and sandboxed
+    std::atomic<std::uint32_t> forbidden_syscall{0};  // number + 1 of a refused system call
+    std::atomic<std::uint32_t> python_exceptions{0};  // exceptions a Python pilot raised
+};
+
+static_assert(sizeof(Request_Page) <= Page_Bytes, "request page too large");
+static_assert(sizeof(Reply_Page) <= Page_Bytes, "reply page too large");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "futex words must be lock-free");
+
+// Stores `value` into `word` and wakes a process sleeping on it when `sleeping` says one does.
+void Publish(std::atomic<std::uint32_t>& word, std::uint32_t value,
+             const std::atomic<std::uint32_t>& sleeping);
+
+// Waits until `word` no longer holds `old`: spins for up to `spin_ns`, then says so in
+// `sleeping` and sleeps on the word, waking at least every `slice_ns` (0: never) to return.
+// True when the word changed, false when a slice passed without a change (the caller checks
+// its limits and waits again).
+bool Wait_For_Change(const std::atomic<std::uint32_t>& word, std::uint32_t old,
+                     std::uint64_t spin_ns, std::uint64_t slice_ns,
+                     std::atomic<std::uint32_t>& sleeping);
+
+}  // namespace Pilot_Host
