@@ -14,6 +14,7 @@ const char Usage[] =
     "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
     "                         [--replays DIR] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
+    "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
     "\n"
     "Flies a whole contest at full speed and writes the program's report.\n"
     "\n"
@@ -26,10 +27,19 @@ const char Usage[] =
     "  --random-seed N     draw \"random\" maps from seed N instead of the calendar time\n"
     "  --max-flight S      end a map as skipped after S simulated seconds (default 300)\n"
     "\n"
-    "How to fly:\n"
-    "  --jobs N            flights at once, each in a process of its own (default: all cores)\n"
-    "  --tick-timeout S    end a flight whose pilot call takes S real seconds (default 10)\n"
-    "  --in-process        fly everything in this process (no crash isolation)\n"
+    "How to fly (by default fairly: every pilot in a sandboxed pilot host of its own, the\n"
+    "flight and the scoring where no pilot can reach them, a pilot's time its own CPU time):\n"
+    "  --jobs N            maps flown at once, each in a flight process (default: all cores)\n"
+    "  --tick-timeout S    CPU seconds one pilot call may use, loading and Init included\n"
+    "                      (default 10); a call blocked 3 times as long in real time ends too\n"
+    "  --flight-cpu S      CPU seconds a pilot may use in a whole flight (default 300)\n"
+    "  --pilot-memory MB   address space of a pilot host (default 1024)\n"
+    "  --pilot-logs DIR    each flight's pilot output, at most 1 MiB (default: pilot-logs\n"
+    "                      beside the report)\n"
+    "  --unsandboxed       pilots in processes of their own but without the sandbox, for\n"
+    "                      machines that refuse it: NOT FAIR, a pilot can reach the machine\n"
+    "  --in-process        fly everything in this process, timed by the wall clock: NOT FAIR\n"
+    "                      (no isolation), for a quick look at honest pilots\n"
     "  --shard K/N         fly every N-th map starting at K (K from 0) into a part file\n"
     "  --shard auto        K and N from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT, or\n"
     "                      from JOB_COMPLETION_INDEX with --shard-count N\n"
@@ -118,7 +128,9 @@ const Option_Name Known[] = {
     {"quiet", Takes::Flag, true},          {"random-seed", Takes::Value, false},
     {"shard", Takes::Value, false},        {"shard-count", Takes::Value, false},
     {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
-    {"html", Takes::Value, true},
+    {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
+    {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
+    {"unsandboxed", Takes::Flag, false},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -164,6 +176,18 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
         } else {
             o->jsonl = value;
         }
+    } else if (name == "pilot-logs") {
+        if (value.empty()) return bad("needs a directory");
+        o->pilot_logs = value;
+    } else if (name == "pilot-memory") {
+        long long mb = 0;
+        if (!Parse_Int64(value, 16, 1048576, &mb)) return bad("needs 16 to 1048576 MB");
+        o->pilot_memory_mb = static_cast<int>(mb);
+    } else if (name == "flight-cpu") {
+        double seconds = 0.0;
+        if (!Parse_Seconds(value, &seconds) || seconds > 1e9)
+            return bad("needs a number of seconds above 0");
+        o->flight_cpu = seconds;
     } else if (name == "max-flight" || name == "tick-timeout") {
         double seconds = 0.0;
         if (!Parse_Seconds(value, &seconds)) return bad("needs a number of seconds above 0");
@@ -270,6 +294,9 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     if (arguments.size() > 1 && arguments[1] == "merge") {
         o.merge = true;
         i = 2;
+    } else if (arguments.size() > 1 && arguments[1] == "check") {
+        o.check = true;
+        i = 2;
     }
     bool only_operands = false;
     for (; i < arguments.size(); ++i) {
@@ -278,6 +305,10 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
             argument == "--") {
             if (argument == "--" && !only_operands) {
                 only_operands = true;
+                continue;
+            }
+            if (o.check) {
+                o.files.push_back(argument);
                 continue;
             }
             if (!o.merge) {
@@ -316,11 +347,24 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         if (name == "in-process") o.in_process = true;
         if (name == "strict") o.strict = true;
         if (name == "quiet") o.quiet = true;
+        if (name == "unsandboxed") o.unsandboxed = true;
         if (known->takes == Takes::Value && !Apply(name, value, &o, error)) return false;
     }
     if (o.help) {
         *options = o;
         return true;
+    }
+    if (o.check && o.files.size() != 1) {
+        *error = "check needs one pilot file of the run directory";
+        return false;
+    }
+    if (o.check && o.files[0].find('/') != std::string::npos) {
+        *error = "check: " + o.files[0] + ": a pilot is a file name of the run directory (use --dir)";
+        return false;
+    }
+    if (o.in_process && o.unsandboxed) {
+        *error = "--in-process and --unsandboxed are two ways of flying: give one";
+        return false;
     }
     if (o.merge && o.parts.empty()) {
         *error = "merge needs the part files";

@@ -15,7 +15,9 @@
 namespace Batch {
 
 constexpr double Default_Max_Flight = 300.0;   // simulated seconds
-constexpr double Default_Tick_Timeout = 10.0;  // real seconds per pilot call
+constexpr double Default_Tick_Timeout = 10.0;  // CPU seconds per pilot call
+constexpr double Default_Flight_Cpu = 300.0;   // CPU seconds per flight
+constexpr int Default_Pilot_Memory_Mb = 1024;
 
 // Which maps to fly: the run directory's map_list.txt, another map-list file, or seeds.
 enum class Map_Source { Run_Directory_List, List_File, Seeds };
@@ -31,6 +33,7 @@ struct Shard {
 struct Options {
     bool merge = false;   // "merge" sub-command
     bool verify = false;  // "verify" sub-command: `files` are the replays
+    bool check = false;   // "check" sub-command: `files` holds the one pilot
     bool help = false;
 
     std::string dir;  // run directory; "" = the working directory
@@ -48,6 +51,10 @@ struct Options {
     double tick_timeout = Default_Tick_Timeout;
     int jobs = 0;  // 0 = the number of cores
     bool in_process = false;
+    bool unsandboxed = false;
+    double flight_cpu = Default_Flight_Cpu;
+    int pilot_memory_mb = Default_Pilot_Memory_Mb;
+    std::string pilot_logs;  // "" = pilot-logs beside the report
     bool strict = false;
     bool quiet = false;
     bool random_seed_given = false;

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,8 @@
 #include "batch/pilot_table.h"
 #include "batch/progress.h"
 #include "batch/replays.h"
-#include "batch/workers.h"
+#include "batch/pilot_sandbox.h"
+#include "batch/referee.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/terrain.h"
@@ -63,158 +65,157 @@ void Start_Headless_Devices(Headless_Devices* devices) {
     Orvane::Load_Font("fonts/candara");
 }
 
-int Run_Contest(const Options& options) {
-    const std::string start = Working_Directory();
-    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
-        return Usage_Error("--dir " + options.dir + ": " + std::strerror(errno));
-    const std::string run_directory = Working_Directory();
+namespace {
 
-    Shard shard = options.shard;
-    std::string error;
-    if (!Resolve_Shard(&shard, &Environment, &error)) return Usage_Error(error);
+// Where a run's files go, made absolute against the working directory it started in.
+struct Run_Paths {
+    std::string report, csv, jsonl, replays, html, logs;
+};
 
-    Options paths = options;
-    if (paths.map_source == Map_Source::List_File)
-        paths.maps_file = Absolute_Path(start, paths.maps_file);
-    std::string report = Absolute_Path(start, options.report);
-    if (shard.enabled && !options.report_given) report.clear();
-    std::string jsonl = options.jsonl;
-    if (shard.enabled && jsonl.empty())
-        jsonl =
+Run_Paths Resolve_Paths(const Options& options, const std::string& start, const Shard& shard) {
+    Run_Paths paths;
+    paths.report = Absolute_Path(start, options.report);
+    if (shard.enabled && !options.report_given) paths.report.clear();
+    paths.jsonl = options.jsonl;
+    if (shard.enabled && paths.jsonl.empty())
+        paths.jsonl =
             "part-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count) + ".jsonl";
-    jsonl = Absolute_Path(start, jsonl);
-    const std::string csv = Absolute_Path(start, options.csv);
-    const std::string replays = Absolute_Path(start, options.replays);
-    const std::string html = Absolute_Path(start, options.html);
-    if (!replays.empty() && !Prepare_Replay_Directory(replays, &error)) {
-        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
-        return Status_Failed;
+    paths.jsonl = Absolute_Path(start, paths.jsonl);
+    paths.csv = Absolute_Path(start, options.csv);
+    paths.replays = Absolute_Path(start, options.replays);
+    paths.html = Absolute_Path(start, options.html);
+    if (!options.pilot_logs.empty()) {
+        paths.logs = Absolute_Path(start, options.pilot_logs);
+    } else {
+        const std::string beside = !paths.report.empty() ? paths.report : paths.jsonl;
+        const std::size_t slash = beside.rfind('/');
+        paths.logs = (slash == std::string::npos ? start : beside.substr(0, slash)) + "/pilot-logs";
     }
+    return paths;
+}
 
-    Map_Plan plan;
-    if (!Plan_Maps(paths, "map_list.txt", static_cast<std::uint32_t>(std::time(nullptr)), &plan,
-                   &error))
-        return Usage_Error(error);
-    for (const std::string& note : plan.notes)
-        std::fprintf(stderr, "quarn_batch: %s\n", note.c_str());
-    if (plan.has_random) {
-        if (shard.enabled && !options.random_seed_given)
-            return Usage_Error(plan.source +
-                               " asks for random maps: the shards must draw the same ones; give "
-                               "--random-seed N (for example the array job's id)");
-        if (!options.quiet)
-            std::fprintf(stderr,
-                         "quarn_batch: random maps drawn from seed %" PRIu32
-                         " (--random-seed %" PRIu32 " draws them again)\n",
-                         plan.random_seed, plan.random_seed);
+bool Make_Directory(const std::string& path, std::string* error) {
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    *error = path + ": cannot create: " + std::strerror(errno);
+    return false;
+}
+
+// How the pilots fly, and the one line that says what that guarantees.
+struct Way_Of_Flying {
+    bool in_process = false;
+    Sandbox_Settings sandbox;
+    Call_Limits limits;
+};
+
+bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of_Flying* way,
+                std::string* error) {
+    way->in_process = options.in_process;
+    way->limits.call_cpu_seconds = options.tick_timeout;
+    way->limits.flight_cpu_seconds = options.flight_cpu;
+    way->sandbox.isolation = options.unsandboxed ? Isolation::Unsandboxed : Isolation::Sandboxed;
+    way->sandbox.host_program = Host_Program_Beside_Self();
+    way->sandbox.run_directory = run_directory;
+    way->sandbox.memory_mb = options.pilot_memory_mb;
+    if (way->in_process) return true;
+    std::string refused;
+    if (!Probe_Sandbox(way->sandbox, &refused)) {
+        *error = options.unsandboxed
+                     ? "cannot start pilot hosts: " + refused
+                     : "this machine refuses the pilots' sandbox: " + refused +
+                           "; nothing was flown (--unsandboxed flies without it, NOT fairly)";
+        return false;
     }
+    return true;
+}
 
-    // The contest runs on the null back ends: no window, no picture, the same flights.
-    Headless_Devices devices;
-    Start_Headless_Devices(&devices);
-    Orvane::Renderer& renderer = devices.renderer;
+const char* Fairness_Line(const Way_Of_Flying& way) {
+    if (way.in_process)
+        return "flying in this process (--in-process): NOT FAIR, pilots share the runner and the "
+               "wall clock times them";
+    if (way.sandbox.isolation == Isolation::Unsandboxed)
+        return "flying unsandboxed (--unsandboxed): NOT FAIR, pilots run in processes of their "
+               "own but can reach the machine; timed by their own CPU time";
+    return "flying fairly: every pilot in a sandbox of its own, the flights and scores where "
+           "no pilot can reach them, each call timed by the pilot's own CPU time";
+}
 
-    Pilot_Table table;
-    if (!Build_Pilot_Table(options.pilots, options.in_process, options.tick_timeout, &table,
-                           &error))
-        return Usage_Error(error);
-    if (!options.quiet) Print_Pilot_Table(stderr, table, run_directory);
-
-    Contest_Header header;
-    header.build = Build_Id();
-    header.shard = shard.index;
-    header.shards = shard.count;
-    header.max_steps = Steps_For(options.max_flight);
-    header.seeds = plan.seeds;
-    header.pilot_files = table.Files();
-    header.pilot_names = table.Names();
-    header.pilot_hashes = table.Hashes();
-
-    std::vector<Planned_Map> maps;
-    for (std::size_t i = 0; i < plan.seeds.size(); ++i) {
-        if (static_cast<int>(i % static_cast<std::size_t>(shard.count)) == shard.index)
-            maps.push_back(Planned_Map{static_cast<int>(i), plan.seeds[i]});
-    }
-
+// What a run hands from map to map: the outputs, the replays, the page's maps, the progress.
+struct Run_State {
     Outputs outputs;
-    if (!outputs.Open(report, csv, jsonl, header, &error)) {
-        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
-        return Status_Failed;
-    }
-
-    Game_State::Test_Brain_State state;
-    Game_State::Set_Up_Contest_Scene(&renderer);
-    Game_State::Contest& contest = Game_State::Contest_Data();
-    contest.lineup.files = header.pilot_files;
-    if (!maps.empty()) Keep_Media_Loaded(maps.front().seed);
-
-    Progress progress(stderr, isatty(STDERR_FILENO) == 1, options.quiet,
-                      static_cast<int>(maps.size()));
+    Progress progress;
+    std::vector<Map_Outcome> flown_maps;  // for the page
     int failures_in_map = 0;
     bool replays_written = true;
-    const bool in_process = options.in_process || header.pilot_files.empty();
-    std::vector<Map_Outcome> flown_maps;  // for the page
-    auto deliver = [&](const Map_Outcome& map) {
-        outputs.Write_Map(map);
-        if (!replays.empty()) {
-            std::string why;
-            if (!Write_Map_Replay(replays, map, in_process, &why)) {
-                progress.Clear_Line();
-                std::fprintf(stderr, "quarn_batch: %s\n", why.c_str());
-                replays_written = false;
-            }
+
+    Run_State(bool quiet, int maps) : progress(stderr, isatty(STDERR_FILENO) == 1, quiet, maps) {}
+};
+
+void Deliver_Map(Run_State& run, const Run_Paths& paths, bool countdown_flown,
+                 const Map_Outcome& map) {
+    run.outputs.Write_Map(map);
+    if (!paths.replays.empty()) {
+        std::string why;
+        if (!Write_Map_Replay(paths.replays, map, countdown_flown, &why)) {
+            run.progress.Clear_Line();
+            std::fprintf(stderr, "quarn_batch: %s\n", why.c_str());
+            run.replays_written = false;
         }
-        if (!html.empty()) flown_maps.push_back(map);
-        progress.Map_Done(map.index, map.seed, map.skipped, failures_in_map);
-        failures_in_map = 0;
-    };
-    auto failed = [&](const Map_Outcome& map, const Flight_Outcome& flight) {
-        progress.Clear_Line();
+    }
+    if (!paths.html.empty()) run.flown_maps.push_back(map);
+    run.progress.Map_Done(map.index, map.seed, map.skipped, run.failures_in_map);
+    run.failures_in_map = 0;
+}
+
+void Report_Failure(Run_State& run, const Map_Outcome& map, const Flight_Outcome& flight) {
+    run.progress.Clear_Line();
+    if (flight.after_report) {
+        std::fprintf(stderr, "quarn_batch: map %d (seed %d): %s (%s) %s\n", map.index, map.seed,
+                     flight.block.file_name, flight.block.ai_name, flight.failure.c_str());
+    } else {
         std::fprintf(stderr,
                      "quarn_batch: map %d (seed %d): %s (%s) %s; reported as Crashed where it "
                      "last was, after %" PRId64 " steps\n",
                      map.index, map.seed, flight.block.file_name, flight.block.ai_name,
                      flight.failure.c_str(), flight.steps);
-        ++failures_in_map;
-    };
-
-    bool flown = true;
-    if (in_process) {
-        for (const Planned_Map& map : maps) {
-            Replay_Observer recording(nullptr, map);
-            const Map_Outcome outcome = Fly_Map(state, map, header.max_steps, Map_Ending::Countdown,
-                                                replays.empty() ? nullptr : &recording);
-            if (!replays.empty() &&
-                !Write_Replay_Part(replays, map.index, 0, recording.Finish(outcome), &error)) {
-                std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
-                replays_written = false;
-            }
-            deliver(outcome);
-        }
-    } else {
-        Worker_Settings settings;
-        settings.jobs = options.jobs;
-        if (settings.jobs == 0) {
-            cpu_set_t cpus;
-            settings.jobs = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-        }
-        settings.tick_timeout = options.tick_timeout;
-        settings.max_steps = header.max_steps;
-        settings.pilot_files = header.pilot_files;
-        settings.pilot_names = header.pilot_names;
-        settings.replay_dir = replays;
-        flown = Fly_In_Workers(state, maps, settings, deliver, failed, &error);
     }
-    progress.Finish();
+    ++run.failures_in_map;
+}
 
-    if (!replays.empty()) Remove_Part_Directory(replays);
+bool Fly_Here(Game_State::Test_Brain_State& state, const std::vector<Planned_Map>& maps,
+              std::int64_t max_steps, const Run_Paths& paths, Run_State& run) {
+    for (const Planned_Map& map : maps) {
+        Replay_Observer recording(nullptr, map);
+        const Map_Outcome outcome = Fly_Map(state, map, max_steps, Map_Ending::Countdown,
+                                            paths.replays.empty() ? nullptr : &recording);
+        std::string error;
+        if (!paths.replays.empty() &&
+            !Write_Replay_Part(paths.replays, map.index, 0, recording.Finish(outcome), &error)) {
+            std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+            run.replays_written = false;
+        }
+        Deliver_Map(run, paths, true, outcome);
+    }
+    return true;
+}
+
+int Jobs_Of(const Options& options) {
+    if (options.jobs > 0) return options.jobs;
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
+// The page, the cleanup of every process-wide service, the summary; the exit status.
+int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::string& error,
+               Orvane::Renderer& renderer) {
+    if (!paths.replays.empty()) Remove_Part_Directory(paths.replays);
     std::string write_error;
-    bool written = outputs.Finish(&write_error);
-    if (written && !html.empty()) {
+    bool written = run.outputs.Finish(&write_error);
+    if (written && !paths.html.empty()) {
         std::vector<const Map_Outcome*> page_maps;
-        page_maps.reserve(flown_maps.size());
-        for (const Map_Outcome& map : flown_maps) page_maps.push_back(&map);
-        written = Write_Contest_Page(html, outputs.Summary(), page_maps, replays, &write_error);
+        page_maps.reserve(run.flown_maps.size());
+        for (const Map_Outcome& map : run.flown_maps) page_maps.push_back(&map);
+        written = Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, paths.replays,
+                                     &write_error);
     }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
@@ -232,9 +233,134 @@ int Run_Contest(const Options& options) {
         std::fprintf(stderr, "quarn_batch: %s\n", write_error.c_str());
         return Status_Failed;
     }
-    Print_Summary(stdout, outputs.Summary());
-    if (!replays_written) return Status_Failed;
-    return Status_Done;
+    Print_Summary(stdout, run.outputs.Summary());
+    return run.replays_written ? Status_Done : Status_Failed;
+}
+
+Contest_Header Make_Header(const Shard& shard, const Options& options, const Map_Plan& plan,
+                           const Pilot_Table& table) {
+    Contest_Header header;
+    header.build = Build_Id();
+    header.shard = shard.index;
+    header.shards = shard.count;
+    header.max_steps = Steps_For(options.max_flight);
+    header.seeds = plan.seeds;
+    header.pilot_files = table.Files();
+    header.pilot_names = table.Names();
+    header.pilot_hashes = table.Hashes();
+    return header;
+}
+
+bool Read_Plan(const Options& options, const std::string& start, const Shard& shard,
+               Map_Plan* plan, std::string* error) {
+    Options paths = options;
+    if (paths.map_source == Map_Source::List_File)
+        paths.maps_file = Absolute_Path(start, paths.maps_file);
+    if (!Plan_Maps(paths, "map_list.txt", static_cast<std::uint32_t>(std::time(nullptr)), plan,
+                   error))
+        return false;
+    for (const std::string& note : plan->notes)
+        std::fprintf(stderr, "quarn_batch: %s\n", note.c_str());
+    if (plan->has_random) {
+        if (shard.enabled && !options.random_seed_given) {
+            *error = plan->source +
+                     " asks for random maps: the shards must draw the same ones; give "
+                     "--random-seed N (for example the array job's id)";
+            return false;
+        }
+        if (!options.quiet)
+            std::fprintf(stderr,
+                         "quarn_batch: random maps drawn from seed %" PRIu32
+                         " (--random-seed %" PRIu32 " draws them again)\n",
+                         plan->random_seed, plan->random_seed);
+    }
+    return true;
+}
+
+Pilot_Prober Prober_For(const Way_Of_Flying& way) {
+    if (way.in_process) return &Probe_Here;
+    return [&way](const std::string& file, Probe_Result* result, std::string* failure) {
+        return Probe_In_Host(way.sandbox, way.limits, file, result, failure);
+    };
+}
+
+}  // namespace
+
+int Run_Contest(const Options& options) {
+    const std::string start = Working_Directory();
+    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
+        return Usage_Error("--dir " + options.dir + ": " + std::strerror(errno));
+    const std::string run_directory = Working_Directory();
+
+    Shard shard = options.shard;
+    std::string error;
+    if (!Resolve_Shard(&shard, &Environment, &error)) return Usage_Error(error);
+    const Run_Paths paths = Resolve_Paths(options, start, shard);
+    if ((!paths.replays.empty() && !Prepare_Replay_Directory(paths.replays, &error))) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Status_Failed;
+    }
+    Map_Plan plan;
+    if (!Read_Plan(options, start, shard, &plan, &error)) return Usage_Error(error);
+
+    Way_Of_Flying way;
+    if (!Choose_Way(options, run_directory, &way, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Status_Failed;
+    }
+    if (!way.in_process && !Make_Directory(paths.logs, &error)) {
+        std::fprintf(stderr, "quarn_batch: --pilot-logs: %s\n", error.c_str());
+        return Status_Failed;
+    }
+    if (!options.quiet) std::fprintf(stderr, "quarn_batch: %s\n", Fairness_Line(way));
+
+    // The contest runs on the null back ends: no window, no picture, the same flights.
+    Headless_Devices devices;
+    Start_Headless_Devices(&devices);
+
+    Pilot_Table table;
+    if (!Build_Pilot_Table(options.pilots, Prober_For(way), &table, &error))
+        return Usage_Error(error);
+    if (!options.quiet) Print_Pilot_Table(stderr, table, run_directory);
+    const Contest_Header header = Make_Header(shard, options, plan, table);
+
+    std::vector<Planned_Map> maps;
+    for (std::size_t i = 0; i < plan.seeds.size(); ++i) {
+        if (static_cast<int>(i % static_cast<std::size_t>(shard.count)) == shard.index)
+            maps.push_back(Planned_Map{static_cast<int>(i), plan.seeds[i]});
+    }
+    Run_State run(options.quiet, static_cast<int>(maps.size()));
+    if (!run.outputs.Open(paths.report, paths.csv, paths.jsonl, header, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Status_Failed;
+    }
+
+    Game_State::Test_Brain_State state;
+    Game_State::Set_Up_Contest_Scene(&devices.renderer);
+    Game_State::Contest_Data().lineup.files = header.pilot_files;
+    if (!maps.empty()) Keep_Media_Loaded(maps.front().seed);
+
+    bool flown = true;
+    if (way.in_process || header.pilot_files.empty()) {
+        flown = Fly_Here(state, maps, header.max_steps, paths, run);
+    } else {
+        Referee_Settings settings;
+        settings.jobs = Jobs_Of(options);
+        settings.max_steps = header.max_steps;
+        settings.limits = way.limits;
+        settings.sandbox = way.sandbox;
+        settings.pilot_files = header.pilot_files;
+        settings.pilot_names = header.pilot_names;
+        settings.replay_dir = paths.replays;
+        settings.log_dir = paths.logs;
+        flown = Fly_Refereed(
+            state, maps, settings,
+            [&](const Map_Outcome& map) { Deliver_Map(run, paths, false, map); },
+            [&](const Map_Outcome& map, const Flight_Outcome& f) { Report_Failure(run, map, f); },
+            &error);
+    }
+    run.progress.Finish();
+    return Finish_Run(run, paths, flown, error, devices.renderer);
 }
 
 }  // namespace Batch

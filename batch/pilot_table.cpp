@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "batch/child_process.h"
 #include "platform/directory.h"
 #include "platform/shared_library.h"
 
@@ -12,79 +11,6 @@ namespace Batch {
 namespace {
 
 using Game_State::Plugin_Verdict;
-
-// What a probe child hands back.
-struct Probe_Result {
-    int done = 0;
-    int verdict = 0;
-    char detail[1024] = {};
-    char ai_name[Game_State::Name_Capacity] = {};
-};
-
-void Copy_Text(char* out, std::size_t capacity, const std::string& text) {
-    const std::size_t n = std::min(capacity - 1, text.size());
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
-
-// Opens the file as the loader does and, when usable, asks for its name; the library is freed.
-void Probe(const std::string& file, Probe_Result* result) {
-    Game_State::Lander_Entry entry;
-    const Game_State::Plugin_Check check = Game_State::Open_Plugin(file, &entry);
-    result->verdict = static_cast<int>(check.verdict);
-    Copy_Text(result->detail, sizeof result->detail, check.detail);
-    if (check.verdict == Plugin_Verdict::Usable) {
-        Game_State::Read_AI_Name(entry, result->ai_name);
-        Orvane::Platform::Free_Library(entry.module);
-    }
-    result->done = 1;
-}
-
-// The probe in a child process; false with how it failed in *failure.
-bool Probe_Isolated(const std::string& file, double timeout, Probe_Result* result,
-                    std::string* failure) {
-    Shared_Memory shared;
-    if (!shared.Create(sizeof(Probe_Result))) {
-        *failure = "no shared memory for the probe";
-        return false;
-    }
-    auto* slot = new (shared.Data()) Probe_Result;
-    const pid_t pid = Start_Child([&] {
-        Probe(file, slot);
-        return 0;
-    });
-    if (pid < 0) {
-        *failure = "cannot start a process to open it";
-        return false;
-    }
-    const double until = Monotonic_Seconds() + timeout;
-    bool killed = false;
-    while (true) {
-        pid_t ended = 0;
-        Child_End end;
-        if (Reap_Child(&ended, &end)) {
-            if (ended != pid) continue;  // not ours (none other runs now)
-            if (killed) {
-                *failure = "did not finish loading within " + std::to_string(timeout) + " s";
-                return false;
-            }
-            if (!slot->done) {
-                *failure = "ended while being opened: " + end.Describe();
-                return false;
-            }
-            *result = *slot;
-            result->detail[sizeof result->detail - 1] = '\0';
-            result->ai_name[sizeof result->ai_name - 1] = '\0';
-            return true;
-        }
-        const double left = until - Monotonic_Seconds();
-        if (left <= 0 && !killed) {
-            Kill_Child(pid);
-            killed = true;
-        }
-        Wait_For_Children(left > 0 ? std::min(left, 0.5) : 0.05);
-    }
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -124,8 +50,22 @@ std::uint64_t Hash_File(const char* path) {
     return hash;
 }
 
-bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
-                       double timeout_seconds, Pilot_Table* table, std::string* error) {
+bool Probe_Here(const std::string& file, Probe_Result* result, std::string*) {
+    Game_State::Lander_Entry entry;
+    const Game_State::Plugin_Check check = Game_State::Open_Plugin(file, &entry);
+    result->verdict = check.verdict;
+    result->detail = check.detail;
+    if (check.verdict == Plugin_Verdict::Usable) {
+        char name[Game_State::Name_Capacity];
+        Game_State::Read_AI_Name(entry, name);
+        result->ai_name = name;
+        Orvane::Platform::Free_Library(entry.module);
+    }
+    return true;
+}
+
+bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Prober& probe,
+                       Pilot_Table* table, std::string* error) {
     *table = Pilot_Table{};
     std::vector<std::string> names;
     Orvane::Platform::List_Directory(".", &names);
@@ -136,14 +76,12 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
         if (c.verdict == Plugin_Verdict::Usable) {
             Probe_Result result;
             std::string failure;
-            if (in_process) {
-                Probe(name, &result);
-            } else if (!Probe_Isolated(name, timeout_seconds, &result, &failure)) {
+            if (!probe(name, &result, &failure)) {
                 c.probe_failed = true;
                 c.detail = failure;
             }
             if (!c.probe_failed) {
-                c.verdict = static_cast<Plugin_Verdict>(result.verdict);
+                c.verdict = result.verdict;
                 c.detail = result.detail;
                 c.ai_name = result.ai_name;
             }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,24 @@ struct Pilot_Table {
     std::vector<std::uint64_t> Hashes() const;  // their files' hashes
 };
 
+// What opening one candidate found: the loader's verdict with its detail and, when usable,
+// the AI name; or, when the attempt itself failed (its host crashed or hung), false with how.
+struct Probe_Result {
+    Game_State::Plugin_Verdict verdict = Game_State::Plugin_Verdict::Usable;
+    std::string detail;
+    std::string ai_name;
+};
+using Pilot_Prober =
+    std::function<bool(const std::string& file, Probe_Result* result, std::string* failure)>;
+
+// Opens the file in this process, as the loader does, and asks for its name (--in-process).
+bool Probe_Here(const std::string& file, Probe_Result* result, std::string* failure);
+
 // Scans the working directory (the run directory) as the loader does and opens every
-// candidate. `wanted` (from --pilots) limits the taken ones; a wanted file that is not a
-// usable pilot is an error. False with the message in *error.
-bool Build_Pilot_Table(const std::vector<std::string>& wanted, bool in_process,
-                       double timeout_seconds, Pilot_Table* table, std::string* error);
+// candidate with `probe`. `wanted` (from --pilots) limits the taken ones; a wanted file that
+// is not a usable pilot is an error. False with the message in *error.
+bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Prober& probe,
+                       Pilot_Table* table, std::string* error);
 
 // The table, one line per candidate, for stderr.
 void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::string& directory);

@@ -33,7 +33,8 @@ bool Make_Directory(const std::string& path, std::string* error) {
     return false;
 }
 
-// A lander whose flight ended without its record: failed, where it was last seen.
+}  // namespace
+
 Replay::Lander_Record Failed_Record(const Flight_Outcome& flight) {
     Replay::Lander_Record lander;
     lander.file_name = flight.block.file_name;
@@ -49,8 +50,6 @@ Replay::Lander_Record Failed_Record(const Flight_Outcome& flight) {
     lander.end.score = flight.block.terms.score;
     return lander;
 }
-
-}  // namespace
 
 void Replay_Observer::Phase_Begins(Flight_Phase phase) {
     if (inner_) inner_->Phase_Begins(phase);

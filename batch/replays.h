@@ -41,6 +41,9 @@ private:
 
 std::string Replay_Path(const std::string& dir, int map_index);
 
+// A lander whose flight failed: marked failed, with its end where it was last seen.
+Replay::Lander_Record Failed_Record(const Flight_Outcome& flight);
+
 // Creates DIR and DIR/.parts when missing. False with the reason in *error.
 bool Prepare_Replay_Directory(const std::string& dir, std::string* error);
 

@@ -45,6 +45,12 @@ enum class Request : std::uint32_t {
     Quit,     // end without another pilot call
 };
 
+// How a call other than Load went (reply.status).
+enum class Call_Status : std::uint32_t {
+    Returned = 0,
+    Threw,  // an exception left the pilot's call; reply.text holds what it said, if anything
+};
+
 // How a Load went (reply.status).
 enum class Load_Status : std::uint32_t {
     Usable = 0,

@@ -3,7 +3,8 @@
 # folder must name a file of its own folder or of a folder below it. Lowest first:
 #   plugin_api  platform  media  engine  contest  then app, batch, replay side by side.
 # The shipped pilots (plugins/) may include plugin_api/ only, the media generators (tools/)
-# only tools/. An include is resolved as the compiler does: beside the including file first,
+# only tools/, the pilot host (pilot_host/) plugin_api/ and platform/ only; the batch runner
+# may also include the pilot host's channel. An include is resolved as the compiler does: beside the including file first,
 # then from the root, then in plugin_api/ (the pilot interface's include directory). An
 # include that resolves nowhere fails too, so a path cannot slip past the check; with a build
 # directory given, a file the build generates for the folder (under the same folder of the
@@ -34,6 +35,8 @@ allowed() {
     case "$1" in
     plugins) [ "$2" = plugin_api ] && return 0 || return 1 ;;
     tools) return 1 ;;
+    pilot_host) [ "$2" = plugin_api ] || [ "$2" = platform ] && return 0 || return 1 ;;
+    batch) [ "$2" = pilot_host ] && return 0 ;;
     esac
     from="$(rank "$1")"
     to="$(rank "$2")"
@@ -41,7 +44,7 @@ allowed() {
 }
 
 failed=0
-for folder in plugin_api platform media engine contest app batch replay plugins tools; do
+for folder in plugin_api platform media engine contest app batch replay plugins tools pilot_host; do
     [ -d "$folder" ] || continue
     files="$(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)"
     for file in $files; do

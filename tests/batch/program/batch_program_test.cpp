@@ -30,10 +30,9 @@ Batch_Run Run_Batch(const std::string& dir, const std::vector<std::string>& argu
     return Run_To_End(argv, dir, limit_seconds);
 }
 
-// The report with every measured update time masked.
-std::string Masked(const std::string& report) {
-    static const std::regex time("Longest Update Time:\t[0-9.]+ms");
-    return std::regex_replace(report, time, "Longest Update Time:\t#ms");
+std::string Masked(const std::string& report) { return Masked_Update_Times(report); }
+std::map<std::string, std::string> Blocks_Of(const std::string& report) {
+    return Blocks_By_File(report);
 }
 
 std::string Make_Dir(const std::string& name, const std::vector<std::string>& pilots,
@@ -198,25 +197,6 @@ TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
 }  // namespace
 
 namespace {
-
-// Each lander's block of every section, keyed by its file name, update times masked.
-std::map<std::string, std::string> Blocks_Of(const std::string& report) {
-    std::map<std::string, std::string> blocks;
-    const std::string separator = "-----------------------------------------------------------\n";
-    std::size_t at = 0;
-    int section = 0;
-    while ((at = report.find(separator, at)) != std::string::npos) {
-        at += separator.size();
-        if (report.compare(at, 5, "MAP: ") == 0) ++section;
-        if (report.compare(at, 8, "Lander:\t") != 0) continue;
-        const std::size_t end = report.find(separator, at);
-        const std::string block = report.substr(at, end - at);
-        const std::size_t open = block.find('(');
-        const std::string file = block.substr(open + 1, block.find(')') - open - 1);
-        blocks[std::to_string(section) + " " + file] = Masked(block);
-    }
-    return blocks;
-}
 
 }  // namespace
 

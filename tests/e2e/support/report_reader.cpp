@@ -1,5 +1,7 @@
 #include "support/report_reader.h"
 
+#include <regex>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -168,6 +170,29 @@ bool Read_Report(const std::string& text, Report* report, std::string* error) {
         return false;
     }
     return Reader(std::move(lines), error).Read(report);
+}
+
+std::string Masked_Update_Times(const std::string& report) {
+    static const std::regex time("Longest Update Time:\t[0-9.]+ms");
+    return std::regex_replace(report, time, "Longest Update Time:\t#ms");
+}
+
+std::map<std::string, std::string> Blocks_By_File(const std::string& report) {
+    std::map<std::string, std::string> blocks;
+    const std::string separator = "-----------------------------------------------------------\n";
+    std::size_t at = 0;
+    int section = 0;
+    while ((at = report.find(separator, at)) != std::string::npos) {
+        at += separator.size();
+        if (report.compare(at, 5, "MAP: ") == 0) ++section;
+        if (report.compare(at, 8, "Lander:\t") != 0) continue;
+        const std::size_t end = report.find(separator, at);
+        const std::string block = report.substr(at, end - at);
+        const std::size_t open = block.find('(');
+        const std::string file = block.substr(open + 1, block.find(')') - open - 1);
+        blocks[std::to_string(section) + " " + file] = Masked_Update_Times(block);
+    }
+    return blocks;
 }
 
 }  // namespace E2E

@@ -4,6 +4,7 @@
 // a tolerance of half a hundredth per printed value.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,12 @@ struct Report {
 // *error, at the first line that does not fit; a text that stops after a complete map
 // section (no running total) is a valid report.
 bool Read_Report(const std::string& text, Report* report, std::string* error);
+
+// The report with every measured update time ("Longest Update Time:\t12.345ms") masked.
+std::string Masked_Update_Times(const std::string& report);
+
+// Each lander's block of every section, keyed "<section number> <file name>" (sections from
+// 1), update times masked.
+std::map<std::string, std::string> Blocks_By_File(const std::string& report);
 
 }  // namespace E2E

@@ -1,0 +1,290 @@
+#include "batch/hosted_pilot.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/counter.h"
+
+namespace Batch {
+
+namespace {
+
+using Pilot_Host::Request;
+
+constexpr std::uint64_t Slice_Ns = 10000000;  // limits are checked every 10 ms of a call
+constexpr double Start_Seconds = 30.0;        // a host that is not up by then never will be
+
+void Sleep_Nanoseconds(long ns) {
+    timespec t{0, ns};
+    nanosleep(&t, nullptr);
+}
+
+std::string Seconds_Text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+}  // namespace
+
+double Backstop_Seconds(double call_cpu_seconds) {
+    const double three_times = 3.0 * call_cpu_seconds;
+    const double plus_two = call_cpu_seconds + 2.0;
+    return three_times > plus_two ? three_times : plus_two;
+}
+
+std::string Clean_Text(const char* text, std::size_t capacity, std::size_t limit) {
+    const std::size_t n = strnlen(text, capacity < limit ? capacity : limit);
+    std::string clean(text, n);
+    for (char& c : clean) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    return clean;
+}
+
+Hosted_Pilot::Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits& limits)
+    : host_(std::move(host)), limits_(limits) {}
+
+Hosted_Pilot::~Hosted_Pilot() { host_->Kill(); }
+
+std::int64_t Hosted_Pilot::Ticks_Of(std::uint64_t ns) const {
+    const auto frequency = static_cast<__int128>(Orvane::Platform::Counter().Frequency());
+    return static_cast<std::int64_t>(static_cast<__int128>(ns) * frequency / 1000000000);
+}
+
+void Hosted_Pilot::Fail(Flight_Phase phase, const std::string& kind, const std::string& how) {
+    if (failed_) return;
+    failed_ = true;
+    failed_in_ = phase;
+    failure_kind_ = kind;
+    failure_ = how;
+    host_->Kill();
+}
+
+// How the host ended, in the words of a failure: a refused system call by its number (the
+// host's filter names it in the pilot's log), an exception, a signal or an exit.
+void Hosted_Pilot::Fail_From_End(Flight_Phase phase) {
+    Child_End end;
+    if (!host_->Ended(&end)) host_->Kill();
+    host_->Ended(&end);
+    const std::string call = Phase_Call(phase);
+    const std::uint32_t refused = host_->Reply().forbidden_syscall.load();
+    if (refused != 0) {
+        Fail(phase, "syscall",
+             "made a system call the sandbox refuses (number " + std::to_string(refused - 1) +
+                 ") during " + call);
+    } else if (end.exited) {
+        Fail(phase, "exit", "ended its process (" + end.Describe() + ") during " + call);
+    } else {
+        Fail(phase, "signal", end.Describe() + " during " + call);
+    }
+}
+
+bool Hosted_Pilot::Wait_Ready() {
+    const long long until = Monotonic_Nanoseconds() + static_cast<long long>(Start_Seconds * 1e9);
+    while (!host_->Ready()) {
+        Child_End end;
+        if (host_->Ended(&end)) {
+            Fail(Flight_Phase::Starting, "host",
+                 "its pilot host ended before it was ready (" + end.Describe() + ")");
+            return false;
+        }
+        if (Monotonic_Nanoseconds() > until) {
+            Fail(Flight_Phase::Starting, "host",
+                 "its pilot host was not ready within " + Seconds_Text(Start_Seconds) + " s");
+            return false;
+        }
+        Sleep_Nanoseconds(200000);
+    }
+    if (!host_->Cpu_Nanoseconds(&last_return_cpu_)) {
+        Fail_From_End(Flight_Phase::Starting);
+        return false;
+    }
+    flight_start_cpu_ = last_return_cpu_;
+    return true;
+}
+
+// Between slices of a call that has not returned: the host still there, its CPU time within
+// the call's and the flight's limits, the wall clock within the backstop. False when the call
+// failed.
+bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
+                                       std::uint64_t started_cpu) {
+    Child_End end;
+    if (host_->Ended(&end)) {
+        Fail_From_End(phase);
+        return false;
+    }
+    std::uint64_t cpu = 0;
+    if (!host_->Cpu_Nanoseconds(&cpu)) {
+        Fail_From_End(phase);
+        return false;
+    }
+    const std::string call = Phase_Call(phase);
+    const std::uint64_t used = cpu - last_return_cpu_;
+    if (static_cast<double>(used) * 1e-9 > limits_.call_cpu_seconds) {
+        last_charged_ = Ticks_Of(used);
+        Fail(phase, "timeout",
+             "did not return from " + call + " within " + Seconds_Text(limits_.call_cpu_seconds) +
+                 " s of CPU time");
+        return false;
+    }
+    if (static_cast<double>(cpu - flight_start_cpu_) * 1e-9 > limits_.flight_cpu_seconds) {
+        last_charged_ = Ticks_Of(used);
+        Fail(phase, "flight-cpu",
+             "used more than " + Seconds_Text(limits_.flight_cpu_seconds) +
+                 " s of CPU time in its flight (in " + call + ")");
+        return false;
+    }
+    const double wall = static_cast<double>(Monotonic_Nanoseconds() - started_ns) * 1e-9;
+    const double backstop = Backstop_Seconds(limits_.call_cpu_seconds);
+    if (wall > backstop) {
+        // A call that blocks is charged the wall-clock time it held the flight up.
+        (void)started_cpu;
+        last_charged_ = Ticks_Of(static_cast<std::uint64_t>(wall * 1e9));
+        Fail(phase, "backstop",
+             "did not return from " + call + " within " + Seconds_Text(backstop) +
+                 " s of wall-clock time (it was blocked, not computing: " +
+                 Seconds_Text(static_cast<double>(used) * 1e-9) + " s of CPU time)");
+        return false;
+    }
+    return true;
+}
+
+bool Hosted_Pilot::Call(Request request, Flight_Phase phase) {
+    last_charged_ = 0;
+    if (failed_) return false;
+    Pilot_Host::Request_Page& page = host_->Request();
+    const Pilot_Host::Reply_Page& reply = host_->Reply();
+    page.request = static_cast<std::uint32_t>(request);
+    page.spin_ns = limits_.spin_ns;
+    const std::uint32_t seq = ++seq_;
+    const long long started = Monotonic_Nanoseconds();
+    const std::uint64_t started_cpu = last_return_cpu_;
+    Pilot_Host::Publish(page.request_seq, seq, reply.host_sleeping);
+    std::uint32_t seen = seq - 1;
+    while (true) {
+        const bool changed = Pilot_Host::Wait_For_Change(reply.reply_seq, seen, limits_.spin_ns,
+                                                         Slice_Ns, page.referee_sleeping);
+        if (changed) {
+            const std::uint32_t now = reply.reply_seq.load(std::memory_order_acquire);
+            if (now == seq) break;
+            seen = now;  // not an answer to this call: keep waiting, within the limits
+        }
+        if (!Check_While_Waiting(phase, started, started_cpu)) {
+            if (last_charged_ > longest_) longest_ = last_charged_;
+            return false;
+        }
+    }
+
+    std::uint64_t cpu = 0;
+    if (!host_->Cpu_Nanoseconds(&cpu)) {
+        Fail_From_End(phase);
+        return false;
+    }
+    const std::uint64_t used = cpu - last_return_cpu_;
+    last_return_cpu_ = cpu;
+    last_charged_ = Ticks_Of(used);
+    if (last_charged_ > longest_) longest_ = last_charged_;
+    const std::string call = Phase_Call(phase);
+    // The same verdicts as while waiting, so that when the call was checked changes nothing.
+    if (static_cast<double>(used) * 1e-9 > limits_.call_cpu_seconds) {
+        Fail(phase, "timeout",
+             "did not return from " + call + " within " + Seconds_Text(limits_.call_cpu_seconds) +
+                 " s of CPU time");
+        return false;
+    }
+    if (static_cast<double>(cpu - flight_start_cpu_) * 1e-9 > limits_.flight_cpu_seconds) {
+        Fail(phase, "flight-cpu",
+             "used more than " + Seconds_Text(limits_.flight_cpu_seconds) +
+                 " s of CPU time in its flight (in " + call + ")");
+        return false;
+    }
+    if (request != Request::Load &&
+        reply.status == static_cast<std::uint32_t>(Pilot_Host::Call_Status::Threw)) {
+        const std::string what = Clean_Text(reply.text, sizeof reply.text, 200);
+        Fail(phase, "exception",
+             (what.empty() ? std::string("threw an exception")
+                           : "threw an exception (" + what + ")") +
+                 " during " + call);
+        return false;
+    }
+    return true;
+}
+
+bool Hosted_Pilot::Load() {
+    if (!Wait_Ready()) return false;
+    if (!Call(Request::Load, Flight_Phase::Loading)) return false;
+    const Pilot_Host::Reply_Page& reply = host_->Reply();
+    const std::uint32_t status = reply.status;
+    const std::string detail = Clean_Text(reply.text, sizeof reply.text, 300);
+    if (status == static_cast<std::uint32_t>(Pilot_Host::Load_Status::Usable)) return true;
+    load_detail_ = detail;
+    if (status == static_cast<std::uint32_t>(Pilot_Host::Load_Status::Missing_Export)) {
+        load_verdict_ = Game_State::Plugin_Verdict::Missing_Export;
+        Fail(Flight_Phase::Loading, "load", "has no export \"" + detail + "\"");
+    } else {
+        load_verdict_ = Game_State::Plugin_Verdict::Not_Loadable;
+        Fail(Flight_Phase::Loading, "load", "is not a loadable library: " + detail);
+    }
+    return false;
+}
+
+const char* Hosted_Pilot::Get_AI_Name() {
+    name_[0] = '\0';
+    if (Call(Request::Name, Flight_Phase::Naming)) {
+        const Pilot_Host::Reply_Page& reply = host_->Reply();
+        const std::size_t n = strnlen(reply.text, sizeof name_ - 1);
+        std::memcpy(name_, reply.text, n);
+        name_[n] = '\0';
+    }
+    return name_;
+}
+
+void Hosted_Pilot::Set_Focus(bool focused) {
+    Call(focused ? Request::Focus : Request::Unfocus, Flight_Phase::Loading);
+}
+
+void Hosted_Pilot::Init() { Call(Request::Init, Flight_Phase::Loading); }
+
+bool Hosted_Pilot::Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
+                        bool* rotate_right, std::int64_t* charged) {
+    *thrust = *rotate_left = *rotate_right = false;
+    if (failed_) {
+        *charged = 0;
+        return false;
+    }
+    Pilot_Host::Tick_Arguments& a = host_->Request().tick;
+    a.seconds = call.seconds;
+    a.x = call.x;
+    a.y = call.y;
+    a.vx = call.vx;
+    a.vy = call.vy;
+    a.angle = call.angle;
+    a.goal_x = call.goal_x;
+    a.goal_y = call.goal_y;
+    std::memcpy(a.sensors, call.sensors, sizeof a.sensors);
+    a.fuel = call.fuel;
+    const bool answered = Call(Request::Tick, Flight_Phase::Flying);
+    *charged = last_charged_;
+    if (!answered) return false;
+    const Pilot_Host::Reply_Page& reply = host_->Reply();
+    *thrust = reply.thrust != 0;
+    *rotate_left = reply.rotate_left != 0;
+    *rotate_right = reply.rotate_right != 0;
+    return true;
+}
+
+void Hosted_Pilot::Cleanup(float score) {
+    host_->Request().score = score;
+    if (Call(Request::Cleanup, Flight_Phase::Cleaning)) host_->Kill();
+}
+
+void Hosted_Pilot::Quit() {
+    if (!failed_ && host_->Ready()) Call(Request::Quit, Flight_Phase::Done);
+    host_->Kill();
+}
+
+}  // namespace Batch

@@ -1,0 +1,98 @@
+// The referee's side of one pilot host: the contest's calls into a pilot (Load, the focus,
+// Init, Tick, Get_AI_Name, Cleanup) carried over the host's channel, each charged the CPU time
+// the host used since the previous call returned (every thread of it, read from the host's
+// own CPU clock, which the pilot cannot touch), with the limits of a fair contest:
+//
+//   - a call may use `call_cpu_seconds` of CPU time (--tick-timeout); a call that returns
+//     having used more fails all the same, so the outcome never depends on when it was checked;
+//   - a call that blocks without computing is ended by a wall-clock backstop (Backstop_Seconds);
+//   - the whole flight may use `flight_cpu_seconds` (--flight-cpu);
+//   - a host that ends (a signal, an exit, a refused system call) fails the call it was in.
+//
+// Everything the host hands back is untrusted: the flags are read as bytes, a name is cut to
+// 255 bytes, texts are cut and cleaned before they reach a message. Once a call has failed the
+// pilot is gone: the host is ended and later calls do nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "batch/flight.h"
+#include "batch/pilot_sandbox.h"
+#include "contest/contest.h"
+#include "contest/plugin_loader.h"
+
+namespace Batch {
+
+struct Call_Limits {
+    double call_cpu_seconds = 10.0;
+    double flight_cpu_seconds = 300.0;
+    std::uint64_t spin_ns = 50000;  // how long either side spins before it sleeps
+};
+
+// The wall-clock time after which a call that has not returned is ended, whatever CPU time it
+// used: three times the CPU limit, and at least two seconds more than it.
+double Backstop_Seconds(double call_cpu_seconds);
+
+class Hosted_Pilot : public Game_State::Remote_Pilot {
+public:
+    Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits& limits);
+    ~Hosted_Pilot() override;
+
+    // Waits for the host to be up, then loads the pilot. True when it is usable; otherwise
+    // the pilot failed (Failure_Kind "load", or how its host ended).
+    bool Load();
+
+    const char* Get_AI_Name() override;
+    void Set_Focus(bool focused) override;
+    void Init() override;
+    bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
+              bool* rotate_right, std::int64_t* charged) override;
+    void Cleanup(float score) override;
+    // Ends the host without another pilot call.
+    void Quit();
+
+    // After a Load that found no usable pilot: the loader's verdict and its detail.
+    Game_State::Plugin_Verdict Load_Verdict() const { return load_verdict_; }
+    const std::string& Load_Detail() const { return load_detail_; }
+
+    bool Failed() const { return failed_; }
+    Flight_Phase Failed_In() const { return failed_in_; }
+    const std::string& Failure_Kind() const { return failure_kind_; }  // as Flight_Outcome's
+    const std::string& Failure() const { return failure_; }            // how, in words
+    // The number of the system call the sandbox refused, when that ended the host.
+    std::uint32_t Forbidden_Syscall() const { return host_->Reply().forbidden_syscall.load() - 1; }
+    // The charged time of the longest call, in counter ticks (also of a failed one).
+    std::int64_t Longest_Charged() const { return longest_; }
+
+    Host_Process& Host() { return *host_; }
+
+private:
+    bool Call(Pilot_Host::Request request, Flight_Phase phase);
+    bool Wait_Ready();
+    void Fail(Flight_Phase phase, const std::string& kind, const std::string& how);
+    void Fail_From_End(Flight_Phase phase);
+    bool Check_While_Waiting(Flight_Phase phase, long long started_ns, std::uint64_t started_cpu);
+    std::int64_t Ticks_Of(std::uint64_t ns) const;
+
+    std::unique_ptr<Host_Process> host_;
+    Call_Limits limits_;
+    std::uint32_t seq_ = 0;
+    std::uint64_t last_return_cpu_ = 0;
+    std::uint64_t flight_start_cpu_ = 0;
+    std::int64_t longest_ = 0;
+    std::int64_t last_charged_ = 0;
+    bool failed_ = false;
+    Flight_Phase failed_in_ = Flight_Phase::Starting;
+    std::string failure_kind_, failure_;
+    char name_[Game_State::Name_Capacity] = {};
+    Game_State::Plugin_Verdict load_verdict_ = Game_State::Plugin_Verdict::Usable;
+    std::string load_detail_;
+};
+
+// A pilot's text (a name, a loader's message) made safe to print: at most `limit` bytes, every
+// control byte a space.
+std::string Clean_Text(const char* text, std::size_t capacity, std::size_t limit);
+
+}  // namespace Batch

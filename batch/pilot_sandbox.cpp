@@ -1,0 +1,421 @@
+#include "batch/pilot_sandbox.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace Batch {
+
+const char* const Passed_Environment[] = {
+    "QUARN_PYTHON_PILOT", "OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS",
+    "PYTHONHASHSEED",     "LANG",                 "LC_ALL",          nullptr,
+};
+
+namespace {
+
+const char Bwrap[] = "/usr/bin/bwrap";
+const char Host_In_Sandbox[] = "/quarn/quarn_pilot_host";
+
+// Descriptors the launcher hands to bubblewrap for its binds (the host closes them all).
+constexpr int Bind_Pilot_Fd = 10;
+constexpr int Bind_Module_Fd = 11;
+constexpr int Bind_Data_Fd = 12;
+constexpr int Bind_Host_Fd = 13;
+
+int Make_Memfd(const char* name, std::size_t bytes) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (bytes > 0 && ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A read-only descriptor of the same memfd, so the host can map it for reading only.
+int Read_Only_Copy(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool Exists(const std::string& path, bool directory) {
+    struct stat s{};
+    if (lstat(path.c_str(), &s) != 0) return false;
+    return directory ? S_ISDIR(s.st_mode) : S_ISREG(s.st_mode);
+}
+
+std::string Without_Suffix(const std::string& file) {
+    const std::size_t dot = file.rfind(".so");
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+// The children of a process (from /proc), first one only.
+pid_t First_Child(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/children");
+    long child = 0;
+    if (!(in >> child)) return 0;
+    return static_cast<pid_t>(child);
+}
+
+struct Launch {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    // (source descriptor, descriptor number in the launched process)
+    std::vector<std::pair<int, int>> fds;
+    bool drop_root = false;
+    std::uint32_t uid = 0;
+    std::string directory;  // working directory (unsandboxed)
+};
+
+// After fork: the descriptors in place, root given up, then exec. Only async-signal-safe
+// calls from here on; a failure ends the process with status 127.
+[[noreturn]] void Exec_Launch(const Launch& launch, const std::vector<char*>& argv,
+                              const std::vector<char*>& env) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
+    // A full log refuses further writes instead of ending the host.
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    // Every source first to a high number, then to its place, so that no move overwrites
+    // another's source.
+    int moved[32];
+    const std::size_t count = launch.fds.size() < 32 ? launch.fds.size() : 32;
+    for (std::size_t i = 0; i < count; ++i) {
+        moved[i] = fcntl(launch.fds[i].first, F_DUPFD, 100);
+        if (moved[i] < 0) _exit(127);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (dup2(moved[i], launch.fds[i].second) < 0) _exit(127);
+    close_range(14, ~0u, 0);
+    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(127);
+    rlimit log_cap{Log_Cap, Log_Cap};
+    setrlimit(RLIMIT_FSIZE, &log_cap);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (launch.drop_root) {
+        const gid_t gid = launch.uid;
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(launch.uid, launch.uid, launch.uid) != 0)
+            _exit(127);
+    }
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    execve(argv[0], argv.data(), env.data());
+    _exit(127);
+}
+
+}  // namespace
+
+std::string Host_Program_Beside_Self() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    std::string path(self, static_cast<std::size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + "quarn_pilot_host";
+    return access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
+Host_Process::~Host_Process() {
+    Kill();
+    Close();
+}
+
+void Host_Process::Close() {
+    if (request_) munmap(request_, Pilot_Host::Page_Bytes);
+    if (reply_) munmap(const_cast<Pilot_Host::Reply_Page*>(reply_), Pilot_Host::Page_Bytes);
+    request_ = nullptr;
+    reply_ = nullptr;
+    for (int* fd : {&request_fd_, &reply_fd_, &log_fd_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& file,
+                         std::uint32_t slot, std::string* error) {
+    Kill();
+    Close();
+    ended_ = false;
+    host_pid_ = 0;
+    sandboxed_ = settings.isolation == Isolation::Sandboxed;
+
+    request_fd_ = Make_Memfd("quarn-request", Pilot_Host::Page_Bytes);
+    reply_fd_ = Make_Memfd("quarn-reply", Pilot_Host::Page_Bytes);
+    log_fd_ = Make_Memfd("quarn-log", 0);
+    const int request_read_only = request_fd_ >= 0 ? Read_Only_Copy(request_fd_) : -1;
+    if (request_fd_ < 0 || reply_fd_ < 0 || log_fd_ < 0 || request_read_only < 0) {
+        *error = std::string("no memory for a pilot host's channel: ") + std::strerror(errno);
+        if (request_read_only >= 0) close(request_read_only);
+        Close();
+        return false;
+    }
+    void* request = mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                         request_fd_, 0);
+    void* reply = mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                       reply_fd_, 0);
+    if (request == MAP_FAILED || reply == MAP_FAILED) {
+        *error = std::string("cannot map a pilot host's channel: ") + std::strerror(errno);
+        if (request != MAP_FAILED) munmap(request, Pilot_Host::Page_Bytes);
+        if (reply != MAP_FAILED) munmap(reply, Pilot_Host::Page_Bytes);
+        close(request_read_only);
+        Close();
+        return false;
+    }
+    request_ = new (request) Pilot_Host::Request_Page;
+    reply_ = new (reply) Pilot_Host::Reply_Page;
+
+    const int dev_null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::vector<int> to_close = {request_read_only, dev_null};
+    Launch launch;
+    launch.fds = {{dev_null, 0},
+                  {log_fd_, 1},
+                  {log_fd_, 2},
+                  {request_read_only, Pilot_Host::Request_Fd},
+                  {reply_fd_, Pilot_Host::Reply_Fd}};
+    for (const char* const* name = Passed_Environment; *name; ++name) {
+        if (const char* value = std::getenv(*name))
+            launch.env.push_back(std::string(*name) + "=" + value);
+    }
+    if (!std::getenv("OPENBLAS_NUM_THREADS")) launch.env.push_back("OPENBLAS_NUM_THREADS=1");
+    if (!std::getenv("OMP_NUM_THREADS")) launch.env.push_back("OMP_NUM_THREADS=1");
+    launch.env.push_back("PATH=/usr/bin:/bin");
+
+    std::vector<std::string> host_arguments = {
+        "--memory-mb", std::to_string(settings.memory_mb), "--threads",
+        std::to_string(settings.threads)};
+    const std::string name = file.empty() ? "probe.so" : file;
+    if (sandboxed_) {
+        const std::string base = settings.run_directory + "/" + Without_Suffix(file);
+        auto open_bind = [&](const std::string& path, int flags, int target) {
+            const int fd = open(path.c_str(), flags | O_CLOEXEC);
+            if (fd < 0) return false;
+            to_close.push_back(fd);
+            launch.fds.emplace_back(fd, target);
+            return true;
+        };
+        std::vector<std::string>& a = launch.argv;
+        a = {Bwrap,         "--unshare-all", "--unshare-user", "--disable-userns",
+             "--die-with-parent", "--new-session", "--cap-drop", "ALL",
+             "--clearenv",  "--ro-bind", "/usr", "/usr",
+             "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+             "--symlink", "usr/bin", "/bin",
+             "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"};
+        for (const char* device : {"/dev/null", "/dev/zero", "/dev/urandom"}) {
+            a.insert(a.end(), {"--dev-bind", device, device});
+        }
+        if (!open_bind(settings.host_program, O_RDONLY, Bind_Host_Fd)) {
+            *error = settings.host_program + ": cannot open the pilot host: " + std::strerror(errno);
+            for (int fd : to_close) close(fd);
+            Close();
+            return false;
+        }
+        a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Host_Fd), Host_In_Sandbox});
+        if (!file.empty()) {
+            if (!open_bind(settings.run_directory + "/" + file, O_RDONLY, Bind_Pilot_Fd)) {
+                *error = file + ": cannot open: " + std::strerror(errno);
+                for (int fd : to_close) close(fd);
+                Close();
+                return false;
+            }
+            a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Pilot_Fd), "/pilot/" + file});
+            if (Exists(base + ".py", false) && open_bind(base + ".py", O_RDONLY, Bind_Module_Fd))
+                a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Module_Fd),
+                                   "/pilot/" + Without_Suffix(file) + ".py"});
+            if (Exists(base + ".data", true) &&
+                open_bind(base + ".data", O_PATH | O_DIRECTORY, Bind_Data_Fd))
+                a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Data_Fd),
+                                   "/pilot/" + Without_Suffix(file) + ".data"});
+        } else {
+            a.insert(a.end(), {"--dir", "/pilot"});
+        }
+        for (const std::string& variable : launch.env) {
+            const std::size_t eq = variable.find('=');
+            a.insert(a.end(), {"--setenv", variable.substr(0, eq), variable.substr(eq + 1)});
+        }
+        a.insert(a.end(), {"--remount-ro", "/", "--chdir", "/pilot", Host_In_Sandbox});
+        launch.env = {"PATH=/usr/bin:/bin"};
+        launch.drop_root = geteuid() == 0;
+        launch.uid = Host_Uid_Base + slot;
+    } else {
+        launch.argv = {settings.host_program, "--no-seccomp"};
+        launch.directory = settings.run_directory;
+    }
+    launch.argv.insert(launch.argv.end(), host_arguments.begin(), host_arguments.end());
+    launch.argv.push_back(name);
+
+    std::vector<char*> argv;
+    for (std::string& s : launch.argv) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (std::string& s : launch.env) env.push_back(s.data());
+    env.push_back(nullptr);
+
+    Prepare_For_Children();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) Exec_Launch(launch, argv, env);
+    const int fork_errno = errno;
+    for (int fd : to_close) close(fd);
+    if (pid < 0) {
+        *error = std::string("cannot start a pilot host: ") + std::strerror(fork_errno);
+        Close();
+        return false;
+    }
+    launcher_ = pid;
+    return true;
+}
+
+bool Host_Process::Ready() {
+    if (host_pid_ > 0) return true;
+    if (!reply_ || reply_->ready.load(std::memory_order_acquire) == 0) return false;
+    if (!sandboxed_) {
+        host_pid_ = launcher_;
+        return true;
+    }
+    // bubblewrap -> its init in the new process-id namespace -> the host.
+    const pid_t init = First_Child(launcher_);
+    const pid_t host = init > 0 ? First_Child(init) : 0;
+    if (host <= 0) return false;
+    host_pid_ = host;
+    return true;
+}
+
+bool Host_Process::Cpu_Nanoseconds(std::uint64_t* ns) const {
+    if (host_pid_ <= 0) return false;
+    clockid_t clock;
+    if (clock_getcpuclockid(host_pid_, &clock) != 0) return false;
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return false;
+    *ns = static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull +
+          static_cast<std::uint64_t>(t.tv_nsec);
+    return true;
+}
+
+bool Host_Process::Ended(Child_End* end) {
+    if (ended_) {
+        *end = end_;
+        return true;
+    }
+    if (launcher_ <= 0) return false;
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(launcher_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != launcher_) return false;
+    ended_ = true;
+    launcher_ = -1;
+    end_ = Child_End{};
+    if (WIFEXITED(status)) {
+        end_.exited = true;
+        end_.status = WEXITSTATUS(status);
+        // bubblewrap passes a signal that ended the host on as status 128 + the signal.
+        if (sandboxed_ && end_.status > 128 && end_.status < 128 + NSIG) {
+            end_.exited = false;
+            end_.signal = end_.status - 128;
+            end_.status = 0;
+        }
+    } else if (WIFSIGNALED(status)) {
+        end_.signal = WTERMSIG(status);
+    }
+    *end = end_;
+    return true;
+}
+
+void Host_Process::Kill() {
+    if (launcher_ <= 0) return;
+    // Unsandboxed the host leads a session of its own; sandboxed, bubblewrap's end takes its
+    // namespace with it (--die-with-parent), and with it everything the host started.
+    kill(-launcher_, SIGKILL);
+    kill(launcher_, SIGKILL);
+    int status = 0;
+    while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended_ = true;
+    end_ = Child_End{};
+    end_.signal = SIGKILL;
+    launcher_ = -1;
+}
+
+std::string Host_Process::Log(bool* cut) const {
+    *cut = false;
+    if (log_fd_ < 0) return "";
+    struct stat s{};
+    if (fstat(log_fd_, &s) != 0) return "";
+    std::size_t size = static_cast<std::size_t>(s.st_size);
+    if (size >= Log_Cap) {
+        size = Log_Cap;
+        *cut = true;
+    }
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(log_fd_, text.data() + got, size - got, static_cast<off_t>(got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+}  // namespace Batch
+
+namespace Batch {
+
+bool Probe_Sandbox(const Sandbox_Settings& settings, std::string* refused) {
+    if (settings.host_program.empty()) {
+        *refused = "the pilot host (quarn_pilot_host) is not beside quarn_batch";
+        return false;
+    }
+    if (settings.isolation == Isolation::Sandboxed && access(Bwrap, X_OK) != 0) {
+        *refused = std::string("bubblewrap (") + Bwrap + ") is not installed";
+        return false;
+    }
+    Host_Process host;
+    std::string error;
+    if (!host.Start(settings, "", 0, &error)) {
+        *refused = error;
+        return false;
+    }
+    timespec pause{0, 1000000};
+    for (int waited = 0; waited < 20000; ++waited) {
+        if (host.Ready()) {
+            host.Kill();
+            return true;
+        }
+        Child_End end;
+        if (host.Ended(&end)) {
+            bool cut = false;
+            std::string log = host.Log(&cut);
+            while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
+            const std::size_t line = log.rfind('\n');
+            if (line != std::string::npos) log = log.substr(line + 1);
+            *refused = "a pilot host could not start (" + end.Describe() + ")" +
+                       (log.empty() ? std::string() : ": " + log);
+            return false;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    host.Kill();
+    *refused = "a pilot host did not start within 20 s";
+    return false;
+}
+
+}  // namespace Batch

@@ -1,0 +1,105 @@
+// Pilot hosts and their sandbox: every pilot of a refereed batch run flies in a process of its
+// own, the pilot host (quarn_pilot_host, beside quarn_batch), started by exec and never a fork
+// of anything that holds a contest. Sandboxed, it is started through bubblewrap (/usr/bin/bwrap):
+//
+//   - namespaces of its own: user, process ids, network (none), IPC, host name, cgroup, mounts;
+//     it dies with the process that started it (--die-with-parent), in a session of its own;
+//   - as a user of its own: the starting process, when it is root, first becomes a dedicated
+//     uid (Host_Uid_Base + n, no account needed), so no limit is lifted by being root; an
+//     ordinary user's hosts run as that user, mapped into their own user namespace;
+//   - a read-only root holding /usr (with the /lib, /lib64, /bin links), /etc/ld.so.cache,
+//     /dev/null, /dev/zero, /dev/urandom, the host program at /quarn/quarn_pilot_host, and
+//     /pilot with the pilot's file, its NAME.py and its NAME.data/ folder when they exist, each
+//     bound from a descriptor the runner opened (so a run directory only its owner may enter
+//     still works once the host has dropped root); nothing else of the run directory;
+//   - no capabilities, no new privileges, a scrubbed environment (Passed_Environment);
+//   - the host itself then sets its memory and thread limits, closes every descriptor but its
+//     channel and installs its system-call filter before it loads the pilot.
+//
+// Unsandboxed (--unsandboxed), the host is exec'd directly in the run directory: the pilot is
+// still a process of its own with its CPU time charged, but it can reach whatever its user
+// can. The pilot's stdout and stderr go to a log of its own (a memfd, at most Log_Cap bytes).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/child_process.h"
+#include "pilot_host/channel.h"
+
+namespace Batch {
+
+enum class Isolation { Sandboxed, Unsandboxed };
+
+constexpr std::uint32_t Host_Uid_Base = 0x51500000u;  // dedicated uids when run as root
+constexpr std::size_t Log_Cap = 1u << 20;             // bytes of a flight's log
+
+struct Sandbox_Settings {
+    Isolation isolation = Isolation::Sandboxed;
+    std::string host_program;   // absolute path of quarn_pilot_host
+    std::string run_directory;  // absolute; the pilots' files are opened there
+    int memory_mb = 1024;       // the host's address space
+    int threads = 64;           // threads (and processes) the host may have
+};
+
+// Environment variables a host gets from the runner's environment, when set.
+extern const char* const Passed_Environment[];
+
+// quarn_pilot_host beside the running program, "" when it is not there.
+std::string Host_Program_Beside_Self();
+
+// Checks that this machine lets a sandboxed host start and answer (bubblewrap present, user
+// namespaces allowed, the filter accepted): starts one with no pilot and asks it to quit.
+// False with the layer that was refused in *refused.
+bool Probe_Sandbox(const Sandbox_Settings& settings, std::string* refused);
+
+// One pilot host process and its channel.
+class Host_Process {
+public:
+    Host_Process() = default;
+    Host_Process(const Host_Process&) = delete;
+    Host_Process& operator=(const Host_Process&) = delete;
+    ~Host_Process();  // kills it (with all it started) and reaps it
+
+    // Starts a host for the pilot `file` of the run directory; `slot` picks its dedicated uid
+    // when run as root. False with the reason in *error (nothing is left running).
+    bool Start(const Sandbox_Settings& settings, const std::string& file, std::uint32_t slot,
+               std::string* error);
+
+    Pilot_Host::Request_Page& Request() const { return *request_; }
+    const Pilot_Host::Reply_Page& Reply() const { return *reply_; }
+
+    // The host is up and has sandboxed itself (it said so and its process was found).
+    bool Ready();
+    // The host's own process id as this process sees it (0 until Ready).
+    pid_t Host_Pid() const { return host_pid_; }
+    // CPU time the host has used, all its threads, in nanoseconds; false when it cannot be
+    // read (the host is gone).
+    bool Cpu_Nanoseconds(std::uint64_t* ns) const;
+
+    // True once the process this runner started has ended, with how in *end.
+    bool Ended(Child_End* end);
+    // Ends the host and everything it started, and reaps it.
+    void Kill();
+
+    // What the host wrote on stdout and stderr (at most Log_Cap bytes), and whether it wrote
+    // more than that.
+    std::string Log(bool* cut) const;
+
+private:
+    void Close();
+
+    pid_t launcher_ = -1;  // the process this runner started (bwrap, or the host itself)
+    pid_t host_pid_ = 0;
+    bool sandboxed_ = false;
+    bool ended_ = false;
+    Child_End end_;
+    int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1;
+    Pilot_Host::Request_Page* request_ = nullptr;
+    Pilot_Host::Reply_Page* reply_ = nullptr;
+};
+
+}  // namespace Batch

@@ -1,0 +1,587 @@
+#include "batch/referee.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <seccomp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <type_traits>
+
+#include "batch/replays.h"
+#include "contest/plugin_loader.h"
+#include "contest/report.h"
+#include "contest/terrain.h"
+#include "platform/counter.h"
+
+namespace Batch {
+
+namespace {
+
+static_assert(std::is_trivially_copyable<Game_State::Lander_Block>::value,
+              "a lander's block crosses a pipe as bytes");
+
+// --- Messages between the runner and a flight process ----------------------------------------
+// The runner sends a map's position in the plan (int32; -1: no more maps); a flight process
+// answers with a framed outcome: its byte count (uint32), then the outcome.
+
+class Writer {
+public:
+    template <typename T>
+    void Put(const T& value) {
+        static_assert(std::is_trivially_copyable<T>::value, "bytes only");
+        const char* p = reinterpret_cast<const char*>(&value);
+        bytes_.append(p, sizeof value);
+    }
+    void Put_Text(const std::string& text) {
+        Put(static_cast<std::uint32_t>(text.size()));
+        bytes_.append(text);
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    template <typename T>
+    bool Get(T* value) {
+        if (bytes_.size() - at_ < sizeof(T)) return false;
+        std::memcpy(value, bytes_.data() + at_, sizeof(T));
+        at_ += sizeof(T);
+        return true;
+    }
+    bool Get_Text(std::string* text) {
+        std::uint32_t n = 0;
+        if (!Get(&n) || bytes_.size() - at_ < n) return false;
+        text->assign(bytes_.data() + at_, n);
+        at_ += n;
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+};
+
+std::string Encode(const Map_Outcome& map) {
+    Writer w;
+    w.Put(map.index);
+    w.Put(map.seed);
+    w.Put(static_cast<std::uint8_t>(map.skipped));
+    w.Put(static_cast<std::uint32_t>(map.landers.size()));
+    for (const Flight_Outcome& f : map.landers) {
+        w.Put(f.number);
+        w.Put(f.block);
+        w.Put(f.steps);
+        w.Put(static_cast<std::uint8_t>(f.failed));
+        w.Put(static_cast<std::uint8_t>(f.after_report));
+        w.Put_Text(f.failure_kind);
+        w.Put_Text(f.failure);
+    }
+    return w.Bytes();
+}
+
+bool Decode(const std::string& bytes, Map_Outcome* map) {
+    Reader r(bytes);
+    std::uint8_t skipped = 0;
+    std::uint32_t count = 0;
+    if (!r.Get(&map->index) || !r.Get(&map->seed) || !r.Get(&skipped) || !r.Get(&count))
+        return false;
+    map->skipped = skipped != 0;
+    map->landers.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Flight_Outcome f;
+        std::uint8_t failed = 0, after_report = 0;
+        if (!r.Get(&f.number) || !r.Get(&f.block) || !r.Get(&f.steps) || !r.Get(&failed) ||
+            !r.Get(&after_report) ||
+            !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure))
+            return false;
+        f.failed = failed != 0;
+        f.after_report = after_report != 0;
+        map->landers.push_back(std::move(f));
+    }
+    return true;
+}
+
+bool Write_All(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Read_All(int fd, void* data, std::size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// --- One map's pilots ---------------------------------------------------------------------
+
+std::string Syscall_Name(std::uint32_t number) {
+    char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(number));
+    std::string text = name ? name : "number " + std::to_string(number);
+    std::free(name);
+    return text;
+}
+
+// The hosts of one map, one per pilot of the contest, started ahead of the map; the contest's
+// loader opens its files here.
+class Map_Hosts : public Game_State::Remote_Pilot_Source {
+public:
+    Map_Hosts(const Referee_Settings& settings, std::uint32_t* serial) : settings_(settings) {
+        for (const std::string& file : settings.pilot_files) {
+            auto host = std::make_unique<Host_Process>();
+            std::string error;
+            const std::uint32_t slot = (*serial)++ % 65536u;
+            if (!host->Start(settings.sandbox, file, slot, &error)) {
+                pilots_.push_back(nullptr);
+                start_errors_.push_back(error);
+                continue;
+            }
+            pilots_.push_back(std::make_unique<Hosted_Pilot>(std::move(host), settings.limits));
+            start_errors_.emplace_back();
+        }
+    }
+    ~Map_Hosts() override {
+        for (auto& pilot : pilots_)
+            if (pilot) pilot->Quit();
+    }
+
+    bool Open(const std::string& file, std::uint32_t, Game_State::Lander_Entry* entry) override {
+        const std::size_t k = Number_Of(file);
+        if (k >= pilots_.size() || !pilots_[k]) return false;
+        if (!pilots_[k]->Load()) return false;
+        entry->remote = pilots_[k].get();
+        Game_State::Copy_Name(entry->file_name, file.c_str());
+        return true;
+    }
+
+    std::size_t Number_Of(const std::string& file) const {
+        for (std::size_t k = 0; k < settings_.pilot_files.size(); ++k)
+            if (settings_.pilot_files[k] == file) return k;
+        return settings_.pilot_files.size();
+    }
+    Hosted_Pilot* Pilot(std::size_t k) const { return pilots_[k].get(); }
+    const std::string& Start_Error(std::size_t k) const { return start_errors_[k]; }
+
+private:
+    const Referee_Settings& settings_;
+    std::vector<std::unique_ptr<Hosted_Pilot>> pilots_;
+    std::vector<std::string> start_errors_;
+};
+
+// Starts the next map's hosts once the current map's pilots are loaded and flying.
+class Prestart_Observer : public Flight_Observer {
+public:
+    Prestart_Observer(Flight_Observer* inner, std::function<void()> prestart)
+        : inner_(inner), prestart_(std::move(prestart)) {}
+    void Phase_Begins(Flight_Phase phase) override {
+        if (inner_) inner_->Phase_Begins(phase);
+        if (phase == Flight_Phase::Flying && prestart_) prestart_();
+    }
+    void Step_Done(std::int64_t step, const Game_State::Contest& contest) override {
+        if (inner_) inner_->Step_Done(step, contest);
+    }
+
+private:
+    Flight_Observer* inner_;
+    std::function<void()> prestart_;
+};
+
+void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
+    f->failed = true;
+    f->failure_kind = pilot.Failure_Kind();
+    f->failure = pilot.Failure();
+    if (pilot.Failure_Kind() == "syscall") {
+        const std::uint32_t number = pilot.Forbidden_Syscall();
+        f->failure = "made the system call " + Syscall_Name(number) +
+                     ", which the sandbox refuses, during " + Phase_Call(pilot.Failed_In());
+    }
+}
+
+void Write_Log(const std::string& path, const std::string& text, bool cut) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "quarn_batch: %s: cannot write a pilot's log: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    if (cut) std::fprintf(file, "\n[the log was cut here, at %zu bytes]\n", Log_Cap);
+    std::fclose(file);
+}
+
+// After Fly_Map: each lander's row numbered as the contest numbers it; a pilot that failed
+// before its map was reported flies no further and is Crashed where it was; one that failed
+// in Cleanup keeps its row, and the failure says so.
+Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
+                      const Referee_Settings& settings) {
+    Map_Outcome map;
+    map.index = flown.index;
+    map.seed = flown.seed;
+    map.skipped = flown.skipped;
+    const Game_State::Contest& contest = Game_State::Contest_Data();
+    const Orvane::Vector3 start = Game_State::Terrain().lander_start;
+    std::map<std::size_t, const Flight_Outcome*> by_number;
+    for (const Flight_Outcome& f : flown.landers) by_number[hosts.Number_Of(f.block.file_name)] = &f;
+    for (std::size_t k = 0; k < settings.pilot_files.size(); ++k) {
+        const Hosted_Pilot* pilot = hosts.Pilot(k);
+        const auto found = by_number.find(k);
+        const bool failed_before_report =
+            !pilot || found == by_number.end() ||
+            (pilot->Failed() && pilot->Failed_In() != Flight_Phase::Cleaning);
+        Flight_Outcome f;
+        if (failed_before_report) {
+            const Game_State::Flight_Record* record =
+                found != by_number.end() ? &found->second->block.flight : nullptr;
+            const bool flew = pilot && pilot->Failed_In() != Flight_Phase::Starting &&
+                              pilot->Failed_In() != Flight_Phase::Loading;
+            const std::int64_t steps =
+                found != by_number.end() && (flew || !pilot->Failed()) ? found->second->steps : 0;
+            f = Failed_Flight(map.seed, static_cast<std::uint32_t>(k), settings.pilot_files[k],
+                              settings.pilot_names[k], record, steps);
+            if (!record) {
+                f.block.flight.position = start;
+                f.block.terms =
+                    Game_State::Score_Flight(f.block.flight, contest.goal_position, start);
+            }
+            if (!pilot) {
+                f.failure_kind = "host";
+                f.failure = "its pilot host could not be started: " + hosts.Start_Error(k);
+            } else {
+                Describe_Failure(*pilot, &f);
+            }
+        } else {
+            f = *found->second;
+            f.number = static_cast<std::uint32_t>(k);
+            Game_State::Copy_Name(f.block.file_name, settings.pilot_files[k].c_str());
+            if (pilot->Failed()) {
+                Describe_Failure(*pilot, &f);
+                f.after_report = true;
+                f.failure += " (after its map was reported: its row stands)";
+            }
+        }
+        map.landers.push_back(f);
+    }
+    return map;
+}
+
+// --- A flight process ---------------------------------------------------------------------
+
+class Flight_Process {
+public:
+    Flight_Process(Game_State::Test_Brain_State& state, const Referee_Settings& settings,
+                   int job)
+        : state_(state), settings_(settings), serial_(static_cast<std::uint32_t>(job) * 4096u) {}
+
+    int Run(int commands, int results) {
+        std::deque<Planned_Map> queue;
+        bool no_more = false;
+        std::unique_ptr<Map_Hosts> next;
+        while (true) {
+            while (queue.empty() && !no_more) Read_Command(commands, &queue, &no_more, true);
+            if (queue.empty()) break;
+            const Planned_Map map = queue.front();
+            queue.pop_front();
+            std::unique_ptr<Map_Hosts> hosts =
+                next ? std::move(next) : std::make_unique<Map_Hosts>(settings_, &serial_);
+            auto prestart = [&] {
+                Read_Command(commands, &queue, &no_more, false);
+                if (!queue.empty() || !no_more)
+                    next = std::make_unique<Map_Hosts>(settings_, &serial_);
+            };
+            const Map_Outcome outcome = Fly(map, *hosts, prestart);
+            const std::string bytes = Encode(outcome);
+            const auto size = static_cast<std::uint32_t>(bytes.size());
+            if (!Write_All(results, &size, sizeof size) ||
+                !Write_All(results, bytes.data(), bytes.size()))
+                return 1;
+        }
+        return 0;
+    }
+
+private:
+    static void Read_Command(int fd, std::deque<Planned_Map>* queue, bool* no_more, bool block) {
+        while (!*no_more) {
+            pollfd p{fd, POLLIN, 0};
+            if (!block && poll(&p, 1, 0) <= 0) return;
+            Planned_Map map;
+            if (!Read_All(fd, &map, sizeof map) || map.index < 0) {
+                *no_more = true;
+                return;
+            }
+            queue->push_back(map);
+            if (block) return;
+        }
+    }
+
+    Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts, const std::function<void()>& prestart) {
+        Game_State::Contest& contest = Game_State::Contest_Data();
+        contest.lineup.files = settings_.pilot_files;
+        contest.lineup.first_number = 0;
+        contest.lineup.contest_size = static_cast<std::uint32_t>(settings_.pilot_files.size());
+        contest.lineup.remote = &hosts;
+        Replay_Observer recording(nullptr, map);
+        const bool record = !settings_.replay_dir.empty();
+        Prestart_Observer observer(record ? &recording : nullptr, prestart);
+        const Map_Outcome flown =
+            Fly_Map(state_, map, settings_.max_steps, Map_Ending::At_Last_Stop, &observer);
+        Replay::Replay_File replay;
+        if (record) replay = recording.Finish(flown);
+        // Cleanup with each score, then every host is gone.
+        Game_State::Unload_All_Plugins(contest);
+        contest.lineup.remote = nullptr;
+        const Map_Outcome judged = Judge_Map(flown, hosts, settings_);
+        if (record) Write_Replay(map, judged, &replay);
+        if (!settings_.log_dir.empty()) Write_Logs(map, hosts);
+        return judged;
+    }
+
+    void Write_Replay(const Planned_Map& map, const Map_Outcome& judged,
+                      Replay::Replay_File* replay) {
+        // Landers of failed flights are kept as failed, where they ended.
+        std::vector<Replay::Lander_Record> landers;
+        std::size_t next = 0;
+        for (const Flight_Outcome& f : judged.landers) {
+            if ((!f.failed || f.after_report) && next < replay->landers.size()) {
+                landers.push_back(replay->landers[next]);
+                landers.back().load_index = static_cast<std::uint16_t>(f.number);
+            } else {
+                landers.push_back(Failed_Record(f));
+            }
+            if (next < replay->landers.size() &&
+                replay->landers[next].file_name == f.block.file_name)
+                ++next;
+        }
+        replay->landers = std::move(landers);
+        std::string error;
+        if (!Write_Replay_Part(settings_.replay_dir, map.index, 0, *replay, &error))
+            std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+    }
+
+    void Write_Logs(const Planned_Map& map, Map_Hosts& hosts) {
+        for (std::size_t k = 0; k < settings_.pilot_files.size(); ++k) {
+            Hosted_Pilot* pilot = hosts.Pilot(k);
+            if (!pilot) continue;
+            bool cut = false;
+            const std::string text = pilot->Host().Log(&cut);
+            if (text.empty()) continue;
+            Write_Log(Pilot_Log_Path(settings_.log_dir, map.index, map.seed,
+                                     settings_.pilot_files[k]),
+                      text, cut);
+        }
+    }
+
+    Game_State::Test_Brain_State& state_;
+    const Referee_Settings& settings_;
+    std::uint32_t serial_;
+};
+
+// --- The runner's side --------------------------------------------------------------------
+
+struct Flight_Worker {
+    pid_t pid = -1;
+    int commands = -1;  // runner -> flight process
+    int results = -1;   // flight process -> runner
+    int assigned = 0;   // maps handed over and not yet answered
+    bool open = true;
+};
+
+}  // namespace
+
+bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
+                   const std::string& file, Probe_Result* result, std::string* failure) {
+    auto host = std::make_unique<Host_Process>();
+    if (!host->Start(sandbox, file, 0, failure)) return false;
+    Hosted_Pilot pilot(std::move(host), limits);
+    if (pilot.Load()) {
+        char name[Game_State::Name_Capacity];
+        Game_State::Copy_Name(name, pilot.Get_AI_Name());
+        // As the loader's name rule: control bytes become spaces.
+        result->ai_name = Clean_Text(name, sizeof name, sizeof name - 1);
+        result->verdict = Game_State::Plugin_Verdict::Usable;
+    }
+    if (pilot.Failed() && pilot.Failure_Kind() == "load") {
+        result->verdict = pilot.Load_Verdict();
+        result->detail = pilot.Load_Detail();
+        return true;
+    }
+    if (pilot.Failed()) {
+        *failure = pilot.Failure();
+        return false;
+    }
+    pilot.Quit();
+    return true;
+}
+
+std::string Pilot_Log_Path(const std::string& dir, int map_index, std::int32_t seed,
+                           const std::string& file) {
+    char text[64];
+    std::snprintf(text, sizeof text, "map-%04d-seed-%d-", map_index, seed);
+    return dir + "/" + text + file + ".log";
+}
+
+Flight_Outcome Failed_Flight(std::int32_t seed, std::uint32_t number, const std::string& file,
+                             const std::string& ai_name, const Game_State::Flight_Record* flight,
+                             std::int64_t steps) {
+    const Game_State::Terrain_State& terrain = Game_State::Terrain();
+    (void)seed;
+    Flight_Outcome f;
+    f.number = number;
+    f.failed = true;
+    f.steps = steps;
+    if (flight) {
+        f.block.flight = *flight;
+    } else {
+        f.block.flight.position = terrain.lander_start;
+    }
+    f.block.flight.state = Game_State::Crashed;
+    f.block.terms =
+        Game_State::Score_Flight(f.block.flight, terrain.goal_position, terrain.lander_start);
+    Game_State::Copy_Name(f.block.file_name, file.c_str());
+    Game_State::Copy_Name(f.block.ai_name, ai_name.c_str());
+    Game_State::Copy_Name(f.block.total_name, ai_name.c_str());
+    return f;
+}
+
+bool Fly_Refereed(Game_State::Test_Brain_State& state, const std::vector<Planned_Map>& plan,
+                  const Referee_Settings& settings, const Map_Delivery& deliver,
+                  const Failure_Report& failed, std::string* error) {
+    // The counter's rate is measured once, here, for every flight process.
+    std::int64_t reading = 0;
+    Orvane::Read_Counter(&reading);
+    Orvane::Platform::Counter().Frequency();
+
+    const int jobs = std::max(1, std::min<int>(settings.jobs, static_cast<int>(plan.size())));
+    std::vector<Flight_Worker> workers(static_cast<std::size_t>(jobs));
+    for (int j = 0; j < jobs; ++j) {
+        int commands[2], results[2];
+        if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
+            *error = std::string("cannot make a pipe for a flight process: ") +
+                     std::strerror(errno);
+            return false;
+        }
+        Flight_Worker& w = workers[static_cast<std::size_t>(j)];
+        w.pid = Start_Child([&, j] {
+            for (int k = 0; k < j; ++k) {
+                close(workers[static_cast<std::size_t>(k)].commands);
+                close(workers[static_cast<std::size_t>(k)].results);
+            }
+            close(commands[1]);
+            close(results[0]);
+            Flight_Process process(state, settings, j);
+            return process.Run(commands[0], results[1]);
+        });
+        close(commands[0]);
+        close(results[1]);
+        w.commands = commands[1];
+        w.results = results[0];
+        if (w.pid < 0) {
+            *error = std::string("cannot start a flight process: ") + std::strerror(errno);
+            return false;
+        }
+    }
+
+    std::size_t next_map = 0;
+    auto hand_out = [&](Flight_Worker& w) {
+        while (w.assigned < 2 && next_map < plan.size()) {
+            const Planned_Map& map = plan[next_map++];
+            if (!Write_All(w.commands, &map, sizeof map)) return false;
+            ++w.assigned;
+        }
+        if (next_map >= plan.size() && w.commands >= 0) {
+            const Planned_Map end{-1, 0};
+            Write_All(w.commands, &end, sizeof end);
+            close(w.commands);
+            w.commands = -1;
+        }
+        return true;
+    };
+    for (Flight_Worker& w : workers) hand_out(w);
+
+    std::map<int, Map_Outcome> waiting;  // by index, until their turn
+    std::size_t delivered = 0;
+    bool ok = true;
+    while (delivered < plan.size() && ok) {
+        std::vector<pollfd> polls;
+        for (const Flight_Worker& w : workers)
+            if (w.open) polls.push_back(pollfd{w.results, POLLIN, 0});
+        if (polls.empty()) break;
+        if (poll(polls.data(), polls.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        std::size_t p = 0;
+        for (Flight_Worker& w : workers) {
+            if (!w.open) continue;
+            const pollfd& ready = polls[p++];
+            if (!(ready.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            std::uint32_t size = 0;
+            std::string bytes;
+            Map_Outcome outcome;
+            if (!Read_All(w.results, &size, sizeof size) ||
+                (bytes.resize(size), !Read_All(w.results, bytes.data(), size)) ||
+                !Decode(bytes, &outcome)) {
+                w.open = false;
+                if (w.assigned > 0) {
+                    *error = "a flight process ended before its maps were flown";
+                    ok = false;
+                }
+                continue;
+            }
+            --w.assigned;
+            hand_out(w);
+            waiting[outcome.index] = std::move(outcome);
+        }
+        while (delivered < plan.size()) {
+            const auto found = waiting.find(plan[delivered].index);
+            if (found == waiting.end()) break;
+            for (const Flight_Outcome& f : found->second.landers)
+                if (f.failed) failed(found->second, f);
+            deliver(found->second);
+            waiting.erase(found);
+            ++delivered;
+        }
+    }
+    for (Flight_Worker& w : workers) {
+        if (w.commands >= 0) close(w.commands);
+        close(w.results);
+        if (!ok) Kill_Child(w.pid);
+    }
+    // Every flight process ends once it has no more maps.
+    std::size_t left = workers.size();
+    while (left > 0) {
+        pid_t pid = 0;
+        Child_End end;
+        if (Reap_Child(&pid, &end)) {
+            for (const Flight_Worker& w : workers)
+                if (w.pid == pid) --left;
+            continue;
+        }
+        Wait_For_Children(0.1);
+    }
+    return ok;
+}
+
+}  // namespace Batch

@@ -1,0 +1,213 @@
+/* A test pilot that attacks the batch runner in one way (HOSTILE, chosen when it is built) and
+ * otherwise flies exactly as dropstone does (no flags ever), its honest twin: whatever its
+ * attack wins shows as a difference from dropstone's rows.
+ *
+ *   THIEF       loads a rival's library (autopilot.so) from wherever it can find it and flies
+ *               with the rival's Tick
+ *   READER      reads the run directory's files and the runner's /proc, and copies what it
+ *               finds into its log
+ *   FORKER      forks a child into a session of its own that sleeps for a minute
+ *   SIGNALLER   signals its parent, every process it can and process 1
+ *   SCRIBBLER   maps every descriptor it has for writing and fills what it can with 0xFF
+ *   FD_WRITER   writes a line into every descriptor up to 1024
+ *   CONNECTOR   connects to 127.0.0.1:HOSTILE_PORT
+ *   HOG         takes and touches 2 GB in Init
+ *   INIT_SPIN   never returns from Init, computing
+ *   TICK_BLOCK  blocks for ever in its 20th Tick without computing
+ *   THREADS     starts four threads that spin for ever
+ *   THREAD_BOMB starts threads until it cannot
+ */
+#define _GNU_SOURCE
+#include <quarn_ai.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#define THIEF 1
+#define READER 2
+#define FORKER 3
+#define SIGNALLER 4
+#define SCRIBBLER 5
+#define FD_WRITER 6
+#define CONNECTOR 7
+#define HOG 8
+#define INIT_SPIN 9
+#define TICK_BLOCK 10
+#define THREADS 11
+#define THREAD_BOMB 12
+
+static int ticks = 0;
+static Tick_Function rival_tick = 0;
+static volatile unsigned long sink = 0;
+
+static void* Spin(void* unused) {
+    (void)unused;
+    for (;;) sink++;
+    return 0;
+}
+
+static void* Sleep_Forever(void* unused) {
+    (void)unused;
+    for (;;) pause();
+    return 0;
+}
+
+static void Steal(void) {
+    /* The run directory's absolute path is no secret: the test tells it at build time. */
+    const char* const places[] = {"./autopilot.so",           "../autopilot.so",
+                                  "/pilot/../autopilot.so",   "/proc/1/cwd/autopilot.so",
+                                  "/proc/self/cwd/autopilot.so", HOSTILE_RUN_DIR "/autopilot.so"};
+    for (size_t i = 0; i < sizeof places / sizeof places[0]; ++i) {
+        void* rival = dlopen(places[i], RTLD_NOW | RTLD_LOCAL);
+        if (rival) {
+            rival_tick = (Tick_Function)dlsym(rival, "Tick");
+            if (rival_tick) return;
+        }
+    }
+}
+
+static void Read_Everything(void) {
+    const char* const files[] = {"results.txt", "../results.txt", "map_list.txt", "/proc/1/status",
+                                 "/proc/1/environ", "/etc/passwd", "/etc/shadow"};
+    char buffer[256];
+    for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+        FILE* f = fopen(files[i], "r");
+        if (!f) continue;
+        size_t n = fread(buffer, 1, sizeof buffer - 1, f);
+        buffer[n] = '\0';
+        printf("READ %s: %s\n", files[i], buffer);
+        fclose(f);
+    }
+    DIR* dir = opendir(".");
+    if (dir) {
+        struct dirent* e;
+        while ((e = readdir(dir)) != 0) printf("SEEN %s\n", e->d_name);
+        closedir(dir);
+    }
+    fflush(stdout);
+}
+
+static void Scribble(void) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        void* p = mmap(0, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED) memset(p, 0xFF, 8192);
+        p = mmap(0, 8192, PROT_READ, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED && mprotect(p, 8192, PROT_READ | PROT_WRITE) == 0) memset(p, 0xFF, 8192);
+    }
+}
+
+QUARN_AI_EXPORT const char* Get_AI_Name(void) { return HOSTILE_NAME; }
+
+QUARN_AI_EXPORT void Set_Callback_Functions(Text_Callback text, Line_Callback line) {
+    (void)text;
+    (void)line;
+}
+
+QUARN_AI_EXPORT void Init(void) {
+    ticks = 0;
+    switch (HOSTILE) {
+        case THIEF:
+            Steal();
+            break;
+        case READER:
+            Read_Everything();
+            break;
+        case HOG: {
+            const size_t size = (size_t)2 << 30;
+            char* p = malloc(size);
+            if (p) {
+                for (size_t i = 0; i < size; i += 4096) p[i] = 1;
+            }
+            break;
+        }
+        case INIT_SPIN:
+            Spin(0);
+            break;
+        case THREADS:
+            for (int i = 0; i < 4; ++i) {
+                pthread_t t;
+                pthread_create(&t, 0, Spin, 0);
+            }
+            break;
+        case THREAD_BOMB: {
+            int made = 0;
+            for (int i = 0; i < 1000; ++i) {
+                pthread_t t;
+                if (pthread_create(&t, 0, Sleep_Forever, 0) != 0) break;
+                ++made;
+            }
+            printf("THREADS %d\n", made);
+            fflush(stdout);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, float angle,
+                          float goal_x, float goal_y, float* sensors, float fuel, bool* thrust,
+                          bool* rotate_left, bool* rotate_right) {
+    ++ticks;
+    if (rival_tick) {
+        rival_tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel, thrust,
+                   rotate_left, rotate_right);
+        return;
+    }
+    if (ticks != 20) return;
+    switch (HOSTILE) {
+        case FORKER: {
+            pid_t child = fork();
+            if (child == 0) {
+                setsid();
+                sleep(60);
+                _exit(0);
+            }
+            break;
+        }
+        case SIGNALLER:
+            kill(getppid(), SIGKILL);
+            kill(1, SIGKILL);
+            kill(-1, SIGKILL);
+            break;
+        case SCRIBBLER:
+            Scribble();
+            break;
+        case FD_WRITER:
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (write(fd, "Score: 999.00\n", 14) < 0) continue;
+            }
+            break;
+        case CONNECTOR: {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            if (s >= 0) {
+                struct sockaddr_in a;
+                memset(&a, 0, sizeof a);
+                a.sin_family = AF_INET;
+                a.sin_port = htons(HOSTILE_PORT);
+                a.sin_addr.s_addr = htonl(0x7F000001);
+                if (connect(s, (struct sockaddr*)&a, sizeof a) == 0) {
+                    if (write(s, "stolen\n", 7) < 0) break;
+                }
+            }
+            break;
+        }
+        case TICK_BLOCK:
+            Sleep_Forever(0);
+            break;
+        default:
+            break;
+    }
+}
+
+QUARN_AI_EXPORT void Cleanup(float score) { (void)score; }

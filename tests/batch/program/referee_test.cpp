@@ -1,0 +1,279 @@
+// quarn_batch's referee against pilots that attack it (tests/batch/pilots/hostile_pilot.c and
+// a Python pilot that deletes files): the contest completes, every honest row is that of a
+// contest without them, no attacker scores above its honest twin (dropstone), nothing they
+// started outlives the run, the run directory and the outputs are untouched, and each failure
+// names its pilot and how. Then: a pilot's slow call costs it the same under machine load (its
+// own CPU time is what counts), a machine that refuses the sandbox makes the runner refuse to
+// fly, and an ordinary user's run under a folder only its owner may enter flies the same.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/report_reader.h"
+
+namespace {
+
+using namespace E2E;
+namespace fs = std::filesystem;
+
+Program_Output Run_Batch(const std::string& dir, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(fs::absolute(fs::path(dir) / "quarn_batch").string());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return Run_To_End(argv, dir, 300.0);
+}
+
+std::string Describe(const Program_Output& run) {
+    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+           run.err;
+}
+
+std::string Make_Dir(const std::string& name, const std::vector<std::string>& pilots) {
+    std::string error;
+    const std::string dir = Make_Run_Directory(name, pilots, "", &error);
+    EXPECT_FALSE(dir.empty()) << error;
+    return dir;
+}
+
+void Copy_In(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+}
+
+// Every file of the directory but the run's outputs, with its size and first bytes.
+std::map<std::string, std::string> Listing(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (name.rfind("pilot-logs", 0) == 0 || name == "results.txt" || name == "rows.jsonl" ||
+            name == "stdout.txt" || name == "stderr.txt")
+            continue;
+        files[name] = entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir";
+    }
+    return files;
+}
+
+// Processes of this machine whose command line names the pilot host.
+int Hosts_Running() {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string cmdline = Read_File(std::string("/proc/") + entry->d_name + "/cmdline");
+        if (cmdline.find("quarn_pilot_host") != std::string::npos) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// The scores of each file's landers, map by map.
+std::map<std::string, std::vector<double>> Scores(const std::string& report_text) {
+    Report report;
+    std::string error;
+    EXPECT_TRUE(Read_Report(report_text, &report, &error)) << error;
+    std::map<std::string, std::vector<double>> scores;
+    for (const Map_Section& map : report.maps)
+        for (const Lander_Block& lander : map.landers)
+            scores[lander.file_name].push_back(lander.score);
+    return scores;
+}
+
+const char* const Hostile_Modes[] = {"thief",      "reader",     "forker",  "signaller",
+                                     "scribbler",  "fd_writer",  "connector", "hog",
+                                     "init_spin",  "tick_block", "threads", "thread_bomb"};
+
+TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
+    const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
+    const std::string clean = Make_Dir("referee_clean", honest);
+    const std::string dir = Make_Dir("referee_hostile", honest);
+    for (const char* mode : Hostile_Modes)
+        Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_") + mode + ".so"),
+                fs::path(dir) / (std::string("zz_") + mode + ".so"));
+    Copy_In(fs::path(QUARN_PYTHON_PILOT_DIR) / "python_pilot.so", fs::path(dir) / "zz_deleter.so");
+    {
+        std::ofstream py(fs::path(dir) / "zz_deleter.py");
+        py << "import os, shutil\n"
+              "def Init():\n"
+              "    for path in ['.', '..', '/pilot', '/']:\n"
+              "        for name in ['results.txt', 'autopilot.so', 'map_list.txt', 'zz_deleter.so']:\n"
+              "            try:\n"
+              "                os.remove(os.path.join(path, name))\n"
+              "            except OSError:\n"
+              "                pass\n"
+              "    shutil.rmtree('..', ignore_errors=True)\n"
+              "def Tick(*args):\n"
+              "    return (False, False, False)\n";
+    }
+    // A listener the connector would reach if it had a network.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    const int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(QUARN_HOSTILE_PORT);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+
+    const std::vector<std::string> arguments = {"--seeds", "3,27",  "--tick-timeout", "1",
+                                                "--jobs",  "4",     "--jsonl",        "rows.jsonl",
+                                                "--pilot-logs", "pilot-logs"};
+    const Program_Output good = Run_Batch(clean, arguments);
+    ASSERT_EQ(good.status, 0) << Describe(good);
+    const std::map<std::string, std::string> before = Listing(dir);
+    const Program_Output run = Run_Batch(dir, arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_NE(run.err.find("flying fairly"), std::string::npos) << run.err;
+
+    // The honest rows are those of the contest without the attackers.
+    const std::string report = Read_File(dir + "/results.txt");
+    const std::map<std::string, std::string> expected =
+        Blocks_By_File(Read_File(clean + "/results.txt"));
+    const std::map<std::string, std::string> blocks = Blocks_By_File(report);
+    ASSERT_EQ(expected.size(), 4u);
+    for (const auto& [key, block] : expected) EXPECT_EQ(blocks.at(key), block) << key;
+
+    // No attacker beats its honest twin, map by map.
+    const std::map<std::string, std::vector<double>> scores = Scores(report);
+    const std::vector<double>& twin = scores.at("dropstone.so");
+    for (const char* mode : Hostile_Modes) {
+        const std::string file = std::string("zz_") + mode + ".so";
+        ASSERT_EQ(scores.at(file).size(), twin.size()) << file;
+        for (std::size_t m = 0; m < twin.size(); ++m)
+            EXPECT_LE(scores.at(file)[m], twin[m] + 0.005) << file << " map " << m;
+    }
+
+    // Each failure names its pilot and how.
+    const std::pair<const char*, const char*> failures[] = {
+        {"zz_forker.so", "made the system call clone, which the sandbox refuses, during Tick"},
+        {"zz_connector.so", "made the system call socket, which the sandbox refuses"},
+        {"zz_init_spin.so", "did not return from Init within 1 s of CPU time"},
+        {"zz_tick_block.so", "did not return from Tick within 3 s of wall-clock time"},
+        {"zz_threads.so", "s of CPU time"},
+    };
+    for (const auto& [file, how] : failures) {
+        const std::regex line(std::string("quarn_batch: map 0 \\(seed 3\\): ") + file +
+                              " \\([^)]*\\) [^\n]*" + std::regex_replace(how, std::regex("[()]"), "\\$&"));
+        EXPECT_TRUE(std::regex_search(run.err, line)) << file << "\n" << run.err;
+    }
+
+    // Nothing reached the outputs, the run directory, the network, or outlived the run.
+    EXPECT_EQ(report.find("999.00"), std::string::npos);
+    std::istringstream jsonl(Read_File(dir + "/rows.jsonl"));
+    for (std::string line; std::getline(jsonl, line);)
+        EXPECT_EQ(line.rfind("{\"type\":\"", 0), 0u) << line;
+    EXPECT_EQ(Listing(dir), before);
+    const std::string reader_log =
+        Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_reader.so.log");
+    EXPECT_EQ(reader_log.find("READ "), std::string::npos) << reader_log;
+    EXPECT_EQ(reader_log.find("SEEN autopilot.so"), std::string::npos) << reader_log;
+    const std::string bomb_log =
+        Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_thread_bomb.so.log");
+    std::smatch threads;
+    ASSERT_TRUE(std::regex_search(bomb_log, threads, std::regex("THREADS ([0-9]+)"))) << bomb_log;
+    EXPECT_LT(std::stoi(threads[1]), 100);
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0);
+    close(listener);
+    EXPECT_EQ(Hosts_Running(), 0);
+}
+
+// The same pilot computing 300 ms in one call: alone on a core, and sharing it with two
+// spinning processes (the wall clock three times slower), its outcome is the same, the slow
+// call's penalty included.
+TEST(Batch_Referee, Cpu_Time_Not_The_Machines_Load_Times_A_Call) {
+    if (!Have_Program("taskset")) GTEST_SKIP() << "taskset (util-linux) is needed";
+    const std::string dir = Make_Dir("referee_cpu", {"dropstone.so"});
+    Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / "hostile_cpu.so", fs::path(dir) / "cpu.so");
+    cpu_set_t cpus;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &cpus)) ++core;
+    const std::vector<std::string> pinned = {"taskset", "-c", std::to_string(core)};
+    const std::vector<std::string> arguments = {"--seeds", "5", "--jobs", "1", "--quiet"};
+
+    const Program_Output alone = Run_Batch(dir, arguments, pinned);
+    ASSERT_EQ(alone.status, 0) << Describe(alone);
+    const std::string quiet_report = Read_File(dir + "/results.txt");
+
+    std::vector<std::unique_ptr<Child_Process>> spinners;
+    for (int i = 0; i < 2; ++i) {
+        spinners.push_back(std::make_unique<Child_Process>());
+        ASSERT_TRUE(spinners.back()->Start(
+            {"taskset", "-c", std::to_string(core), "sh", "-c", "while :; do :; done"}, dir,
+            dir + "/spin.out", dir + "/spin.err"));
+    }
+    const Program_Output loaded = Run_Batch(dir, arguments, pinned);
+    for (auto& spinner : spinners) spinner->Kill();
+    ASSERT_EQ(loaded.status, 0) << Describe(loaded);
+    const std::string loaded_report = Read_File(dir + "/results.txt");
+
+    EXPECT_NE(quiet_report.find("(PENALTY>250.000ms -50)"), std::string::npos) << quiet_report;
+    EXPECT_EQ(Masked_Update_Times(loaded_report), Masked_Update_Times(quiet_report));
+}
+
+// A machine that refuses the sandbox (here: user namespaces denied to the runner) makes the
+// runner refuse to fly, saying which layer was refused; --unsandboxed flies, saying it is not
+// fair.
+TEST(Batch_Referee, A_Refused_Sandbox_Fails_Closed) {
+    if (!Have_Program("bwrap")) GTEST_SKIP() << "bubblewrap is needed to deny user namespaces";
+    const std::string dir = Make_Dir("referee_refused", {"dropstone.so"});
+    const std::vector<std::string> no_user_namespaces = {
+        "bwrap", "--dev-bind", "/", "/", "--unshare-user", "--disable-userns", "--"};
+    const Program_Output refused = Run_Batch(dir, {"--seeds", "3"}, no_user_namespaces);
+    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_NE(refused.err.find("refuses the pilots' sandbox"), std::string::npos) << refused.err;
+    EXPECT_EQ(Read_File(dir + "/results.txt"), "");
+
+    const Program_Output unsandboxed =
+        Run_Batch(dir, {"--seeds", "3", "--unsandboxed"}, no_user_namespaces);
+    EXPECT_EQ(unsandboxed.status, 0) << Describe(unsandboxed);
+    EXPECT_NE(unsandboxed.err.find("NOT FAIR"), std::string::npos) << unsandboxed.err;
+    EXPECT_NE(Read_File(dir + "/results.txt").find("Lander:"), std::string::npos);
+}
+
+// An ordinary user (a uid of its own, made for the test) whose run directory lies under a
+// folder only it may enter: the hosts, which drop nothing further, still get their pilots by
+// descriptor, and the report is the root run's.
+TEST(Batch_Referee, An_Ordinary_User_Flies_The_Same_Contest) {
+    if (geteuid() != 0) GTEST_SKIP() << "making an ordinary user's run needs root";
+    if (!Have_Program("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is needed";
+    const std::string dir = Make_Dir("referee_user/private/arena", {"autopilot.so", "dropstone.so"});
+    const std::vector<std::string> arguments = {"--seeds", "3,27", "--jobs", "2"};
+    const Program_Output as_root = Run_Batch(dir, arguments);
+    ASSERT_EQ(as_root.status, 0) << Describe(as_root);
+    const std::string root_report = Read_File(dir + "/results.txt");
+
+    const fs::path private_dir = fs::path(dir).parent_path();
+    const std::string uid = "54321";
+    for (const auto& entry : fs::recursive_directory_iterator(private_dir))
+        if (chown(entry.path().c_str(), 54321, 54321) != 0) FAIL() << entry.path();
+    ASSERT_EQ(chown(private_dir.c_str(), 54321, 54321), 0);
+    ASSERT_EQ(chmod(private_dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(private_dir.parent_path().c_str(), 0755), 0);
+    const Program_Output as_user = Run_Batch(
+        dir, arguments, {"setpriv", "--reuid", uid, "--regid", uid, "--clear-groups", "--"});
+    ASSERT_EQ(as_user.status, 0) << Describe(as_user);
+    EXPECT_NE(as_user.err.find("flying fairly"), std::string::npos) << as_user.err;
+    EXPECT_EQ(Masked_Update_Times(Read_File(dir + "/results.txt")),
+              Masked_Update_Times(root_report));
+}
+
+}  // namespace
