@@ -16,7 +16,7 @@
 #   <P>/lib/quarn/python/                     python_pilot.so and its template python_pilot.py
 # The run directory is where a contest runs: copy it somewhere writable to run one.
 add_custom_target(run_directory)
-foreach(target quarn_lander quarn_lander_headless quarn_batch quarn_replay media_set)
+foreach(target quarn_lander quarn_lander_headless quarn_batch quarn_pilot_host quarn_replay media_set)
   if(TARGET ${target})
     add_dependencies(run_directory ${target})
   endif()
@@ -62,7 +62,7 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/docs")
 endif()
 
 # The run directory.
-foreach(program quarn_lander quarn_lander_headless quarn_batch quarn_replay)
+foreach(program quarn_lander quarn_lander_headless quarn_batch quarn_pilot_host quarn_replay)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION "${QUARN_INSTALL_RUN_DIR}")
   endif()

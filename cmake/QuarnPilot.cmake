@@ -43,6 +43,13 @@ function(quarn_add_pilot name)
       target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
     endif()
   endif()
+  # This tree's sanitizer build (QUARN_SANITIZE) builds its pilots without sanitizers: the
+  # batch runner's pilot host is never sanitized and could not load them otherwise, while the
+  # sanitized programs load unsanitized pilots as well. Elsewhere the variable is unset.
+  if(QUARN_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    target_link_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
   if(PILOT_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PILOT_OUTPUT_DIRECTORY}")
   endif()

@@ -32,6 +32,23 @@ constexpr int Request_Fd = 3;  // the request page, read-only
 constexpr int Reply_Fd = 4;    // the reply page, read-write
 constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
 
+// How a host ends, as its wait status shows it.
+//   exit 0             after Cleanup or Quit, as asked (stdio flushed, then _exit: a pilot's
+//                      atexit handlers and static destructors do not run)
+//   killed by SIGSYS   the pilot made a system call the filter refuses; reply.forbidden_syscall
+//                      holds its number + 1 and the log a line naming it (0 there: a call of
+//                      another architecture's numbering, or a SIGSYS the pilot raised itself)
+//   exit Exit_*        below: the host could not start (these come before `ready`, so before
+//                      any pilot code ran) or it was sent a request it does not know
+//   anything else      the pilot's own doing (its exit status, a signal, the memory limit)
+constexpr int Exit_Usage = 100;        // a bad command line
+constexpr int Exit_Descriptors = 101;  // descriptor 3 or 4 missing, of the wrong mode or size
+constexpr int Exit_Channel = 102;      // a page could not be mapped, or a wrong Channel_Magic
+constexpr int Exit_Limits = 103;       // a resource limit or prctl refused
+constexpr int Exit_Filter = 104;       // the system-call filter could not be installed
+constexpr int Exit_Orphaned = 105;     // the referee was gone (at start, or while waiting)
+constexpr int Exit_Bad_Request = 106;  // an unknown request, or one out of order
+
 enum class Request : std::uint32_t {
     None = 0,
     Load,     // load the pilot library and look its five exports up (status: Load_Status)
@@ -71,16 +88,16 @@ struct alignas(64) Request_Page {
     std::uint32_t magic = Channel_Magic;
     std::atomic<std::uint32_t> request_seq{0};  // the host sleeps on this word
     std::atomic<std::uint32_t> referee_sleeping{0};
-    std::uint32_t request = 0;                  // a Request
+    std::uint32_t request = 0;  // a Request
     Tick_Arguments tick;
-    float score = 0;              // Cleanup's argument
-    std::uint64_t spin_ns = 0;    // how long the host may spin for the next request
+    float score = 0;            // Cleanup's argument
+    std::uint64_t spin_ns = 0;  // how long the host may spin for the next request
 };
 
 struct alignas(64) Reply_Page {
     std::atomic<std::uint32_t> reply_seq{0};  // the referee sleeps on this word
     std::atomic<std::uint32_t> host_sleeping{0};
-    std::uint32_t status = 0;                 // Load: a Load_Status
+    std::uint32_t status = 0;  // Load: a Load_Status
     std::uint8_t thrust = 0, rotate_left = 0, rotate_right = 0;
     char text[Text_Capacity] = {};  // Name: the name; Load: the detail (not always terminated)
     // Side data, untrusted and only ever shown, capped, in messages.

@@ -1,0 +1,270 @@
+#include "pilot_host/host.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pilot_host/channel.h"
+#include "quarn_ai.h"
+
+namespace Pilot_Host {
+
+namespace {
+
+constexpr std::uint64_t Slice_Ns = 100000000;  // how often a sleeping host checks its referee
+constexpr std::size_t Name_Bytes = 255;        // the longest name passed on
+
+bool Parse_Number(const char* text, std::uint64_t most, std::uint64_t* out) {
+    if (!text || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value > most) return false;
+    *out = value;
+    return true;
+}
+
+[[noreturn]] void Fail(int status, const char* what, const char* detail = nullptr) {
+    if (detail) {
+        std::fprintf(stderr, "quarn_pilot_host: %s: %s\n", what, detail);
+    } else {
+        std::fprintf(stderr, "quarn_pilot_host: %s\n", what);
+    }
+    std::fflush(stderr);
+    _exit(status);
+}
+
+[[noreturn]] void End(int status) {
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// The two pages, checked: the request page read-only, the reply page writable, each a whole
+// page long.
+struct Pages {
+    const Request_Page* request = nullptr;
+    Reply_Page* reply = nullptr;
+};
+
+void Check_Descriptor(int fd, int access, const char* what) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) Fail(Exit_Descriptors, what, "not open");
+    if ((flags & O_ACCMODE) != access) Fail(Exit_Descriptors, what, "opened in the wrong mode");
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(Page_Bytes))
+        Fail(Exit_Descriptors, what, "shorter than a page");
+}
+
+Pages Map_Pages() {
+    Check_Descriptor(Request_Fd, O_RDONLY, "the request page (descriptor 3)");
+    Check_Descriptor(Reply_Fd, O_RDWR, "the reply page (descriptor 4)");
+    void* request = mmap(nullptr, Page_Bytes, PROT_READ, MAP_SHARED, Request_Fd, 0);
+    if (request == MAP_FAILED) Fail(Exit_Channel, "cannot map the request page", strerror(errno));
+    void* reply = mmap(nullptr, Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, Reply_Fd, 0);
+    if (reply == MAP_FAILED) Fail(Exit_Channel, "cannot map the reply page", strerror(errno));
+    Pages pages{static_cast<const Request_Page*>(request), static_cast<Reply_Page*>(reply)};
+    if (pages.request->magic != Channel_Magic) Fail(Exit_Channel, "wrong channel magic");
+    return pages;
+}
+
+// Every descriptor above the pilot's own is closed: the host inherits nothing else.
+void Close_Inherited() {
+    if (close_range(Pilot_Fd + 1, ~0u, 0) == 0) return;
+    const long most = sysconf(_SC_OPEN_MAX);
+    for (long fd = Pilot_Fd + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
+}
+
+// The drawing callbacks the host hands a focused pilot: the batch runner draws nothing.
+void Ignore_Text(float, float, float, bool, std::uint32_t, const char*) {}
+void Ignore_Line(float, float, float, float, bool, std::uint32_t) {}
+
+struct Pilot {
+    Quarn_AI::Get_AI_Name_Function Get_AI_Name = nullptr;
+    Quarn_AI::Tick_Function Tick = nullptr;
+    Quarn_AI::Set_Callback_Functions_Function Set_Callback_Functions = nullptr;
+    Quarn_AI::Init_Function Init = nullptr;
+    Quarn_AI::Cleanup_Function Cleanup = nullptr;
+    bool usable = false;
+};
+
+void Copy_Text(char* out, std::size_t capacity, const char* text, std::size_t most) {
+    const std::size_t length = text ? strnlen(text, most < capacity ? most : capacity - 1) : 0;
+    if (length > 0) std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+void Load(const std::string& file, Pilot* pilot, Reply_Page* reply) {
+    const std::string path = "./" + file;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        reply->status = static_cast<std::uint32_t>(Load_Status::Not_Loadable);
+        Copy_Text(reply->text, Text_Capacity, dlerror(), Text_Capacity - 1);
+        return;
+    }
+    const char* const names[] = {"Get_AI_Name", "Tick", "Set_Callback_Functions", "Init",
+                                 "Cleanup"};
+    void* found[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        found[i] = dlsym(library, names[i]);
+        if (!found[i]) {
+            reply->status = static_cast<std::uint32_t>(Load_Status::Missing_Export);
+            Copy_Text(reply->text, Text_Capacity, names[i], Text_Capacity - 1);
+            return;
+        }
+    }
+    pilot->Get_AI_Name = reinterpret_cast<Quarn_AI::Get_AI_Name_Function>(found[0]);
+    pilot->Tick = reinterpret_cast<Quarn_AI::Tick_Function>(found[1]);
+    pilot->Set_Callback_Functions =
+        reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(found[2]);
+    pilot->Init = reinterpret_cast<Quarn_AI::Init_Function>(found[3]);
+    pilot->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(found[4]);
+    pilot->usable = true;
+    reply->status = static_cast<std::uint32_t>(Load_Status::Usable);
+    reply->text[0] = '\0';
+}
+
+// A flag as the pilot left it: any non-zero byte counts as set.
+std::uint8_t Flag_Byte(const bool& flag) {
+    unsigned char byte = 0;
+    std::memcpy(&byte, &flag, 1);
+    return byte != 0 ? 1 : 0;
+}
+
+void Tick(const Request_Page& request, const Pilot& pilot, Reply_Page* reply) {
+    // The arguments are copied once; the pilot sees only the copy.
+    Tick_Arguments a;
+    std::memcpy(&a, &request.tick, sizeof a);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    bool thrust = false;
+    bool rotate_left = false;
+    bool rotate_right = false;
+    pilot.Tick(a.seconds, a.x, a.y, a.vx, a.vy, a.angle, a.goal_x, a.goal_y, a.sensors, a.fuel,
+               &thrust, &rotate_left, &rotate_right);
+    reply->thrust = Flag_Byte(thrust);
+    reply->rotate_left = Flag_Byte(rotate_left);
+    reply->rotate_right = Flag_Byte(rotate_right);
+}
+
+// Performs one request. The request kind was read once by the caller.
+void Perform(Request kind, const std::string& file, const Request_Page& request, Pilot* pilot,
+             Reply_Page* reply) {
+    if (kind == Request::Load) {
+        if (pilot->usable) Fail(Exit_Bad_Request, "a second Load");
+        Load(file, pilot, reply);
+        return;
+    }
+    if (kind == Request::Quit) return;
+    if (!pilot->usable) Fail(Exit_Bad_Request, "a pilot call before a usable Load");
+    switch (kind) {
+        case Request::Focus:
+            pilot->Get_AI_Name();
+            pilot->Set_Callback_Functions(Ignore_Text, Ignore_Line);
+            break;
+        case Request::Unfocus:
+            pilot->Set_Callback_Functions(nullptr, nullptr);
+            break;
+        case Request::Init:
+            pilot->Init();
+            break;
+        case Request::Tick:
+            Tick(request, *pilot, reply);
+            break;
+        case Request::Name:
+            Copy_Text(reply->text, Text_Capacity, pilot->Get_AI_Name(), Name_Bytes);
+            break;
+        case Request::Cleanup: {
+            float score = 0;
+            std::memcpy(&score, &request.score, sizeof score);
+            pilot->Cleanup(score);
+            break;
+        }
+        default:
+            Fail(Exit_Bad_Request, "an unknown request");
+    }
+}
+
+}  // namespace
+
+const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* options) {
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        const std::string option = argv[i];
+        if (option == "--no-seccomp") {
+            options->filter = false;
+            continue;
+        }
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        std::uint64_t number = 0;
+        if (option == "--memory-mb") {
+            if (!Parse_Number(value, std::uint64_t{1} << 40, &number) || number == 0)
+                return "--memory-mb needs a number of MiB above 0";
+            options->limits.memory_mb = number;
+        } else if (option == "--threads") {
+            if (!Parse_Number(value, 1u << 20, &number)) return "--threads needs a number";
+            options->limits.threads = static_cast<std::uint32_t>(number);
+        } else if (option == "--spin-us") {
+            if (!Parse_Number(value, 10000000, &number))
+                return "--spin-us needs a number of microseconds up to 10000000";
+            options->spin_ns = number * 1000;
+        } else {
+            return "unknown option (usage: quarn_pilot_host [--memory-mb N] [--threads N] "
+                   "[--no-seccomp] [--spin-us N] FILE_NAME)";
+        }
+        ++i;
+    }
+    if (i + 1 != argc) return "usage: quarn_pilot_host [options] FILE_NAME";
+    const std::string file = argv[i];
+    if (file.empty() || file.size() > 255 || file == "." || file == ".." ||
+        file.find('/') != std::string::npos)
+        return "FILE_NAME must be a file name without a folder";
+    options->file = file;
+    return nullptr;
+}
+
+int Run_Host(const Host_Options& options) {
+    // Gone with the referee, even unsandboxed; a referee gone before this is seen here.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) Fail(Exit_Limits, "PR_SET_PDEATHSIG");
+    if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
+
+    Close_Inherited();
+    const Pages pages = Map_Pages();
+    if (const char* failed = Apply_Limits(options.limits))
+        Fail(Exit_Limits, "cannot set a limit", failed);
+    if (options.filter) {
+        if (const char* failed = Install_Filter(pages.reply))
+            Fail(Exit_Filter, "cannot install the system-call filter", failed);
+    }
+    pages.reply->ready.store(1, std::memory_order_seq_cst);
+
+    const Request_Page& request = *pages.request;
+    Reply_Page* reply = pages.reply;
+    Pilot pilot;
+    std::uint32_t last = 0;
+    for (;;) {
+        std::uint64_t spin_ns = __atomic_load_n(&request.spin_ns, __ATOMIC_RELAXED);
+        if (spin_ns == 0) spin_ns = options.spin_ns;
+        if (!Wait_For_Change(request.request_seq, last, spin_ns, Slice_Ns, reply->host_sleeping)) {
+            if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
+            continue;
+        }
+        const std::uint32_t seq = request.request_seq.load(std::memory_order_acquire);
+        last = seq;
+        const auto kind = static_cast<Request>(__atomic_load_n(&request.request, __ATOMIC_RELAXED));
+        Perform(kind, options.file, request, &pilot, reply);
+        Publish(reply->reply_seq, seq, request.referee_sleeping);
+        if (kind == Request::Cleanup || kind == Request::Quit) End(0);
+    }
+}
+
+}  // namespace Pilot_Host

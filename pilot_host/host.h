@@ -1,0 +1,35 @@
+// The pilot host's program: its command line, and the start-up and request loop that fly one
+// pilot for the referee over the channel (channel.h).
+//
+//   quarn_pilot_host [--memory-mb N] [--threads N] [--no-seccomp] [--spin-us N] FILE_NAME
+//
+// FILE_NAME is the pilot's file name in the working directory (no folder), loaded as
+// "./FILE_NAME". --memory-mb: RLIMIT_AS in MiB (default 1024). --threads: RLIMIT_NPROC
+// (default 64; 0 leaves it as inherited). --no-seccomp: no system-call filter. --spin-us: how
+// long the host spins for the next request before it sleeps, when the request page's spin_ns
+// is 0 (default 50).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pilot_host/sandbox.h"
+
+namespace Pilot_Host {
+
+struct Host_Options {
+    Limits limits;
+    bool filter = true;
+    std::uint64_t spin_ns = 50000;
+    std::string file;
+};
+
+// Null on success, else a one-line message for a usage error.
+const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* options);
+
+// Starts up (descriptors, channel, limits, filter, ready) and serves requests. Returns only
+// with an exit status of channel.h's when it cannot start or is sent a bad request; it ends
+// the process itself after Cleanup and Quit.
+int Run_Host(const Host_Options& options);
+
+}  // namespace Pilot_Host

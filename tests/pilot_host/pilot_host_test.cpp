@@ -1,0 +1,387 @@
+// The pilot host, started by a fake referee in a scratch run directory (unsandboxed, and under
+// bwrap as the batch runner starts it): its answers, its limits and its system-call filter.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "fake_referee.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Pilot_Host::Request;
+using Pilot_Host_Test::Fake_Referee;
+using Pilot_Host_Test::Host_Launch;
+using Pilot_Host_Test::Read_File;
+
+const std::string Host = QUARN_PILOT_HOST;
+const std::string Pilot_Dir = QUARN_HOST_PILOT_DIR;
+const std::string Python_Dir = QUARN_PYTHON_PILOT_DIR;
+
+std::string Text(const Pilot_Host::Reply_Page& reply) {
+    return std::string(reply.text, strnlen(reply.text, sizeof reply.text));
+}
+
+class Pilot_Host_Test : public ::testing::Test {
+protected:
+    // Copies a file into the run directory under `as`; returns its name there.
+    std::string Install(const std::string& from, const std::string& as) {
+        std::filesystem::copy_file(from, dir.File(as));
+        return as;
+    }
+    std::string Install_Pilot(const std::string& name) {
+        return Install(Pilot_Dir + "/" + name + ".so", name + ".so");
+    }
+
+    Host_Launch Unsandboxed(const std::string& file, std::vector<std::string> options = {}) {
+        Host_Launch launch;
+        launch.argv = {Host};
+        launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+        launch.argv.push_back(file);
+        launch.run_dir = dir.Path();
+        launch.pilot = dir.File(file);
+        launch.log = dir.File("host.log");
+        return launch;
+    }
+
+    // Started and ready (the test fails otherwise).
+    std::unique_ptr<Fake_Referee> Start(const Host_Launch& launch) {
+        auto referee = std::make_unique<Fake_Referee>(launch);
+        EXPECT_TRUE(referee->Wait_Ready(20)) << Log();
+        return referee;
+    }
+
+    void Expect_Load(Fake_Referee& referee, Pilot_Host::Load_Status status) {
+        ASSERT_TRUE(referee.Call(Request::Load)) << Log();
+        EXPECT_EQ(referee.reply().status, static_cast<std::uint32_t>(status))
+            << Text(referee.reply());
+    }
+
+    std::string Log() const { return Read_File(dir.File("host.log")); }
+
+    Temp_Dir dir;
+};
+
+TEST_F(Pilot_Host_Test, Load_Says_Whether_A_File_Is_A_Usable_Pilot) {
+    struct Case {
+        std::string file;
+        Pilot_Host::Load_Status status;
+        std::string text;  // a part of the reply's text
+    };
+    dir.Write("junk.so", "not a library at all\n");
+    const Case cases[] = {
+        {Install_Pilot("good"), Pilot_Host::Load_Status::Usable, ""},
+        {Install_Pilot("missing_init"), Pilot_Host::Load_Status::Missing_Export, "Init"},
+        {"junk.so", Pilot_Host::Load_Status::Not_Loadable, "junk.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto referee = Start(Unsandboxed(c.file));
+        Expect_Load(*referee, c.status);
+        EXPECT_NE(Text(referee->reply()).find(c.text), std::string::npos) << Text(referee->reply());
+        if (c.text.empty()) {
+            EXPECT_EQ(Text(referee->reply()), "");
+        }
+        ASSERT_TRUE(referee->Call(Request::Quit));
+        EXPECT_EQ(referee->Wait_Exit(), 0);
+    }
+}
+
+TEST_F(Pilot_Host_Test, Flies_A_Pilot_Through_Every_Call) {
+    auto referee = Start(Unsandboxed(Install_Pilot("good")));
+    Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+    ASSERT_TRUE(referee->Call(Request::Focus));
+    ASSERT_TRUE(referee->Call(Request::Init));
+    ASSERT_TRUE(referee->Call(Request::Name));
+    EXPECT_EQ(Text(referee->reply()), "Good Pilot");
+
+    struct Case {
+        float x, left_sensor, fuel;
+        std::uint8_t thrust, rotate_left, rotate_right;
+    };
+    for (const Case& c : {Case{20, 60, 0.2f, 1, 1, 1}, Case{5, 10, 0.9f, 0, 0, 0},
+                          Case{11, 0, 0.4f, 1, 0, 1}, Case{0, 51, 1, 0, 1, 0}}) {
+        Pilot_Host::Tick_Arguments& tick = referee->request().tick;
+        tick.x = c.x;
+        tick.sensors[3] = c.left_sensor;
+        tick.fuel = c.fuel;
+        ASSERT_TRUE(referee->Call(Request::Tick));
+        EXPECT_EQ(referee->reply().thrust, c.thrust) << c.x;
+        EXPECT_EQ(referee->reply().rotate_left, c.rotate_left) << c.x;
+        EXPECT_EQ(referee->reply().rotate_right, c.rotate_right) << c.x;
+        EXPECT_EQ(tick.sensors[0], 0.0f);  // the pilot wrote its own copy only
+    }
+    ASSERT_TRUE(referee->Call(Request::Unfocus));
+    referee->request().score = 12.5f;
+    ASSERT_TRUE(referee->Call(Request::Cleanup));
+    EXPECT_EQ(referee->Wait_Exit(), 0);
+    EXPECT_EQ(Log(), "init\ncleanup 12.5\n");
+    EXPECT_EQ(referee->reply().forbidden_syscall.load(), 0u);
+}
+
+TEST_F(Pilot_Host_Test, A_Refused_System_Call_Ends_The_Host_With_Sigsys_And_Its_Number) {
+    struct Case {
+        std::string pilot;
+        long call;
+        std::string name;
+    };
+    // fork() is the C library's clone without CLONE_THREAD.
+    for (const Case& c : {Case{"fork", SYS_clone, "clone"}, Case{"socket", SYS_socket, "socket"},
+                          Case{"exec", SYS_execve, "execve"}}) {
+        SCOPED_TRACE(c.pilot);
+        auto referee = Start(Unsandboxed(Install_Pilot(c.pilot)));
+        Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+        EXPECT_FALSE(referee->Call(Request::Init));
+        const int status = referee->Wait_Exit();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+        EXPECT_EQ(referee->reply().forbidden_syscall.load(),
+                  static_cast<std::uint32_t>(c.call + 1));
+        EXPECT_EQ(Log(), "quarn_pilot_host: forbidden system call " + c.name + " (" +
+                             std::to_string(c.call) + ")\n");
+    }
+}
+
+// What a pilot tries that fails without ending the host: its Init's result, as it names it.
+TEST_F(Pilot_Host_Test, Writing_A_File_And_Taking_2_GiB_Fail_And_The_Host_Goes_On) {
+    struct Case {
+        std::string pilot;
+        std::string name;
+    };
+    for (const Case& c : {Case{"write_file", "result=-1 errno=" + std::to_string(EROFS)},
+                          Case{"memory", "result=0 errno=" + std::to_string(ENOMEM)}}) {
+        SCOPED_TRACE(c.pilot);
+        auto referee = Start(Unsandboxed(Install_Pilot(c.pilot)));
+        Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+        ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+        ASSERT_TRUE(referee->Call(Request::Name));
+        EXPECT_EQ(Text(referee->reply()), c.name);
+        ASSERT_TRUE(referee->Call(Request::Quit));
+        EXPECT_EQ(referee->Wait_Exit(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("written.txt")));
+}
+
+TEST_F(Pilot_Host_Test, A_Pilot_Gets_A_Few_Threads_But_Not_1000) {
+    // RLIMIT_NPROC counts every process of the user and binds nobody as root: the host runs as
+    // a uid of its own here, which needs root.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the host as a uid of its own";
+    chmod(dir.Path().c_str(), 0755);
+    Host_Launch launch = Unsandboxed(Install_Pilot("threads"), {"--threads", "16"});
+    launch.uid = 54329;
+    auto referee = Start(launch);
+    Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+    ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+    ASSERT_TRUE(referee->Call(Request::Name));
+    const std::string name = Text(referee->reply());
+    int created = -1;
+    int error = 0;
+    ASSERT_EQ(std::sscanf(name.c_str(), "result=%d errno=%d", &created, &error), 2) << name;
+    EXPECT_GE(created, 4);
+    EXPECT_LT(created, 16);
+    EXPECT_EQ(error, EAGAIN);
+    ASSERT_TRUE(referee->Call(Request::Quit));
+    EXPECT_EQ(referee->Wait_Exit(), 0);
+}
+
+TEST_F(Pilot_Host_Test, Each_Start_Up_Failure_Has_Its_Exit_Status) {
+    const std::string file = Install_Pilot("good");
+    struct Case {
+        std::string what;
+        Host_Launch launch;
+        int status;
+    };
+    Host_Launch no_request = Unsandboxed(file);
+    no_request.no_request = true;
+    Host_Launch writable = Unsandboxed(file);
+    writable.writable_request = true;
+    Host_Launch bad_magic = Unsandboxed(file);
+    bad_magic.bad_magic = true;
+    Host_Launch folder = Unsandboxed(file);
+    folder.argv.back() = "../good.so";
+    Host_Launch option = Unsandboxed(file, {"--memory-mb", "lots"});
+    for (const Case& c : {Case{"no request page", no_request, Pilot_Host::Exit_Descriptors},
+                          Case{"a writable request page", writable, Pilot_Host::Exit_Descriptors},
+                          Case{"a wrong magic", bad_magic, Pilot_Host::Exit_Channel},
+                          Case{"a folder in the name", folder, Pilot_Host::Exit_Usage},
+                          Case{"a bad option", option, Pilot_Host::Exit_Usage}}) {
+        SCOPED_TRACE(c.what);
+        Fake_Referee referee(c.launch);
+        const int status = referee.Wait_Exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ(referee.reply().ready.load(), 0u);
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind("quarn_pilot_host: ", 0), 0u) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+
+    auto referee = Start(Unsandboxed(file));
+    EXPECT_FALSE(referee->Call(Request::Tick));  // before a Load
+    const int status = referee->Wait_Exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Pilot_Host::Exit_Bad_Request);
+}
+
+TEST_F(Pilot_Host_Test, The_Host_Dies_With_Its_Referee) {
+    // The test adopts the orphaned host, so that it can wait for it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string file = Install_Pilot("good");
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t referee_pid = fork();
+    if (referee_pid == 0) {
+        // The short-lived referee: starts the host, says its pid, waits until it is ready.
+        Fake_Referee* referee = new Fake_Referee(Unsandboxed(file));
+        const pid_t host = referee->pid();
+        const bool ready = referee->Wait_Ready(20);
+        if (write(pipe_fds[1], &host, sizeof host) != sizeof host) _exit(2);
+        _exit(ready ? 0 : 1);  // the host is not killed here: it must go by itself
+    }
+    close(pipe_fds[1]);
+    pid_t host = -1;
+    ASSERT_EQ(read(pipe_fds[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(referee_pid, &status, 0), referee_pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The bridge's interpreter starts, imports its library and flies its template under the
+// filter.
+void Fly_Python_Template(Fake_Referee& referee, const std::string& log_path) {
+    ASSERT_TRUE(referee.Call(Request::Load)) << Read_File(log_path);
+    ASSERT_EQ(referee.reply().status, 0u) << Text(referee.reply());
+    ASSERT_TRUE(referee.Call(Request::Focus)) << Read_File(log_path);
+    ASSERT_TRUE(referee.Call(Request::Init)) << Read_File(log_path);
+    for (int i = 0; i < 3; ++i) {
+        referee.request().tick.y = 300;
+        referee.request().tick.vy = -5;
+        referee.request().tick.fuel = 1;
+        for (float& s : referee.request().tick.sensors) s = 100;
+        ASSERT_TRUE(referee.Call(Request::Tick)) << Read_File(log_path);
+    }
+    ASSERT_TRUE(referee.Call(Request::Name));
+    EXPECT_EQ(Text(referee.reply()), "Python Template");
+    ASSERT_TRUE(referee.Call(Request::Cleanup)) << Read_File(log_path);
+    EXPECT_EQ(referee.Wait_Exit(), 0) << Read_File(log_path);
+    EXPECT_EQ(referee.reply().forbidden_syscall.load(), 0u) << Read_File(log_path);
+}
+
+TEST_F(Pilot_Host_Test, A_Python_Pilot_Flies_Under_The_Filter) {
+    const std::string file = Install(Python_Dir + "/python_pilot.so", "python_pilot.so");
+    Install(Python_Dir + "/python_pilot.py", "python_pilot.py");
+    auto referee = Start(Unsandboxed(file));
+    Fly_Python_Template(*referee, dir.File("host.log"));
+}
+
+// The batch runner's sandbox: bwrap with every namespace, nothing of the run directory but
+// the pilot's files, bound by descriptor (so a 0700 run directory works for any user).
+Host_Launch Under_Bwrap(const std::string& dir, const std::string& file, bool python,
+                        bool ordinary_user) {
+    Host_Launch launch;
+    if (ordinary_user) {
+        launch.argv = {"/usr/bin/setpriv", "--reuid", "54321",
+                       "--regid",          "54321",   "--clear-groups"};
+    }
+    const std::vector<std::string> bwrap = {"/usr/bin/bwrap",
+                                            "--unshare-all",
+                                            "--unshare-user",
+                                            "--die-with-parent",
+                                            "--new-session",
+                                            "--cap-drop",
+                                            "ALL",
+                                            "--clearenv",
+                                            "--ro-bind",
+                                            "/usr",
+                                            "/usr",
+                                            "--symlink",
+                                            "usr/lib",
+                                            "/lib",
+                                            "--symlink",
+                                            "usr/lib64",
+                                            "/lib64",
+                                            "--symlink",
+                                            "usr/bin",
+                                            "/bin",
+                                            "--ro-bind",
+                                            "/etc/ld.so.cache",
+                                            "/etc/ld.so.cache",
+                                            "--dev",
+                                            "/dev",
+                                            "--tmpfs",
+                                            "/pilot",
+                                            "--ro-bind-fd",
+                                            "10",
+                                            "/pilot/" + file,
+                                            "--ro-bind-fd",
+                                            "11",
+                                            "/quarn/quarn_pilot_host"};
+    launch.argv.insert(launch.argv.end(), bwrap.begin(), bwrap.end());
+    launch.extra_fds = {{10, dir + "/" + file}, {11, Host}};
+    if (python) {
+        const std::string py = file.substr(0, file.size() - 3) + ".py";
+        launch.argv.insert(launch.argv.end(), {"--ro-bind-fd", "12", "/pilot/" + py});
+        launch.extra_fds.emplace_back(12, dir + "/" + py);
+    }
+    launch.argv.insert(launch.argv.end(), {"--chdir", "/pilot", "/quarn/quarn_pilot_host", file});
+    launch.run_dir = dir;
+    launch.pilot = dir + "/" + file;
+    launch.log = dir + "/host.log";
+    return launch;
+}
+
+bool Bwrap_Works(bool ordinary_user) {
+    if (access("/usr/bin/bwrap", X_OK) != 0) return false;
+    const std::string probe =
+        std::string(ordinary_user ? "/usr/bin/setpriv --reuid 54321 --regid 54321 "
+                                    "--clear-groups "
+                                  : "") +
+        "/usr/bin/bwrap --unshare-all --unshare-user --ro-bind /usr /usr --symlink usr/lib /lib "
+        "--symlink usr/lib64 /lib64 /usr/bin/true >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+TEST_F(Pilot_Host_Test, Flies_Under_Bwrap_As_Root_And_As_An_Ordinary_User) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (to be root, and to become uid 54321)";
+    // bwrap resolves a bound descriptor's path again as the user it runs as: the folder must
+    // let uid 54321 through.
+    chmod(dir.Path().c_str(), 0755);
+    Install_Pilot("good");
+    Install(Python_Dir + "/python_pilot.so", "python_pilot.so");
+    Install(Python_Dir + "/python_pilot.py", "python_pilot.py");
+    for (const bool ordinary_user : {false, true}) {
+        SCOPED_TRACE(ordinary_user ? "uid 54321" : "root");
+        if (!Bwrap_Works(ordinary_user)) {
+            ADD_FAILURE() << "bwrap cannot make its namespaces here";
+            continue;
+        }
+        {
+            auto referee = Start(Under_Bwrap(dir.Path(), "good.so", false, ordinary_user));
+            Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+            ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+            referee->request().tick.x = 20;
+            ASSERT_TRUE(referee->Call(Request::Tick));
+            EXPECT_EQ(referee->reply().thrust, 1);
+            ASSERT_TRUE(referee->Call(Request::Cleanup));
+            EXPECT_EQ(referee->Wait_Exit(), 0);
+            EXPECT_EQ(Log(), "init\ncleanup 0.0\n");
+        }
+        auto referee = Start(Under_Bwrap(dir.Path(), "python_pilot.so", true, ordinary_user));
+        Fly_Python_Template(*referee, dir.File("host.log"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+/* A complete pilot whose flags follow from its arguments, and which says in its log when it
+ * starts and ends. */
+#include <stdio.h>
+
+#include "quarn_ai.h"
+
+const char* Get_AI_Name(void) { return "Good Pilot"; }
+
+void Set_Callback_Functions(Text_Callback text, Line_Callback line) {
+    if (text) text(0, 0, 1, true, 0xffffffffu, "focused");
+    if (line) line(0, 0, 1, 1, true, 0xffffffffu);
+}
+
+void Init(void) { printf("init\n"); }
+
+void Tick(float seconds, float x, float y, float vx, float vy, float angle, float goal_x,
+          float goal_y, float* sensors, float fuel, bool* thrust, bool* rotate_left,
+          bool* rotate_right) {
+    (void)seconds, (void)y, (void)vx, (void)vy, (void)angle, (void)goal_x, (void)goal_y;
+    *thrust = x > 10;
+    *rotate_left = sensors[3] > 50;
+    *rotate_right = fuel < 0.5f;
+    sensors[0] = -1; /* the pilot's own copy */
+}
+
+void Cleanup(float score) { printf("cleanup %.1f\n", score); }
