@@ -21,6 +21,34 @@ void Sleep_Nanoseconds(long ns) {
     nanosleep(&t, nullptr);
 }
 
+// The pilot call a request makes, for messages.
+const char* Call_Name(Request request) {
+    switch (request) {
+        case Request::Load:
+            return "loading";
+        case Request::Focus:
+            return "Get_AI_Name or Set_Callback_Functions";
+        case Request::Unfocus:
+            return "Set_Callback_Functions";
+        case Request::Init:
+            return "Init";
+        case Request::Tick:
+            return "Tick";
+        case Request::Name:
+            return "Get_AI_Name";
+        case Request::Cleanup:
+            return "Cleanup";
+        default:
+            return "start-up";
+    }
+}
+
+std::string Cpu_Text(std::uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ns) * 1e-9);
+    return text;
+}
+
 std::string Seconds_Text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
@@ -70,7 +98,7 @@ void Hosted_Pilot::Fail_From_End(Flight_Phase phase) {
     Child_End end;
     if (!host_->Ended(&end)) host_->Kill();
     host_->Ended(&end);
-    const std::string call = Phase_Call(phase);
+    const std::string call = Call_Name(current_);
     const std::uint32_t refused = host_->Reply().forbidden_syscall.load();
     if (refused != 0) {
         Fail(phase, "syscall",
@@ -122,7 +150,7 @@ bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
         Fail_From_End(phase);
         return false;
     }
-    const std::string call = Phase_Call(phase);
+    const std::string call = Call_Name(current_);
     const std::uint64_t used = cpu - last_return_cpu_;
     if (static_cast<double>(used) * 1e-9 > limits_.call_cpu_seconds) {
         last_charged_ = Ticks_Of(used);
@@ -146,8 +174,8 @@ bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
         last_charged_ = Ticks_Of(static_cast<std::uint64_t>(wall * 1e9));
         Fail(phase, "backstop",
              "did not return from " + call + " within " + Seconds_Text(backstop) +
-                 " s of wall-clock time (it was blocked, not computing: " +
-                 Seconds_Text(static_cast<double>(used) * 1e-9) + " s of CPU time)");
+                 " s of wall-clock time (it was blocked, not computing: " + Cpu_Text(used) +
+                 " s of CPU time)");
         return false;
     }
     return true;
@@ -156,6 +184,7 @@ bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
 bool Hosted_Pilot::Call(Request request, Flight_Phase phase) {
     last_charged_ = 0;
     if (failed_) return false;
+    current_ = request;
     Pilot_Host::Request_Page& page = host_->Request();
     const Pilot_Host::Reply_Page& reply = host_->Reply();
     page.request = static_cast<std::uint32_t>(request);
@@ -179,16 +208,15 @@ bool Hosted_Pilot::Call(Request request, Flight_Phase phase) {
         }
     }
 
-    std::uint64_t cpu = 0;
-    if (!host_->Cpu_Nanoseconds(&cpu)) {
-        Fail_From_End(phase);
-        return false;
-    }
+    // A host that ended right after it answered (as it does after Cleanup) has no clock left
+    // to read: the answer stands, charged what was seen last; a next call finds it gone.
+    std::uint64_t cpu = last_return_cpu_;
+    host_->Cpu_Nanoseconds(&cpu);
     const std::uint64_t used = cpu - last_return_cpu_;
     last_return_cpu_ = cpu;
     last_charged_ = Ticks_Of(used);
     if (last_charged_ > longest_) longest_ = last_charged_;
-    const std::string call = Phase_Call(phase);
+    const std::string call = Call_Name(request);
     // The same verdicts as while waiting, so that when the call was checked changes nothing.
     if (static_cast<double>(used) * 1e-9 > limits_.call_cpu_seconds) {
         Fail(phase, "timeout",

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<Host_Process> host_;
     Call_Limits limits_;
     std::uint32_t seq_ = 0;
+    Pilot_Host::Request current_ = Pilot_Host::Request::None;  // the call under way
     std::uint64_t last_return_cpu_ = 0;
     std::uint64_t flight_start_cpu_ = 0;
     std::int64_t longest_ = 0;

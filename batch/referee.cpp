@@ -215,8 +215,9 @@ void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
     f->failure = pilot.Failure();
     if (pilot.Failure_Kind() == "syscall") {
         const std::uint32_t number = pilot.Forbidden_Syscall();
+        const std::string& how = pilot.Failure();
         f->failure = "made the system call " + Syscall_Name(number) +
-                     ", which the sandbox refuses, during " + Phase_Call(pilot.Failed_In());
+                     ", which the sandbox refuses," + how.substr(how.rfind(" during"));
     }
 }
 
@@ -257,8 +258,11 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
                 found != by_number.end() ? &found->second->block.flight : nullptr;
             const bool flew = pilot && pilot->Failed_In() != Flight_Phase::Starting &&
                               pilot->Failed_In() != Flight_Phase::Loading;
-            const std::int64_t steps =
+            std::int64_t steps =
                 found != by_number.end() && (flew || !pilot->Failed()) ? found->second->steps : 0;
+            // The step in which its Tick failed was taken back.
+            if (pilot && pilot->Failed() && pilot->Failed_In() == Flight_Phase::Flying && steps > 0)
+                --steps;
             f = Failed_Flight(map.seed, static_cast<std::uint32_t>(k), settings.pilot_files[k],
                               settings.pilot_names[k], record, steps);
             if (!record) {

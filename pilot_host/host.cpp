@@ -1,6 +1,7 @@
 #include "pilot_host/host.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "pilot_host/channel.h"
 #include "quarn_ai.h"
@@ -261,7 +263,22 @@ int Run_Host(const Host_Options& options) {
         const std::uint32_t seq = request.request_seq.load(std::memory_order_acquire);
         last = seq;
         const auto kind = static_cast<Request>(__atomic_load_n(&request.request, __ATOMIC_RELAXED));
-        Perform(kind, options.file, request, &pilot, reply);
+        // An exception that leaves the pilot's call is answered as such; the referee then
+        // ends the flight (the pilot's state after a throw is its own business).
+        if (kind != Request::Load) reply->status = static_cast<std::uint32_t>(Call_Status::Returned);
+        try {
+            Perform(kind, options.file, request, &pilot, reply);
+        } catch (const std::exception& e) {
+            reply->status = static_cast<std::uint32_t>(Call_Status::Threw);
+            Copy_Text(reply->text, Text_Capacity, e.what(), Text_Capacity - 1);
+        } catch (...) {
+            reply->status = static_cast<std::uint32_t>(Call_Status::Threw);
+            reply->text[0] = '\0';
+        }
+        // The referee charges the call from this process's CPU clock, which another process
+        // sees only as of this process's last pass through the scheduler: yielding brings it
+        // up to date, so the call's time is read as it is now, not as of the last tick.
+        sched_yield();
         Publish(reply->reply_seq, seq, request.referee_sleeping);
         if (kind == Request::Cleanup || kind == Request::Quit) End(0);
     }

@@ -227,7 +227,7 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
     const std::pair<const char*, const char*> failures[] = {
         {"zz_abort.so", "killed by signal 6 (SIGABRT) during Tick"},
         {"zz_exit.so", "ended its process (exited with status 7) during Tick"},
-        {"zz_hang.so", "did not return from Tick within 3 s"},
+        {"zz_hang.so", "did not return from Tick within 9 s of wall-clock time"},
         {"zz_segv.so", " during Tick"},
         {"zz_throw.so", "threw an exception (pilot gave up) during Tick"},
     };
@@ -243,9 +243,9 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
             << run.err;
         EXPECT_NE(run.err.find(how), std::string::npos) << file << "\n" << run.err;
     }
-    // The hung call counts as an update of at least the time limit.
+    // The call that hung counts as an update as long as the wall-clock time it held up.
     EXPECT_NE(Read_File(dir + "/results.txt").find("(PENALTY>250.000ms -50)"), std::string::npos);
-    for (const char* kind : {"\"signal\"", "\"exit\"", "\"timeout\"", "\"exception\""})
+    for (const char* kind : {"\"signal\"", "\"exit\"", "\"backstop\"", "\"exception\""})
         EXPECT_NE(jsonl.find(std::string("\"failure_kind\":") + kind), std::string::npos) << kind;
     EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 14);
 }

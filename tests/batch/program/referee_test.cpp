@@ -69,15 +69,24 @@ std::map<std::string, std::string> Listing(const std::string& dir) {
     return files;
 }
 
-// Processes of this machine whose command line names the pilot host.
+// Processes of this machine that are (or were forked from) a pilot host of one of this
+// test's attackers: an argument ends in "quarn_pilot_host" and one names a "zz_" pilot.
 int Hosts_Running() {
     int count = 0;
     DIR* proc = opendir("/proc");
     if (!proc) return 0;
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const std::string cmdline = Read_File(std::string("/proc/") + entry->d_name + "/cmdline");
-        if (cmdline.find("quarn_pilot_host") != std::string::npos) ++count;
+        std::istringstream cmdline(Read_File(std::string("/proc/") + entry->d_name + "/cmdline"));
+        bool host = false, attacker = false;
+        for (std::string argument; std::getline(cmdline, argument, '\0');) {
+            const std::string suffix = "quarn_pilot_host";
+            if (argument.size() >= suffix.size() &&
+                argument.compare(argument.size() - suffix.size(), suffix.size(), suffix) == 0)
+                host = true;
+            if (argument.rfind("zz_", 0) == 0) attacker = true;
+        }
+        if (host && attacker) ++count;
     }
     closedir(proc);
     return count;
