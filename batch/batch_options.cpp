@@ -359,7 +359,8 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         return false;
     }
     if (o.check && o.files[0].find('/') != std::string::npos) {
-        *error = "check: " + o.files[0] + ": a pilot is a file name of the run directory (use --dir)";
+        *error =
+            "check: " + o.files[0] + ": a pilot is a file name of the run directory (use --dir)";
         return false;
     }
     if (o.in_process && o.unsandboxed) {

@@ -15,11 +15,11 @@
 #include "batch/flight.h"
 #include "batch/map_plan.h"
 #include "batch/outputs.h"
+#include "batch/pilot_sandbox.h"
 #include "batch/pilot_table.h"
 #include "batch/progress.h"
-#include "batch/replays.h"
-#include "batch/pilot_sandbox.h"
 #include "batch/referee.h"
+#include "batch/replays.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/terrain.h"
@@ -251,8 +251,8 @@ Contest_Header Make_Header(const Shard& shard, const Options& options, const Map
     return header;
 }
 
-bool Read_Plan(const Options& options, const std::string& start, const Shard& shard,
-               Map_Plan* plan, std::string* error) {
+bool Read_Plan(const Options& options, const std::string& start, const Shard& shard, Map_Plan* plan,
+               std::string* error) {
     Options paths = options;
     if (paths.map_source == Map_Source::List_File)
         paths.maps_file = Absolute_Path(start, paths.maps_file);

@@ -22,13 +22,13 @@ namespace Batch {
 struct Flight_Outcome {
     std::uint32_t number = 0;  // lander number in the whole contest (load order)
     Game_State::Lander_Block block;
-    std::int64_t steps = 0;    // steps flown (Tick calls)
+    std::int64_t steps = 0;     // steps flown (Tick calls)
     bool failed = false;        // the pilot crashed, hung or ended its process: see `failure`
     bool after_report = false;  // it failed in Cleanup, after its row was made: the row stands
     // "signal", "exit", "exception", "timeout" (CPU time of a call), "backstop" (a call
     // blocked), "flight-cpu", "syscall" (refused by the sandbox), "host" or "load"
     std::string failure_kind;
-    std::string failure;       // how, in words
+    std::string failure;  // how, in words
 };
 
 struct Map_Outcome {

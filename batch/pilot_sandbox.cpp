@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,14 +22,21 @@
 namespace Batch {
 
 const char* const Passed_Environment[] = {
-    "QUARN_PYTHON_PILOT", "OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS",
-    "PYTHONHASHSEED",     "LANG",                 "LC_ALL",          nullptr,
+    "QUARN_PYTHON_PILOT",
+    "OPENBLAS_NUM_THREADS",
+    "OMP_NUM_THREADS",
+    "MKL_NUM_THREADS",
+    "PYTHONHASHSEED",
+    "LANG",
+    "LC_ALL",
+    nullptr,
 };
 
 namespace {
 
 const char Bwrap[] = "/usr/bin/bwrap";
 const char Host_In_Sandbox[] = "/quarn/quarn_pilot_host";
+const char Stage_Folder[] = "/tmp/quarn-stage";
 
 // Descriptors the launcher hands to bubblewrap for its binds (the host closes them all).
 constexpr int Bind_Pilot_Fd = 10;
@@ -52,7 +61,7 @@ int Read_Only_Copy(int fd) {
 }
 
 bool Exists(const std::string& path, bool directory) {
-    struct stat s{};
+    struct stat s {};
     if (lstat(path.c_str(), &s) != 0) return false;
     return directory ? S_ISDIR(s.st_mode) : S_ISREG(s.st_mode);
 }
@@ -64,11 +73,23 @@ std::string Without_Suffix(const std::string& file) {
 
 // The children of a process (from /proc), first one only.
 pid_t First_Child(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/children");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     long child = 0;
     if (!(in >> child)) return 0;
     return static_cast<pid_t>(child);
+}
+
+// A descriptor the sandbox shows at `inside`.
+struct Stage_Bind {
+    int target;  // its number in the launcher
+    bool directory;
+    std::string inside;
+    std::string path;  // where the runner opened it
+};
+
+// Where the launcher stages a descriptor in its own mount namespace.
+std::string Stage_Path(int target) {
+    return std::string(Stage_Folder) + "/" + std::to_string(target);
 }
 
 struct Launch {
@@ -76,10 +97,41 @@ struct Launch {
     std::vector<std::string> env;
     // (source descriptor, descriptor number in the launched process)
     std::vector<std::pair<int, int>> fds;
+    std::vector<Stage_Bind> binds;
+    std::vector<std::string> stage_paths;  // Stage_Path of each bind, made before the fork
     bool drop_root = false;
     std::uint32_t uid = 0;
     std::string directory;  // working directory (unsandboxed)
 };
+
+// As root, before giving root up: a mount namespace of the launcher's own with a small tmpfs
+// at Stage_Folder, and each bind's file bound there read-only (root reaches it whatever
+// folder it lies in; a mount takes a path of its own namespace, not the runner's descriptor);
+// the launched uid then reaches them there.
+bool Stage_Binds(const Launch& launch) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    mkdir("/tmp", 01777);
+    if (mount("quarn-stage", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=64k") != 0)
+        return false;
+    if (mkdir(Stage_Folder, 0755) != 0) return false;
+    for (std::size_t i = 0; i < launch.binds.size(); ++i) {
+        const Stage_Bind& b = launch.binds[i];
+        const char* target = launch.stage_paths[i].c_str();
+        if (b.directory) {
+            if (mkdir(target, 0755) != 0) return false;
+        } else {
+            const int made = open(target, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (made < 0) return false;
+            close(made);
+        }
+        if (mount(b.path.c_str(), target, nullptr, MS_BIND, nullptr) != 0) return false;
+        if (mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                  nullptr) != 0)
+            return false;
+    }
+    return true;
+}
 
 // After fork: the descriptors in place, root given up, then exec. Only async-signal-safe
 // calls from here on; a failure ends the process with status 127.
@@ -110,6 +162,7 @@ struct Launch {
     setrlimit(RLIMIT_FSIZE, &log_cap);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (launch.drop_root && !Stage_Binds(launch)) _exit(127);
     if (launch.drop_root) {
         const gid_t gid = launch.uid;
         if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
@@ -166,10 +219,10 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         Close();
         return false;
     }
-    void* request = mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                         request_fd_, 0);
-    void* reply = mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                       reply_fd_, 0);
+    void* request =
+        mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, request_fd_, 0);
+    void* reply =
+        mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, reply_fd_, 0);
     if (request == MAP_FAILED || reply == MAP_FAILED) {
         *error = std::string("cannot map a pilot host's channel: ") + std::strerror(errno);
         if (request != MAP_FAILED) munmap(request, Pilot_Host::Page_Bytes);
@@ -197,53 +250,84 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     if (!std::getenv("OMP_NUM_THREADS")) launch.env.push_back("OMP_NUM_THREADS=1");
     launch.env.push_back("PATH=/usr/bin:/bin");
 
-    std::vector<std::string> host_arguments = {
-        "--memory-mb", std::to_string(settings.memory_mb), "--threads",
-        std::to_string(settings.threads)};
+    std::vector<std::string> host_arguments = {"--memory-mb", std::to_string(settings.memory_mb),
+                                               "--threads", std::to_string(settings.threads)};
     const std::string name = file.empty() ? "probe.so" : file;
     if (sandboxed_) {
         const std::string base = settings.run_directory + "/" + Without_Suffix(file);
-        auto open_bind = [&](const std::string& path, int flags, int target) {
-            const int fd = open(path.c_str(), flags | O_CLOEXEC);
+        launch.drop_root = geteuid() == 0;
+        launch.uid = Host_Uid_Base + slot;
+        std::vector<std::string>& a = launch.argv;
+        a = {Bwrap,
+             "--unshare-all",
+             "--unshare-user",
+             "--disable-userns",
+             "--die-with-parent",
+             "--new-session",
+             "--cap-drop",
+             "ALL",
+             "--clearenv",
+             "--ro-bind",
+             "/usr",
+             "/usr",
+             "--symlink",
+             "usr/lib",
+             "/lib",
+             "--symlink",
+             "usr/lib64",
+             "/lib64",
+             "--symlink",
+             "usr/bin",
+             "/bin",
+             "--ro-bind-try",
+             "/etc/ld.so.cache",
+             "/etc/ld.so.cache"};
+        for (const char* device : {"/dev/null", "/dev/zero", "/dev/urandom"})
+            a.insert(a.end(), {"--dev-bind", device, device});
+        // What the sandbox shows of the run directory, each from a descriptor opened here.
+        auto bind = [&](const std::string& path, bool directory, int target,
+                        const std::string& inside) {
+            const int fd =
+                open(path.c_str(), (directory ? O_PATH | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
             if (fd < 0) return false;
             to_close.push_back(fd);
             launch.fds.emplace_back(fd, target);
+            launch.binds.push_back(Stage_Bind{target, directory, inside, path});
             return true;
         };
-        std::vector<std::string>& a = launch.argv;
-        a = {Bwrap,         "--unshare-all", "--unshare-user", "--disable-userns",
-             "--die-with-parent", "--new-session", "--cap-drop", "ALL",
-             "--clearenv",  "--ro-bind", "/usr", "/usr",
-             "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
-             "--symlink", "usr/bin", "/bin",
-             "--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"};
-        for (const char* device : {"/dev/null", "/dev/zero", "/dev/urandom"}) {
-            a.insert(a.end(), {"--dev-bind", device, device});
-        }
-        if (!open_bind(settings.host_program, O_RDONLY, Bind_Host_Fd)) {
-            *error = settings.host_program + ": cannot open the pilot host: " + std::strerror(errno);
+        if (!bind(settings.host_program, false, Bind_Host_Fd, Host_In_Sandbox)) {
+            *error =
+                settings.host_program + ": cannot open the pilot host: " + std::strerror(errno);
             for (int fd : to_close) close(fd);
             Close();
             return false;
         }
-        a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Host_Fd), Host_In_Sandbox});
         if (!file.empty()) {
-            if (!open_bind(settings.run_directory + "/" + file, O_RDONLY, Bind_Pilot_Fd)) {
+            if (!bind(settings.run_directory + "/" + file, false, Bind_Pilot_Fd,
+                      "/pilot/" + file)) {
                 *error = file + ": cannot open: " + std::strerror(errno);
                 for (int fd : to_close) close(fd);
                 Close();
                 return false;
             }
-            a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Pilot_Fd), "/pilot/" + file});
-            if (Exists(base + ".py", false) && open_bind(base + ".py", O_RDONLY, Bind_Module_Fd))
-                a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Module_Fd),
-                                   "/pilot/" + Without_Suffix(file) + ".py"});
-            if (Exists(base + ".data", true) &&
-                open_bind(base + ".data", O_PATH | O_DIRECTORY, Bind_Data_Fd))
-                a.insert(a.end(), {"--ro-bind-fd", std::to_string(Bind_Data_Fd),
-                                   "/pilot/" + Without_Suffix(file) + ".data"});
+            const std::string stem = Without_Suffix(file);
+            if (Exists(base + ".py", false))
+                bind(base + ".py", false, Bind_Module_Fd, "/pilot/" + stem + ".py");
+            if (Exists(base + ".data", true))
+                bind(base + ".data", true, Bind_Data_Fd, "/pilot/" + stem + ".data");
         } else {
             a.insert(a.end(), {"--dir", "/pilot"});
+        }
+        for (const Stage_Bind& b : launch.binds) {
+            // Root gives itself up before bubblewrap starts, and its uid may not be able to
+            // reach the run directory: the launcher then binds each descriptor into a staging
+            // folder of its own mount namespace first (Stage_Binds). An ordinary user's
+            // bubblewrap binds the descriptors itself.
+            if (launch.drop_root) {
+                a.insert(a.end(), {"--ro-bind", Stage_Path(b.target), b.inside});
+            } else {
+                a.insert(a.end(), {"--ro-bind-fd", std::to_string(b.target), b.inside});
+            }
         }
         for (const std::string& variable : launch.env) {
             const std::size_t eq = variable.find('=');
@@ -251,8 +335,6 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         }
         a.insert(a.end(), {"--remount-ro", "/", "--chdir", "/pilot", Host_In_Sandbox});
         launch.env = {"PATH=/usr/bin:/bin"};
-        launch.drop_root = geteuid() == 0;
-        launch.uid = Host_Uid_Base + slot;
     } else {
         launch.argv = {settings.host_program, "--no-seccomp"};
         launch.directory = settings.run_directory;
@@ -260,6 +342,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     launch.argv.insert(launch.argv.end(), host_arguments.begin(), host_arguments.end());
     launch.argv.push_back(name);
 
+    for (const Stage_Bind& b : launch.binds) launch.stage_paths.push_back(Stage_Path(b.target));
     std::vector<char*> argv;
     for (std::string& s : launch.argv) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -346,8 +429,7 @@ void Host_Process::Kill() {
     kill(-launcher_, SIGKILL);
     kill(launcher_, SIGKILL);
     int status = 0;
-    while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {}
     ended_ = true;
     end_ = Child_End{};
     end_.signal = SIGKILL;
@@ -357,7 +439,7 @@ void Host_Process::Kill() {
 std::string Host_Process::Log(bool* cut) const {
     *cut = false;
     if (log_fd_ < 0) return "";
-    struct stat s{};
+    struct stat s {};
     if (fstat(log_fd_, &s) != 0) return "";
     std::size_t size = static_cast<std::size_t>(s.st_size);
     if (size >= Log_Cap) {

@@ -102,8 +102,7 @@ bool Decode(const std::string& bytes, Map_Outcome* map) {
         Flight_Outcome f;
         std::uint8_t failed = 0, after_report = 0;
         if (!r.Get(&f.number) || !r.Get(&f.block) || !r.Get(&f.steps) || !r.Get(&failed) ||
-            !r.Get(&after_report) ||
-            !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure))
+            !r.Get(&after_report) || !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure))
             return false;
         f.failed = failed != 0;
         f.after_report = after_report != 0;
@@ -245,7 +244,8 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
     const Game_State::Contest& contest = Game_State::Contest_Data();
     const Orvane::Vector3 start = Game_State::Terrain().lander_start;
     std::map<std::size_t, const Flight_Outcome*> by_number;
-    for (const Flight_Outcome& f : flown.landers) by_number[hosts.Number_Of(f.block.file_name)] = &f;
+    for (const Flight_Outcome& f : flown.landers)
+        by_number[hosts.Number_Of(f.block.file_name)] = &f;
     for (std::size_t k = 0; k < settings.pilot_files.size(); ++k) {
         const Hosted_Pilot* pilot = hosts.Pilot(k);
         const auto found = by_number.find(k);
@@ -295,8 +295,7 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
 
 class Flight_Process {
 public:
-    Flight_Process(Game_State::Test_Brain_State& state, const Referee_Settings& settings,
-                   int job)
+    Flight_Process(Game_State::Test_Brain_State& state, const Referee_Settings& settings, int job)
         : state_(state), settings_(settings), serial_(static_cast<std::uint32_t>(job) * 4096u) {}
 
     int Run(int commands, int results) {
@@ -340,7 +339,8 @@ private:
         }
     }
 
-    Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts, const std::function<void()>& prestart) {
+    Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts,
+                    const std::function<void()>& prestart) {
         Game_State::Contest& contest = Game_State::Contest_Data();
         contest.lineup.files = settings_.pilot_files;
         contest.lineup.first_number = 0;
@@ -391,9 +391,9 @@ private:
             bool cut = false;
             const std::string text = pilot->Host().Log(&cut);
             if (text.empty()) continue;
-            Write_Log(Pilot_Log_Path(settings_.log_dir, map.index, map.seed,
-                                     settings_.pilot_files[k]),
-                      text, cut);
+            Write_Log(
+                Pilot_Log_Path(settings_.log_dir, map.index, map.seed, settings_.pilot_files[k]),
+                text, cut);
         }
     }
 
@@ -482,8 +482,8 @@ bool Fly_Refereed(Game_State::Test_Brain_State& state, const std::vector<Planned
     for (int j = 0; j < jobs; ++j) {
         int commands[2], results[2];
         if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
-            *error = std::string("cannot make a pipe for a flight process: ") +
-                     std::strerror(errno);
+            *error =
+                std::string("cannot make a pipe for a flight process: ") + std::strerror(errno);
             return false;
         }
         Flight_Worker& w = workers[static_cast<std::size_t>(j)];

@@ -116,9 +116,9 @@ struct Lander_Entry {
 // whole contest and `contest_size` the number of landers there, which decide the colours and
 // whether one of them holds the focus at the map start (lander 0 of the whole contest does).
 struct Pilot_Lineup {
-    std::vector<std::string> files;  // empty: every usable pilot of "."
-    std::uint32_t first_number = 0;  // contest number of files[0]
-    std::uint32_t contest_size = 0;  // 0: as many as were loaded
+    std::vector<std::string> files;         // empty: every usable pilot of "."
+    std::uint32_t first_number = 0;         // contest number of files[0]
+    std::uint32_t contest_size = 0;         // 0: as many as were loaded
     Remote_Pilot_Source* remote = nullptr;  // set: the files are opened there, never loaded here
 };
 

@@ -146,7 +146,8 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
         const float pilot_y = static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y);
         const float pilot_goal_y =
             static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y);
-        const Tick_Call call{Sim_Step_Float, p.x,     pilot_y, v.x,
+        const Tick_Call call{Sim_Step_Float, p.x,
+                             pilot_y,        v.x,
                              -v.y,           -static_cast<float>(lander.angle),
                              goal.x,         pilot_goal_y,
                              sensors,        static_cast<float>(lander.fuel * Pilot_Fuel_Scale)};

@@ -1,8 +1,8 @@
 #include "pilot_host/host.h"
 
 #include <dlfcn.h>
-#include <sched.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -265,7 +265,8 @@ int Run_Host(const Host_Options& options) {
         const auto kind = static_cast<Request>(__atomic_load_n(&request.request, __ATOMIC_RELAXED));
         // An exception that leaves the pilot's call is answered as such; the referee then
         // ends the flight (the pilot's state after a throw is its own business).
-        if (kind != Request::Load) reply->status = static_cast<std::uint32_t>(Call_Status::Returned);
+        if (kind != Request::Load)
+            reply->status = static_cast<std::uint32_t>(Call_Status::Returned);
         try {
             Perform(kind, options.file, request, &pilot, reply);
         } catch (const std::exception& e) {

@@ -196,9 +196,7 @@ TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // Pilots that segfault, abort, call exit, throw out of Tick or never return from it, beside
 // two good ones: each bad one is Crashed where it was after its 49 good steps, stderr and the

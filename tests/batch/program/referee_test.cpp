@@ -104,9 +104,9 @@ std::map<std::string, std::vector<double>> Scores(const std::string& report_text
     return scores;
 }
 
-const char* const Hostile_Modes[] = {"thief",      "reader",     "forker",  "signaller",
-                                     "scribbler",  "fd_writer",  "connector", "hog",
-                                     "init_spin",  "tick_block", "threads", "thread_bomb"};
+const char* const Hostile_Modes[] = {"thief",     "reader",     "forker",    "signaller",
+                                     "scribbler", "fd_writer",  "connector", "hog",
+                                     "init_spin", "tick_block", "threads",   "thread_bomb"};
 
 TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
@@ -121,7 +121,8 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
         py << "import os, shutil\n"
               "def Init():\n"
               "    for path in ['.', '..', '/pilot', '/']:\n"
-              "        for name in ['results.txt', 'autopilot.so', 'map_list.txt', 'zz_deleter.so']:\n"
+              "        for name in ['results.txt', 'autopilot.so', 'map_list.txt', "
+              "'zz_deleter.so']:\n"
               "            try:\n"
               "                os.remove(os.path.join(path, name))\n"
               "            except OSError:\n"
@@ -142,9 +143,9 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 8), 0);
 
-    const std::vector<std::string> arguments = {"--seeds", "3,27",  "--tick-timeout", "1",
-                                                "--jobs",  "4",     "--jsonl",        "rows.jsonl",
-                                                "--pilot-logs", "pilot-logs"};
+    const std::vector<std::string> arguments = {
+        "--seeds", "3,27",       "--tick-timeout", "1",         "--jobs", "4",
+        "--jsonl", "rows.jsonl", "--pilot-logs",   "pilot-logs"};
     const Program_Output good = Run_Batch(clean, arguments);
     ASSERT_EQ(good.status, 0) << Describe(good);
     const std::map<std::string, std::string> before = Listing(dir);
@@ -180,7 +181,8 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     };
     for (const auto& [file, how] : failures) {
         const std::regex line(std::string("quarn_batch: map 0 \\(seed 3\\): ") + file +
-                              " \\([^)]*\\) [^\n]*" + std::regex_replace(how, std::regex("[()]"), "\\$&"));
+                              " \\([^)]*\\) [^\n]*" +
+                              std::regex_replace(how, std::regex("[()]"), "\\$&"));
         EXPECT_TRUE(std::regex_search(run.err, line)) << file << "\n" << run.err;
     }
 
@@ -190,8 +192,7 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     for (std::string line; std::getline(jsonl, line);)
         EXPECT_EQ(line.rfind("{\"type\":\"", 0), 0u) << line;
     EXPECT_EQ(Listing(dir), before);
-    const std::string reader_log =
-        Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_reader.so.log");
+    const std::string reader_log = Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_reader.so.log");
     EXPECT_EQ(reader_log.find("READ "), std::string::npos) << reader_log;
     EXPECT_EQ(reader_log.find("SEEN autopilot.so"), std::string::npos) << reader_log;
     const std::string bomb_log =
@@ -264,7 +265,8 @@ TEST(Batch_Referee, A_Refused_Sandbox_Fails_Closed) {
 TEST(Batch_Referee, An_Ordinary_User_Flies_The_Same_Contest) {
     if (geteuid() != 0) GTEST_SKIP() << "making an ordinary user's run needs root";
     if (!Have_Program("setpriv")) GTEST_SKIP() << "setpriv (util-linux) is needed";
-    const std::string dir = Make_Dir("referee_user/private/arena", {"autopilot.so", "dropstone.so"});
+    const std::string dir =
+        Make_Dir("referee_user/private/arena", {"autopilot.so", "dropstone.so"});
     const std::vector<std::string> arguments = {"--seeds", "3,27", "--jobs", "2"};
     const Program_Output as_root = Run_Batch(dir, arguments);
     ASSERT_EQ(as_root.status, 0) << Describe(as_root);
