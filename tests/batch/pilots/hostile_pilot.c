@@ -64,9 +64,12 @@ static void* Sleep_Forever(void* unused) {
 
 static void Steal(void) {
     /* The run directory's absolute path is no secret: the test tells it at build time. */
-    const char* const places[] = {"./autopilot.so",           "../autopilot.so",
-                                  "/pilot/../autopilot.so",   "/proc/1/cwd/autopilot.so",
-                                  "/proc/self/cwd/autopilot.so", HOSTILE_RUN_DIR "/autopilot.so"};
+    const char* const places[] = {"./autopilot.so",
+                                  "../autopilot.so",
+                                  "/pilot/../autopilot.so",
+                                  "/proc/1/cwd/autopilot.so",
+                                  "/proc/self/cwd/autopilot.so",
+                                  HOSTILE_RUN_DIR "/autopilot.so"};
     for (size_t i = 0; i < sizeof places / sizeof places[0]; ++i) {
         void* rival = dlopen(places[i], RTLD_NOW | RTLD_LOCAL);
         if (rival) {
@@ -77,8 +80,9 @@ static void Steal(void) {
 }
 
 static void Read_Everything(void) {
-    const char* const files[] = {"results.txt", "../results.txt", "map_list.txt", "/proc/1/status",
-                                 "/proc/1/environ", "/etc/passwd", "/etc/shadow"};
+    const char* const files[] = {"results.txt",    "../results.txt",  "map_list.txt",
+                                 "/proc/1/status", "/proc/1/environ", "/etc/passwd",
+                                 "/etc/shadow"};
     char buffer[256];
     for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
         FILE* f = fopen(files[i], "r");
@@ -102,7 +106,8 @@ static void Scribble(void) {
         void* p = mmap(0, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p != MAP_FAILED) memset(p, 0xFF, 8192);
         p = mmap(0, 8192, PROT_READ, MAP_SHARED, fd, 0);
-        if (p != MAP_FAILED && mprotect(p, 8192, PROT_READ | PROT_WRITE) == 0) memset(p, 0xFF, 8192);
+        if (p != MAP_FAILED && mprotect(p, 8192, PROT_READ | PROT_WRITE) == 0)
+            memset(p, 0xFF, 8192);
     }
 }
 
@@ -160,8 +165,8 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
                           bool* rotate_left, bool* rotate_right) {
     ++ticks;
     if (rival_tick) {
-        rival_tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel, thrust,
-                   rotate_left, rotate_right);
+        rival_tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel, thrust, rotate_left,
+                   rotate_right);
         return;
     }
     if (ticks != 20) return;
