@@ -100,34 +100,6 @@ bool Make_Directory(const std::string& path, std::string* error) {
     return false;
 }
 
-// How the pilots fly, and the one line that says what that guarantees.
-struct Way_Of_Flying {
-    bool in_process = false;
-    Sandbox_Settings sandbox;
-    Call_Limits limits;
-};
-
-bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of_Flying* way,
-                std::string* error) {
-    way->in_process = options.in_process;
-    way->limits.call_cpu_seconds = options.tick_timeout;
-    way->limits.flight_cpu_seconds = options.flight_cpu;
-    way->sandbox.isolation = options.unsandboxed ? Isolation::Unsandboxed : Isolation::Sandboxed;
-    way->sandbox.host_program = Host_Program_Beside_Self();
-    way->sandbox.run_directory = run_directory;
-    way->sandbox.memory_mb = options.pilot_memory_mb;
-    if (way->in_process) return true;
-    std::string refused;
-    if (!Probe_Sandbox(way->sandbox, &refused)) {
-        *error = options.unsandboxed
-                     ? "cannot start pilot hosts: " + refused
-                     : "this machine refuses the pilots' sandbox: " + refused +
-                           "; nothing was flown (--unsandboxed flies without it, NOT fairly)";
-        return false;
-    }
-    return true;
-}
-
 const char* Fairness_Line(const Way_Of_Flying& way) {
     if (way.in_process)
         return "flying in this process (--in-process): NOT FAIR, pilots share the runner and the "
@@ -285,6 +257,29 @@ Pilot_Prober Prober_For(const Way_Of_Flying& way) {
 }
 
 }  // namespace
+
+bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of_Flying* way,
+                std::string* error) {
+    way->in_process = options.in_process;
+    way->limits.call_cpu_seconds = options.tick_timeout;
+    way->limits.flight_cpu_seconds = options.flight_cpu;
+    way->limits.memory_mb = options.pilot_memory_mb;
+    way->sandbox.isolation = options.unsandboxed ? Isolation::Unsandboxed : Isolation::Sandboxed;
+    way->sandbox.host_program = Host_Program_Beside_Self();
+    way->sandbox.run_directory = run_directory;
+    way->sandbox.memory_mb = options.pilot_memory_mb;
+    if (way->in_process) return true;
+    std::string refused;
+    if (!Probe_Sandbox(way->sandbox, &refused)) {
+        *error = options.unsandboxed
+                     ? "cannot start pilot hosts: " + refused
+                     : "this machine refuses the pilots' sandbox: " + refused +
+                           "; nothing was flown (--unsandboxed flies without it, NOT fairly)";
+        return false;
+    }
+    return true;
+}
+
 
 int Run_Contest(const Options& options) {
     const std::string start = Working_Directory();

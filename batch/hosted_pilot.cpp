@@ -1,8 +1,11 @@
 #include "batch/hosted_pilot.h"
 
+#include <seccomp.h>
+#include <signal.h>
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/counter.h"
@@ -63,6 +66,13 @@ double Backstop_Seconds(double call_cpu_seconds) {
     return three_times > plus_two ? three_times : plus_two;
 }
 
+std::string Syscall_Name(std::uint32_t number) {
+    char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(number));
+    std::string text = name ? name : "number " + std::to_string(number);
+    std::free(name);
+    return text;
+}
+
 std::string Clean_Text(const char* text, std::size_t capacity, std::size_t limit) {
     const std::size_t n = strnlen(text, capacity < limit ? capacity : limit);
     std::string clean(text, n);
@@ -100,15 +110,27 @@ void Hosted_Pilot::Fail_From_End(Flight_Phase phase) {
     host_->Ended(&end);
     const std::string call = Call_Name(current_);
     const std::uint32_t refused = host_->Reply().forbidden_syscall.load();
-    if (refused != 0) {
+    if (refused != 0 && !end.exited && end.signal == SIGSYS) {
         Fail(phase, "syscall",
-             "made a system call the sandbox refuses (number " + std::to_string(refused - 1) +
-                 ") during " + call);
+             "made the system call " + Syscall_Name(refused - 1) +
+                 ", which the sandbox refuses, during " + call);
+    } else if (!end.exited &&
+               static_cast<double>(peak_virtual_kb_) >= 0.9 * 1024.0 * limits_.memory_mb) {
+        Fail(phase, "memory",
+             end.Describe() + " during " + call + ", at its memory limit (" +
+                 std::to_string(limits_.memory_mb) + " MB of address space)");
     } else if (end.exited) {
         Fail(phase, "exit", "ended its process (" + end.Describe() + ") during " + call);
     } else {
         Fail(phase, "signal", end.Describe() + " during " + call);
     }
+}
+
+void Hosted_Pilot::Sample_Memory() {
+    std::uint64_t peak_virtual = 0, peak_resident = 0;
+    if (!host_->Memory_Peaks(&peak_virtual, &peak_resident)) return;
+    if (peak_virtual > peak_virtual_kb_) peak_virtual_kb_ = peak_virtual;
+    if (peak_resident > peak_resident_kb_) peak_resident_kb_ = peak_resident;
 }
 
 bool Hosted_Pilot::Wait_Ready() {
@@ -140,6 +162,7 @@ bool Hosted_Pilot::Wait_Ready() {
 // failed.
 bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
                                        std::uint64_t started_cpu) {
+    Sample_Memory();
     Child_End end;
     if (host_->Ended(&end)) {
         Fail_From_End(phase);
@@ -215,6 +238,7 @@ bool Hosted_Pilot::Call(Request request, Flight_Phase phase) {
     const std::uint64_t used = cpu - last_return_cpu_;
     last_return_cpu_ = cpu;
     last_charged_ = Ticks_Of(used);
+    last_charged_ns_ = used;
     if (last_charged_ > longest_) longest_ = last_charged_;
     const std::string call = Call_Name(request);
     // The same verdicts as while waiting, so that when the call was checked changes nothing.

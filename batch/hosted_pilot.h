@@ -26,6 +26,7 @@
 namespace Batch {
 
 struct Call_Limits {
+    int memory_mb = 1024;  // the host's address space (for naming a failure at the limit)
     double call_cpu_seconds = 10.0;
     double flight_cpu_seconds = 300.0;
     std::uint64_t spin_ns = 50000;  // how long either side spins before it sleeps
@@ -61,8 +62,14 @@ public:
     Flight_Phase Failed_In() const { return failed_in_; }
     const std::string& Failure_Kind() const { return failure_kind_; }  // as Flight_Outcome's
     const std::string& Failure() const { return failure_; }            // how, in words
-    // The number of the system call the sandbox refused, when that ended the host.
-    std::uint32_t Forbidden_Syscall() const { return host_->Reply().forbidden_syscall.load() - 1; }
+    // The host's peak address space and resident memory seen so far, in KiB (read while a call
+    // runs long, and when Sample_Memory is called).
+    void Sample_Memory();
+    std::uint64_t Peak_Virtual_Kb() const { return peak_virtual_kb_; }
+    std::uint64_t Peak_Resident_Kb() const { return peak_resident_kb_; }
+
+    // The CPU time charged to the last call, in nanoseconds.
+    std::uint64_t Last_Charged_Ns() const { return last_charged_ns_; }
     // The charged time of the longest call, in counter ticks (also of a failed one).
     std::int64_t Longest_Charged() const { return longest_; }
 
@@ -84,6 +91,8 @@ private:
     std::uint64_t flight_start_cpu_ = 0;
     std::int64_t longest_ = 0;
     std::int64_t last_charged_ = 0;
+    std::uint64_t last_charged_ns_ = 0;
+    std::uint64_t peak_virtual_kb_ = 0, peak_resident_kb_ = 0;
     bool failed_ = false;
     Flight_Phase failed_in_ = Flight_Phase::Starting;
     std::string failure_kind_, failure_;
@@ -91,6 +100,9 @@ private:
     Game_State::Plugin_Verdict load_verdict_ = Game_State::Plugin_Verdict::Usable;
     std::string load_detail_;
 };
+
+// The name of a system call of this machine's architecture ("clone"), or "number N".
+std::string Syscall_Name(std::uint32_t number);
 
 // A pilot's text (a name, a loader's message) made safe to print: at most `limit` bytes, every
 // control byte a space.

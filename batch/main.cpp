@@ -1,5 +1,6 @@
 // quarn_batch: flies whole contests at full speed and writes the program's report, CSV and
-// JSON-lines rows and a summary per pilot; joins the parts of a sharded contest ("merge").
+// JSON-lines rows and a summary per pilot; joins the parts of a sharded contest ("merge"),
+// flies replays again ("verify") and checks a pilot before a contest ("check").
 // See --help.
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "batch/batch_options.h"
 #include "batch/batch_run.h"
 #include "batch/merge.h"
+#include "batch/pilot_check.h"
 #include "batch/verify.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
         return Batch::Status_Done;
     }
     if (options.verify) return Batch::Run_Verify(options.files);
+    if (options.check) return Batch::Run_Check(options);
     return options.merge ? Batch::Run_Merge(options) : Batch::Run_Contest(options);
 }

@@ -84,7 +84,6 @@ struct Stage_Bind {
     int target;  // its number in the launcher
     bool directory;
     std::string inside;
-    std::string path;  // where the runner opened it
 };
 
 // Where the launcher stages a descriptor in its own mount namespace.
@@ -104,18 +103,25 @@ struct Launch {
     std::string directory;  // working directory (unsandboxed)
 };
 
-// As root, before giving root up: a mount namespace of the launcher's own with a small tmpfs
-// at Stage_Folder, and each bind's file bound there read-only (root reaches it whatever
-// folder it lies in; a mount takes a path of its own namespace, not the runner's descriptor);
-// the launched uid then reaches them there.
+// As root, before giving root up: each bind's file cloned as a detached mount from its
+// descriptor (root reaches it whatever folder it lies in), then a mount namespace of the
+// launcher's own with a small tmpfs at /tmp, where the clones are attached read-only, at
+// Stage_Folder; the launched uid reaches them there and nothing else of the run directory.
 bool Stage_Binds(const Launch& launch) {
+    int trees[8];
+    const std::size_t count = launch.binds.size() < 8 ? launch.binds.size() : 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        trees[i] = open_tree(launch.binds[i].target, "",
+                             OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH);
+        if (trees[i] < 0) return false;
+    }
     if (unshare(CLONE_NEWNS) != 0) return false;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     mkdir("/tmp", 01777);
     if (mount("quarn-stage", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=64k") != 0)
         return false;
     if (mkdir(Stage_Folder, 0755) != 0) return false;
-    for (std::size_t i = 0; i < launch.binds.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const Stage_Bind& b = launch.binds[i];
         const char* target = launch.stage_paths[i].c_str();
         if (b.directory) {
@@ -125,10 +131,12 @@ bool Stage_Binds(const Launch& launch) {
             if (made < 0) return false;
             close(made);
         }
-        if (mount(b.path.c_str(), target, nullptr, MS_BIND, nullptr) != 0) return false;
+        if (move_mount(trees[i], "", AT_FDCWD, target, MOVE_MOUNT_F_EMPTY_PATH) != 0)
+            return false;
         if (mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
                   nullptr) != 0)
             return false;
+        close(trees[i]);
     }
     return true;
 }
@@ -292,7 +300,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
             if (fd < 0) return false;
             to_close.push_back(fd);
             launch.fds.emplace_back(fd, target);
-            launch.binds.push_back(Stage_Bind{target, directory, inside, path});
+            launch.binds.push_back(Stage_Bind{target, directory, inside});
             return true;
         };
         if (!bind(settings.host_program, false, Bind_Host_Fd, Host_In_Sandbox)) {
@@ -389,6 +397,22 @@ bool Host_Process::Cpu_Nanoseconds(std::uint64_t* ns) const {
     *ns = static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull +
           static_cast<std::uint64_t>(t.tv_nsec);
     return true;
+}
+
+bool Host_Process::Memory_Peaks(std::uint64_t* virtual_kb, std::uint64_t* resident_kb) const {
+    if (host_pid_ <= 0) return false;
+    std::ifstream status("/proc/" + std::to_string(host_pid_) + "/status");
+    bool found = false;
+    for (std::string line; std::getline(status, line);) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line.c_str(), "VmPeak: %llu", &kb) == 1) {
+            *virtual_kb = kb;
+            found = true;
+        } else if (std::sscanf(line.c_str(), "VmHWM: %llu", &kb) == 1) {
+            *resident_kb = kb;
+        }
+    }
+    return found;
 }
 
 bool Host_Process::Ended(Child_End* end) {

@@ -80,6 +80,10 @@ public:
     // read (the host is gone).
     bool Cpu_Nanoseconds(std::uint64_t* ns) const;
 
+    // The host's peak address space and peak resident memory, in KiB; false when they cannot
+    // be read (the host is gone).
+    bool Memory_Peaks(std::uint64_t* virtual_kb, std::uint64_t* resident_kb) const;
+
     // True once the process this runner started has ended, with how in *end.
     bool Ended(Child_End* end);
     // Ends the host and everything it started, and reaps it.

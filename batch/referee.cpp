@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <seccomp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,13 +136,6 @@ bool Read_All(int fd, void* data, std::size_t size) {
 
 // --- One map's pilots ---------------------------------------------------------------------
 
-std::string Syscall_Name(std::uint32_t number) {
-    char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(number));
-    std::string text = name ? name : "number " + std::to_string(number);
-    std::free(name);
-    return text;
-}
-
 // The hosts of one map, one per pilot of the contest, started ahead of the map; the contest's
 // loader opens its files here.
 class Map_Hosts : public Game_State::Remote_Pilot_Source {
@@ -212,12 +204,6 @@ void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
     f->failed = true;
     f->failure_kind = pilot.Failure_Kind();
     f->failure = pilot.Failure();
-    if (pilot.Failure_Kind() == "syscall") {
-        const std::uint32_t number = pilot.Forbidden_Syscall();
-        const std::string& how = pilot.Failure();
-        f->failure = "made the system call " + Syscall_Name(number) +
-                     ", which the sandbox refuses," + how.substr(how.rfind(" during"));
-    }
 }
 
 void Write_Log(const std::string& path, const std::string& text, bool cut) {
