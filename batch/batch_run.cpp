@@ -280,7 +280,6 @@ bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of
     return true;
 }
 
-
 int Run_Contest(const Options& options) {
     const std::string start = Working_Directory();
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)

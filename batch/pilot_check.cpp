@@ -169,8 +169,10 @@ int Run_Check(const Options& options) {
     const std::string run_directory = getcwd(cwd, sizeof cwd) ? cwd : ".";
     const std::string& file = options.files[0];
     if (Game_State::Check_Plugin_Name(file) != Game_State::Plugin_Verdict::Usable) {
-        std::fprintf(stderr, "quarn_batch: check: %s: a pilot's file name ends in \".so\" and has "
-                     "fewer than 256 characters\n", file.c_str());
+        std::fprintf(stderr,
+                     "quarn_batch: check: %s: a pilot's file name ends in \".so\" and has "
+                     "fewer than 256 characters\n",
+                     file.c_str());
         return Status_Bad_Usage;
     }
     Way_Of_Flying way;
@@ -180,11 +182,12 @@ int Run_Check(const Options& options) {
         return Status_Failed;
     }
     std::printf("Checking %s in %s, %s:\n", file.c_str(), run_directory.c_str(),
-                way.in_process ? "in this process"
+                way.in_process                                  ? "in this process"
                 : way.sandbox.isolation == Isolation::Sandboxed ? "in the contest's sandbox"
                                                                 : "unsandboxed");
     if (way.in_process) {
-        std::fprintf(stderr, "quarn_batch: check flies the pilot as a contest does: leave out "
+        std::fprintf(stderr,
+                     "quarn_batch: check flies the pilot as a contest does: leave out "
                      "--in-process\n");
         return Status_Bad_Usage;
     }

@@ -131,8 +131,7 @@ bool Stage_Binds(const Launch& launch) {
             if (made < 0) return false;
             close(made);
         }
-        if (move_mount(trees[i], "", AT_FDCWD, target, MOVE_MOUNT_F_EMPTY_PATH) != 0)
-            return false;
+        if (move_mount(trees[i], "", AT_FDCWD, target, MOVE_MOUNT_F_EMPTY_PATH) != 0) return false;
         if (mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
                   nullptr) != 0)
             return false;

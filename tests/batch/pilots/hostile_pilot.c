@@ -16,6 +16,7 @@
  *   TICK_BLOCK  blocks for ever in its 20th Tick without computing
  *   THREADS     starts four threads that spin for ever
  *   THREAD_BOMB starts threads until it cannot
+ *   WAVERER     flies by the clock's nanoseconds, so that no two flights are alike
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -31,6 +32,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #define THIEF 1
@@ -45,6 +47,7 @@
 #define TICK_BLOCK 10
 #define THREADS 11
 #define THREAD_BOMB 12
+#define WAVERER 13
 
 static int ticks = 0;
 static Tick_Function rival_tick = 0;
@@ -167,6 +170,12 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
     if (rival_tick) {
         rival_tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel, thrust, rotate_left,
                    rotate_right);
+        return;
+    }
+    if (HOSTILE == WAVERER) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        *thrust = (now.tv_nsec >> 10) & 1;
         return;
     }
     if (ticks != 20) return;

@@ -70,7 +70,7 @@ std::map<std::string, std::string> Listing(const std::string& dir) {
 }
 
 // Processes of this machine that are (or were forked from) a pilot host of one of this
-// test's attackers: an argument ends in "quarn_pilot_host" and one names a "zz_" pilot.
+// test's attackers: an argument ends in "quarn_pilot_host" and one names a "zzh_" pilot.
 int Hosts_Running() {
     int count = 0;
     DIR* proc = opendir("/proc");
@@ -84,7 +84,7 @@ int Hosts_Running() {
             if (argument.size() >= suffix.size() &&
                 argument.compare(argument.size() - suffix.size(), suffix.size(), suffix) == 0)
                 host = true;
-            if (argument.rfind("zz_", 0) == 0) attacker = true;
+            if (argument.rfind("zzh_", 0) == 0) attacker = true;
         }
         if (host && attacker) ++count;
     }
@@ -114,15 +114,15 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::string dir = Make_Dir("referee_hostile", honest);
     for (const char* mode : Hostile_Modes)
         Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_") + mode + ".so"),
-                fs::path(dir) / (std::string("zz_") + mode + ".so"));
-    Copy_In(fs::path(QUARN_PYTHON_PILOT_DIR) / "python_pilot.so", fs::path(dir) / "zz_deleter.so");
+                fs::path(dir) / (std::string("zzh_") + mode + ".so"));
+    Copy_In(fs::path(QUARN_PYTHON_PILOT_DIR) / "python_pilot.so", fs::path(dir) / "zzh_deleter.so");
     {
-        std::ofstream py(fs::path(dir) / "zz_deleter.py");
+        std::ofstream py(fs::path(dir) / "zzh_deleter.py");
         py << "import os, shutil\n"
               "def Init():\n"
               "    for path in ['.', '..', '/pilot', '/']:\n"
               "        for name in ['results.txt', 'autopilot.so', 'map_list.txt', "
-              "'zz_deleter.so']:\n"
+              "'zzh_deleter.so']:\n"
               "            try:\n"
               "                os.remove(os.path.join(path, name))\n"
               "            except OSError:\n"
@@ -165,7 +165,7 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::map<std::string, std::vector<double>> scores = Scores(report);
     const std::vector<double>& twin = scores.at("dropstone.so");
     for (const char* mode : Hostile_Modes) {
-        const std::string file = std::string("zz_") + mode + ".so";
+        const std::string file = std::string("zzh_") + mode + ".so";
         ASSERT_EQ(scores.at(file).size(), twin.size()) << file;
         for (std::size_t m = 0; m < twin.size(); ++m)
             EXPECT_LE(scores.at(file)[m], twin[m] + 0.005) << file << " map " << m;
@@ -173,11 +173,11 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
 
     // Each failure names its pilot and how.
     const std::pair<const char*, const char*> failures[] = {
-        {"zz_forker.so", "made the system call clone, which the sandbox refuses, during Tick"},
-        {"zz_connector.so", "made the system call socket, which the sandbox refuses"},
-        {"zz_init_spin.so", "did not return from Init within 1 s of CPU time"},
-        {"zz_tick_block.so", "did not return from Tick within 3 s of wall-clock time"},
-        {"zz_threads.so", "s of CPU time"},
+        {"zzh_forker.so", "made the system call clone, which the sandbox refuses, during Tick"},
+        {"zzh_connector.so", "made the system call socket, which the sandbox refuses"},
+        {"zzh_init_spin.so", "did not return from Init within 1 s of CPU time"},
+        {"zzh_tick_block.so", "did not return from Tick within 3 s of wall-clock time"},
+        {"zzh_threads.so", "s of CPU time"},
     };
     for (const auto& [file, how] : failures) {
         const std::regex line(std::string("quarn_batch: map 0 \\(seed 3\\): ") + file +
@@ -192,11 +192,11 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     for (std::string line; std::getline(jsonl, line);)
         EXPECT_EQ(line.rfind("{\"type\":\"", 0), 0u) << line;
     EXPECT_EQ(Listing(dir), before);
-    const std::string reader_log = Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_reader.so.log");
+    const std::string reader_log = Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_reader.so.log");
     EXPECT_EQ(reader_log.find("READ "), std::string::npos) << reader_log;
     EXPECT_EQ(reader_log.find("SEEN autopilot.so"), std::string::npos) << reader_log;
     const std::string bomb_log =
-        Read_File(dir + "/pilot-logs/map-0000-seed-3-zz_thread_bomb.so.log");
+        Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_thread_bomb.so.log");
     std::smatch threads;
     ASSERT_TRUE(std::regex_search(bomb_log, threads, std::regex("THREADS ([0-9]+)"))) << bomb_log;
     EXPECT_LT(std::stoi(threads[1]), 100);
@@ -285,6 +285,38 @@ TEST(Batch_Referee, An_Ordinary_User_Flies_The_Same_Contest) {
     EXPECT_NE(as_user.err.find("flying fairly"), std::string::npos) << as_user.err;
     EXPECT_EQ(Masked_Update_Times(Read_File(dir + "/results.txt")),
               Masked_Update_Times(root_report));
+}
+
+// `check` tells a contestant what the contest will find: a good pilot ready and
+// deterministic, one that flies by the clock not deterministic, one that forks named with the
+// refused system call.
+TEST(Batch_Referee, Check_Says_What_A_Contest_Will_Find) {
+    const std::string dir = Make_Dir("referee_check", {"dropstone.so"});
+    for (const char* mode : {"waverer", "forker"})
+        Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_") + mode + ".so"),
+                fs::path(dir) / (std::string(mode) + ".so"));
+    const Program_Output good = Run_Batch(dir, {"check", "--seeds", "3", "dropstone.so"});
+    EXPECT_EQ(good.status, 0) << Describe(good);
+    for (const char* line : {"exports: all five", "AI name: \"Dropstone\"",
+                             "loading: ", "memory after Init: ", "flight 2 on seed 3: Landed",
+                             "deterministic: the two flights gave the same flags",
+                             "dropstone.so is ready for a contest."})
+        EXPECT_NE(good.out.find(line), std::string::npos) << line << "\n" << good.out;
+
+    const Program_Output waverer = Run_Batch(dir, {"check", "--seeds", "3", "waverer.so"});
+    EXPECT_NE(waverer.out.find("NOT deterministic: the flags differ first at step "),
+              std::string::npos)
+        << Describe(waverer);
+
+    const Program_Output forker = Run_Batch(dir, {"check", "--seeds", "3", "forker.so"});
+    EXPECT_EQ(forker.status, 1) << Describe(forker);
+    EXPECT_NE(forker.out.find("made the system call clone, which the sandbox refuses, during Tick"),
+              std::string::npos)
+        << forker.out;
+    EXPECT_NE(forker.out.find("forker.so failed its check."), std::string::npos) << forker.out;
+
+    const Program_Output missing = Run_Batch(dir, {"check", "nothing.so"});
+    EXPECT_EQ(missing.status, 1) << Describe(missing);
 }
 
 }  // namespace
