@@ -73,7 +73,7 @@ void Fill_Names() {
         char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, nr);
         if (!name) continue;
         std::strncpy(call_names[nr], name, Name_Bytes - 1);
-        std::free(name);  // NOLINT(cppcoreguidelines-no-malloc): libseccomp's allocation
+        std::free(name);
     }
 }
 

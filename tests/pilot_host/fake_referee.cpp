@@ -166,6 +166,7 @@ Host_Launch Bwrap_Launch(const std::string& host, const std::string& dir, const 
                                             "--unshare-user",
                                             "--die-with-parent",
                                             "--new-session",
+                                            "--as-pid-1",
                                             "--cap-drop",
                                             "ALL",
                                             "--clearenv",

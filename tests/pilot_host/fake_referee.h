@@ -58,8 +58,10 @@ private:
 };
 
 // The host `host` started as the batch runner starts it: bwrap with every namespace, a
-// read-only /usr, and nothing of the run directory `dir` but the pilot's file (and its .py
-// when `python`), bound by descriptor; as uid 54321 through setpriv when `ordinary_user`.
+// read-only /usr, the host as the namespace's pid 1 (so that bwrap's --info-fd child-pid is
+// the host's, whose CPU clock the referee reads), and nothing of the run directory `dir` but the
+// pilot's file (and its .py when `python`), bound by descriptor; as uid 54321 through setpriv when
+// `ordinary_user`.
 Host_Launch Bwrap_Launch(const std::string& host, const std::string& dir, const std::string& file,
                          bool python, bool ordinary_user);
 
