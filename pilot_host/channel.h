@@ -14,8 +14,8 @@
 // only then.
 //
 // The host is started with the request page on descriptor Request_Fd (read-only) and the reply
-// page on Reply_Fd (read-write); both are memfds of Channel_Bytes bytes: the request page at
-// offset 0, the reply page at offset Page_Bytes of their own memfds (each memfd holds one page).
+// page on Reply_Fd (read-write); each is a memfd of at least Page_Bytes bytes holding its page
+// at offset 0.
 #pragma once
 
 #include <atomic>

@@ -73,7 +73,7 @@ void Fill_Names() {
         char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, nr);
         if (!name) continue;
         std::strncpy(call_names[nr], name, Name_Bytes - 1);
-        std::free(name);  // NOLINT(cppcoreguidelines-no-malloc): libseccomp's allocation
+        std::free(name);
     }
 }
 
@@ -135,6 +135,11 @@ void On_Forbidden_Call(int, siginfo_t* info, void*) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     errno = saved_errno;
     _exit(128 + SIGSYS);  // not reached
+}
+
+// One comparison of argument `arg` (SCMP_A0... spelled so that C++ sees every field).
+scmp_arg_cmp Arg(unsigned arg, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+    return scmp_arg_cmp{arg, op, a, b};
 }
 
 struct Filter_Builder {
@@ -294,40 +299,40 @@ void Allow_Calls_With_Arguments(Filter_Builder& b) {
     // Threads only: a clone that makes no thread would be a new process.
     const scmp_datum_t clone_mask = CLONE_THREAD | CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS |
                                     CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
-    b.Allow_If(SCMP_SYS(clone), "clone", SCMP_A0(SCMP_CMP_MASKED_EQ, clone_mask, CLONE_THREAD));
+    b.Allow_If(SCMP_SYS(clone), "clone", Arg(0, SCMP_CMP_MASKED_EQ, clone_mask, CLONE_THREAD));
 
     // Signals to its own process only.
     const auto self = static_cast<scmp_datum_t>(getpid());
-    b.Allow_If(SCMP_SYS(tgkill), "tgkill", SCMP_A0(SCMP_CMP_EQ, self));
-    b.Allow_If(SCMP_SYS(kill), "kill", SCMP_A0(SCMP_CMP_EQ, self));
+    b.Allow_If(SCMP_SYS(tgkill), "tgkill", Arg(0, SCMP_CMP_EQ, self));
+    b.Allow_If(SCMP_SYS(kill), "kill", Arg(0, SCMP_CMP_EQ, self));
 
     // Reading its own limits (the C library's getrlimit is prlimit64(0, r, NULL, old)).
-    b.Allow_If(SCMP_SYS(prlimit64), "prlimit64", SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
+    b.Allow_If(SCMP_SYS(prlimit64), "prlimit64", Arg(0, SCMP_CMP_EQ, 0), Arg(2, SCMP_CMP_EQ, 0));
 
     // The kernel reads ioctl's request as 32 bits: compare those only.
-    for (const unsigned long request :
+    for (const int request :
          {TCGETS, TIOCGWINSZ, TIOCGPGRP, FIONREAD, FIONBIO, FIOCLEX, FIONCLEX}) {
-        b.Allow_If(SCMP_SYS(ioctl), "ioctl",
-                   SCMP_A1(SCMP_CMP_MASKED_EQ, 0xffffffffu, static_cast<scmp_datum_t>(request)));
+        const auto low_bits = static_cast<scmp_datum_t>(static_cast<unsigned>(request));
+        b.Allow_If(SCMP_SYS(ioctl), "ioctl", Arg(1, SCMP_CMP_MASKED_EQ, 0xffffffffu, low_bits));
     }
 
     for (const int option :
          {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, PR_SET_VMA, PR_GET_NO_NEW_PRIVS,
           PR_GET_SECCOMP, PR_CAPBSET_READ, PR_GET_TIMERSLACK, PR_GET_PDEATHSIG}) {
         b.Allow_If(SCMP_SYS(prctl), "prctl",
-                   SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(option)));
+                   Arg(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(option)));
     }
 
     // Opening files: to read, allowed; to write, create or truncate, EROFS.
     // O_TMPFILE's own bit (the C library's O_TMPFILE includes O_DIRECTORY, which reads).
     constexpr scmp_datum_t tmpfile_bit = 020000000;
     const scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | tmpfile_bit;
-    b.Allow_If(SCMP_SYS(openat), "openat", SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0));
-    b.Allow_If(SCMP_SYS(open), "open", SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0));
+    b.Allow_If(SCMP_SYS(openat), "openat", Arg(2, SCMP_CMP_MASKED_EQ, writing, 0));
+    b.Allow_If(SCMP_SYS(open), "open", Arg(1, SCMP_CMP_MASKED_EQ, writing, 0));
     for (const scmp_datum_t flag : {scmp_datum_t{O_WRONLY}, scmp_datum_t{O_RDWR},
                                     scmp_datum_t{O_CREAT}, scmp_datum_t{O_TRUNC}, tmpfile_bit}) {
-        const scmp_arg_cmp at = SCMP_A2(SCMP_CMP_MASKED_EQ, flag, flag);
-        const scmp_arg_cmp plain = SCMP_A1(SCMP_CMP_MASKED_EQ, flag, flag);
+        const scmp_arg_cmp at = Arg(2, SCMP_CMP_MASKED_EQ, flag, flag);
+        const scmp_arg_cmp plain = Arg(1, SCMP_CMP_MASKED_EQ, flag, flag);
         b.Rule(SCMP_ACT_ERRNO(EROFS), SCMP_SYS(openat), "openat to write", 1, &at);
         b.Rule(SCMP_ACT_ERRNO(EROFS), SCMP_SYS(open), "open to write", 1, &plain);
     }
@@ -335,7 +340,7 @@ void Allow_Calls_With_Arguments(Filter_Builder& b) {
     b.Rule(SCMP_ACT_ERRNO(EROFS), SCMP_SYS(mkdir), "mkdir");
     b.Rule(SCMP_ACT_ERRNO(EROFS), SCMP_SYS(mkdirat), "mkdirat");
 
-    const scmp_arg_cmp unix_family = SCMP_A0(SCMP_CMP_EQ, AF_UNIX);
+    const scmp_arg_cmp unix_family = Arg(0, SCMP_CMP_EQ, AF_UNIX);
     b.Rule(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), "socket", 1, &unix_family);
     b.Rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), "clone3");
     b.Rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), "openat2");
@@ -375,6 +380,8 @@ const char* Install_Filter(Reply_Page* reply) {
     if (!b.ctx) return "seccomp_init";
     if (seccomp_attr_set(b.ctx, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) != 0)
         b.failed = "the action for other architectures";
+    // A binary tree of the call numbers: half the time to load, and fewer tests a call.
+    if (seccomp_attr_set(b.ctx, SCMP_FLTATR_CTL_OPTIMIZE, 2) != 0) b.failed = "optimize";
     Allow_Plain_Calls(b);
     Allow_Calls_With_Arguments(b);
     if (!b.failed && seccomp_load(b.ctx) != 0) b.failed = "seccomp_load";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the tree's .clang-tidy) on every source file of the product code: platform,
-# media, engine, contest, app, replay, batch and plugins, with the headers they include. Exits non-zero when
+# media, engine, contest, app, replay, batch, pilot_host and plugins, with the headers they include. Exits non-zero when
 # there is any finding.
 # Usage: scripts/clang-tidy.sh [build directory]   (default build-sanitize, the clang build;
 # it is configured with the "sanitize" preset when it has no compile_commands.json yet)
@@ -15,7 +15,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 # Only the findings are shown, not the per-file commands and counts of suppressed warnings.
 set +e
-run-clang-tidy -p "$build" -j "$jobs" -quiet "^$root/(platform|media|engine|contest|app|replay|batch|plugins)/" 2>&1 |
+run-clang-tidy -p "$build" -j "$jobs" -quiet "^$root/(platform|media|engine|contest|app|replay|batch|pilot_host|plugins)/" 2>&1 |
   grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^clang-tidy(-[0-9]+)? '
 status=${PIPESTATUS[0]}
 set -e

@@ -152,4 +152,61 @@ int Fake_Referee::Wait_Exit(double seconds) {
     return status_;
 }
 
+// The batch runner's sandbox: bwrap with every namespace, nothing of the run directory but
+// the pilot's files, bound by descriptor (so a 0700 run directory works for any user).
+Host_Launch Bwrap_Launch(const std::string& host, const std::string& dir, const std::string& file,
+                         bool python, bool ordinary_user) {
+    Host_Launch launch;
+    if (ordinary_user) {
+        launch.argv = {"/usr/bin/setpriv", "--reuid", "54321",
+                       "--regid",          "54321",   "--clear-groups"};
+    }
+    const std::vector<std::string> bwrap = {"/usr/bin/bwrap",
+                                            "--unshare-all",
+                                            "--unshare-user",
+                                            "--die-with-parent",
+                                            "--new-session",
+                                            "--as-pid-1",
+                                            "--cap-drop",
+                                            "ALL",
+                                            "--clearenv",
+                                            "--ro-bind",
+                                            "/usr",
+                                            "/usr",
+                                            "--symlink",
+                                            "usr/lib",
+                                            "/lib",
+                                            "--symlink",
+                                            "usr/lib64",
+                                            "/lib64",
+                                            "--symlink",
+                                            "usr/bin",
+                                            "/bin",
+                                            "--ro-bind",
+                                            "/etc/ld.so.cache",
+                                            "/etc/ld.so.cache",
+                                            "--dev",
+                                            "/dev",
+                                            "--tmpfs",
+                                            "/pilot",
+                                            "--ro-bind-fd",
+                                            "10",
+                                            "/pilot/" + file,
+                                            "--ro-bind-fd",
+                                            "11",
+                                            "/quarn/quarn_pilot_host"};
+    launch.argv.insert(launch.argv.end(), bwrap.begin(), bwrap.end());
+    launch.extra_fds = {{10, dir + "/" + file}, {11, host}};
+    if (python) {
+        const std::string py = file.substr(0, file.size() - 3) + ".py";
+        launch.argv.insert(launch.argv.end(), {"--ro-bind-fd", "12", "/pilot/" + py});
+        launch.extra_fds.emplace_back(12, dir + "/" + py);
+    }
+    launch.argv.insert(launch.argv.end(), {"--chdir", "/pilot", "/quarn/quarn_pilot_host", file});
+    launch.run_dir = dir;
+    launch.pilot = dir + "/" + file;
+    launch.log = dir + "/host.log";
+    return launch;
+}
+
 }  // namespace Pilot_Host_Test

@@ -57,6 +57,14 @@ private:
     std::uint32_t seq_ = 0;
 };
 
+// The host `host` started as the batch runner starts it: bwrap with every namespace, a
+// read-only /usr, the host as the namespace's pid 1 (so that bwrap's --info-fd child-pid is
+// the host's, whose CPU clock the referee reads), and nothing of the run directory `dir` but the
+// pilot's file (and its .py when `python`), bound by descriptor; as uid 54321 through setpriv when
+// `ordinary_user`.
+Host_Launch Bwrap_Launch(const std::string& host, const std::string& dir, const std::string& file,
+                         bool python, bool ordinary_user);
+
 // Everything a file holds ("" when it cannot be read).
 std::string Read_File(const std::string& path);
 

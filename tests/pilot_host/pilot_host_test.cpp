@@ -22,6 +22,7 @@
 namespace {
 
 using Pilot_Host::Request;
+using Pilot_Host_Test::Bwrap_Launch;
 using Pilot_Host_Test::Fake_Referee;
 using Pilot_Host_Test::Host_Launch;
 using Pilot_Host_Test::Read_File;
@@ -287,60 +288,30 @@ TEST_F(Pilot_Host_Test, A_Python_Pilot_Flies_Under_The_Filter) {
     Fly_Python_Template(*referee, dir.File("host.log"));
 }
 
-// The batch runner's sandbox: bwrap with every namespace, nothing of the run directory but
-// the pilot's files, bound by descriptor (so a 0700 run directory works for any user).
-Host_Launch Under_Bwrap(const std::string& dir, const std::string& file, bool python,
-                        bool ordinary_user) {
-    Host_Launch launch;
-    if (ordinary_user) {
-        launch.argv = {"/usr/bin/setpriv", "--reuid", "54321",
-                       "--regid",          "54321",   "--clear-groups"};
-    }
-    const std::vector<std::string> bwrap = {"/usr/bin/bwrap",
-                                            "--unshare-all",
-                                            "--unshare-user",
-                                            "--die-with-parent",
-                                            "--new-session",
-                                            "--cap-drop",
-                                            "ALL",
-                                            "--clearenv",
-                                            "--ro-bind",
-                                            "/usr",
-                                            "/usr",
-                                            "--symlink",
-                                            "usr/lib",
-                                            "/lib",
-                                            "--symlink",
-                                            "usr/lib64",
-                                            "/lib64",
-                                            "--symlink",
-                                            "usr/bin",
-                                            "/bin",
-                                            "--ro-bind",
-                                            "/etc/ld.so.cache",
-                                            "/etc/ld.so.cache",
-                                            "--dev",
-                                            "/dev",
-                                            "--tmpfs",
-                                            "/pilot",
-                                            "--ro-bind-fd",
-                                            "10",
-                                            "/pilot/" + file,
-                                            "--ro-bind-fd",
-                                            "11",
-                                            "/quarn/quarn_pilot_host"};
-    launch.argv.insert(launch.argv.end(), bwrap.begin(), bwrap.end());
-    launch.extra_fds = {{10, dir + "/" + file}, {11, Host}};
-    if (python) {
-        const std::string py = file.substr(0, file.size() - 3) + ".py";
-        launch.argv.insert(launch.argv.end(), {"--ro-bind-fd", "12", "/pilot/" + py});
-        launch.extra_fds.emplace_back(12, dir + "/" + py);
-    }
-    launch.argv.insert(launch.argv.end(), {"--chdir", "/pilot", "/quarn/quarn_pilot_host", file});
-    launch.run_dir = dir;
-    launch.pilot = dir + "/" + file;
-    launch.log = dir + "/host.log";
-    return launch;
+TEST_F(Pilot_Host_Test, A_Python_Pilot_Imports_Numpy_Under_The_Filter_And_Limits) {
+    if (access("/usr/lib/python3/dist-packages/numpy", R_OK) != 0)
+        GTEST_SKIP() << "the system's Python has no numpy (package python3-numpy)";
+    const std::string file = Install(Python_Dir + "/python_pilot.so", "numeric.so");
+    dir.Write("numeric.py",
+              "import numpy as np\n"
+              "def Get_AI_Name():\n"
+              "    return 'numpy ' + str(int(np.linalg.norm(np.array([3.0, 4.0]))))\n"
+              "def Tick(seconds, x, y, vx, vy, angle, goal_x, goal_y, sensors, fuel):\n"
+              "    a = np.array(sensors, dtype=np.float64)\n"
+              "    m = np.outer(a, a) @ np.ones(8)\n"
+              "    return bool(a.min() < 50), bool(m[0] > 0), False\n");
+    // No environment at all, as bwrap --clearenv leaves it.
+    auto referee = Start(Unsandboxed(file));
+    ASSERT_TRUE(referee->Call(Request::Load)) << Log();
+    ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+    referee->request().tick.sensors[2] = 10;
+    ASSERT_TRUE(referee->Call(Request::Tick)) << Log();
+    EXPECT_EQ(referee->reply().thrust, 1) << Log();
+    ASSERT_TRUE(referee->Call(Request::Name)) << Log();
+    EXPECT_EQ(Text(referee->reply()), "numpy 5") << Log();
+    ASSERT_TRUE(referee->Call(Request::Cleanup)) << Log();
+    EXPECT_EQ(referee->Wait_Exit(), 0) << Log();
+    EXPECT_EQ(referee->reply().forbidden_syscall.load(), 0u) << Log();
 }
 
 bool Bwrap_Works(bool ordinary_user) {
@@ -369,7 +340,7 @@ TEST_F(Pilot_Host_Test, Flies_Under_Bwrap_As_Root_And_As_An_Ordinary_User) {
             continue;
         }
         {
-            auto referee = Start(Under_Bwrap(dir.Path(), "good.so", false, ordinary_user));
+            auto referee = Start(Bwrap_Launch(Host, dir.Path(), "good.so", false, ordinary_user));
             Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
             ASSERT_TRUE(referee->Call(Request::Init)) << Log();
             referee->request().tick.x = 20;
@@ -379,7 +350,8 @@ TEST_F(Pilot_Host_Test, Flies_Under_Bwrap_As_Root_And_As_An_Ordinary_User) {
             EXPECT_EQ(referee->Wait_Exit(), 0);
             EXPECT_EQ(Log(), "init\ncleanup 0.0\n");
         }
-        auto referee = Start(Under_Bwrap(dir.Path(), "python_pilot.so", true, ordinary_user));
+        auto referee =
+            Start(Bwrap_Launch(Host, dir.Path(), "python_pilot.so", true, ordinary_user));
         Fly_Python_Template(*referee, dir.File("host.log"));
     }
 }
