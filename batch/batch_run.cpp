@@ -205,7 +205,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         std::fprintf(stderr, "quarn_batch: %s\n", write_error.c_str());
         return Status_Failed;
     }
-    Print_Summary(stdout, run.outputs.Summary());
+    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way());
     return run.replays_written ? Status_Done : Status_Failed;
 }
 
@@ -316,7 +316,10 @@ int Run_Contest(const Options& options) {
     if (!Build_Pilot_Table(options.pilots, Prober_For(way), &table, &error))
         return Usage_Error(error);
     if (!options.quiet) Print_Pilot_Table(stderr, table, run_directory);
-    const Contest_Header header = Make_Header(shard, options, plan, table);
+    Contest_Header header = Make_Header(shard, options, plan, table);
+    header.way = way.in_process                                    ? "in-process"
+                 : way.sandbox.isolation == Isolation::Unsandboxed ? "unsandboxed"
+                                                                   : "refereed";
 
     std::vector<Planned_Map> maps;
     for (std::size_t i = 0; i < plan.seeds.size(); ++i) {

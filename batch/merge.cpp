@@ -137,6 +137,16 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
     long long format = 0;
     const Json_Value* seeds = line.Get("seeds");
     const Json_Value* pilots = line.Get("pilots");
+    // Parts written before the way of flying was recorded were refereed by workers of their
+    // own build: "way" is read when it is there.
+    if (const Json_Value* way = line.Get("way")) {
+        if (way->kind != Kind::String ||
+            (way->text != "refereed" && way->text != "unsandboxed" && way->text != "in-process")) {
+            *why = "\"way\" is not a way of flying";
+            return false;
+        }
+        header->way = way->text;
+    }
     if (!f.Integer("format", 1, 1, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
@@ -382,6 +392,12 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
         }
     }
     *header = h;
+    // Parts flown in different ways merge into a contest as fair as its least fair part.
+    auto unfairness = [](const std::string& way) {
+        return way == "in-process" ? 2 : way == "unsandboxed" ? 1 : 0;
+    };
+    for (const Contest_Part& part : parts)
+        if (unfairness(part.header.way) > unfairness(header->way)) header->way = part.header.way;
     header->shard = 0;
     header->shards = 1;
     return true;
@@ -419,7 +435,7 @@ int Run_Merge(const Options& options) {
     }
     if (!options.quiet)
         std::fprintf(stderr, "quarn_batch merge: %zu parts, %zu maps\n", parts.size(), maps.size());
-    Print_Summary(stdout, outputs.Summary());
+    Print_Summary(stdout, outputs.Summary(), outputs.Way());
     return Status_Done;
 }
 

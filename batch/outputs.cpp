@@ -14,7 +14,8 @@ namespace {
 const char Csv_Header[] =
     "map,seed,skipped,lander,pilot_file,ai_name,end_state,distance_term,time_term,"
     "collision_term,update_penalty,landing_bonus,fuel_bonus,score,distance_m,progress,"
-    "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure\n";
+    "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure,"
+    "update_clock\n";
 
 std::string Csv_Field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -48,7 +49,8 @@ bool Open_File(const std::string& path, std::FILE** file, std::string* error) {
     return false;
 }
 
-void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome& f) {
+void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome& f,
+                   const char* clock) {
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
     std::fprintf(csv, "%d,%" PRId32 ",%d,%" PRIu32 ",%s,%s,%s,", map.index, map.seed,
@@ -58,10 +60,10 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
                  Short(t.update_penalty).c_str(), Short(t.landing_bonus).c_str(),
                  Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
-    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s\n", Short(t.distance).c_str(),
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s\n", Short(t.distance).c_str(),
                  Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
                  Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(), t.longest_update,
-                 f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str());
+                 f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock);
 }
 
 void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
@@ -148,13 +150,15 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
         pilot.ai_name = i < header.pilot_names.size() ? header.pilot_names[i] : "";
         summary_.push_back(pilot);
     }
+    way_ = header.way;
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
                      "{\"type\":\"contest\",\"format\":1,\"build\":%s,\"shard\":%d,\"shards\":%d,"
-                     "\"max_steps\":%" PRId64 ",\"seeds\":[",
+                     "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
                      Json_String(header.build).c_str(), header.shard, header.shards,
-                     header.max_steps);
+                     header.max_steps, Json_String(header.way).c_str(),
+                     Json_String(Update_Clock(header.way)).c_str());
         for (std::size_t i = 0; i < header.seeds.size(); ++i)
             std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
         std::fprintf(jsonl_, "],\"pilots\":[");
@@ -185,7 +189,7 @@ void Outputs::Write_Map(const Map_Outcome& map) {
                      map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
     }
     for (const Flight_Outcome& f : map.landers) {
-        if (csv_) Write_Csv_Row(csv_, map, f);
+        if (csv_) Write_Csv_Row(csv_, map, f, Update_Clock(way_));
         if (jsonl_) Write_Json_Lander(jsonl_, map, f);
         if (f.number < summary_.size()) {
             Pilot_Summary& pilot = summary_[f.number];
@@ -237,7 +241,12 @@ std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {
     return order;
 }
 
-void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary) {
+const char* Update_Clock(const std::string& way) {
+    return way == "in-process" ? "wall clock" : "pilot CPU time";
+}
+
+void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
+                   const std::string& way) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
     for (const Pilot_Summary& p : summary) {
@@ -256,6 +265,11 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary) {
                      p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
                      p.failed, mean, static_cast<double>(p.total));
     }
+    std::fprintf(out, "Flown %s; update times are %s.\n",
+                 way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"
+                 : way == "unsandboxed" ? "unsandboxed (NOT FAIR)"
+                                        : "in one process (NOT FAIR)",
+                 way == "in-process" ? "wall-clock time" : "each pilot's own CPU time");
     std::fflush(out);
 }
 

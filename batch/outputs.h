@@ -27,7 +27,14 @@ struct Contest_Header {
     std::vector<std::string> pilot_files;
     std::vector<std::string> pilot_names;
     std::vector<std::uint64_t> pilot_hashes;
+    // How the pilots flew ("refereed", "unsandboxed", "in-process") and so which clock timed
+    // their calls (Update_Clock).
+    std::string way = "refereed";
 };
+
+// The clock that times the pilots' calls in a way of flying: each pilot's own CPU time, or
+// the wall clock (in-process).
+const char* Update_Clock(const std::string& way);
 
 // One pilot's line of the summary.
 struct Pilot_Summary {
@@ -59,6 +66,7 @@ public:
     bool Finish(std::string* error);
 
     const std::vector<Pilot_Summary>& Summary() const { return summary_; }
+    const std::string& Way() const { return way_; }
 
 private:
     std::FILE* report_ = nullptr;
@@ -66,6 +74,7 @@ private:
     std::FILE* jsonl_ = nullptr;
     std::vector<std::string> names_;  // files, for messages
     int maps_ = 0;
+    std::string way_;
     std::vector<Pilot_Summary> summary_;
 };
 
@@ -73,8 +82,10 @@ private:
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 
-// The summary table (for stdout), in the order of Ranking.
-void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary);
+// The summary table (for stdout), in the order of Ranking, and the line that names the way
+// of flying and its clock.
+void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
+                   const std::string& way);
 
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);

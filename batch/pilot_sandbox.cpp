@@ -253,8 +253,15 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         if (const char* value = std::getenv(*name))
             launch.env.push_back(std::string(*name) + "=" + value);
     }
-    if (!std::getenv("OPENBLAS_NUM_THREADS")) launch.env.push_back("OPENBLAS_NUM_THREADS=1");
-    if (!std::getenv("OMP_NUM_THREADS")) launch.env.push_back("OMP_NUM_THREADS=1");
+    // One thread for numerical libraries unless asked otherwise (the thread limit, and every
+    // thread's time is charged); Python's hashing fixed, so that a flight can be repeated
+    // exactly; its output unbuffered, so that nothing is lost when the host ends.
+    const char* const defaults[][2] = {
+        {"OPENBLAS_NUM_THREADS", "1"}, {"OMP_NUM_THREADS", "1"}, {"PYTHONHASHSEED", "0"}};
+    for (const auto& d : defaults)
+        if (!std::getenv(d[0])) launch.env.push_back(std::string(d[0]) + "=" + d[1]);
+    launch.env.push_back("PYTHONUNBUFFERED=1");
+    launch.env.push_back("PYTHONDONTWRITEBYTECODE=1");
     launch.env.push_back("PATH=/usr/bin:/bin");
 
     std::vector<std::string> host_arguments = {"--memory-mb", std::to_string(settings.memory_mb),
@@ -343,6 +350,8 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         a.insert(a.end(), {"--remount-ro", "/", "--chdir", "/pilot", Host_In_Sandbox});
         launch.env = {"PATH=/usr/bin:/bin"};
     } else {
+        // Unsandboxed, the host shares its user's process count: no thread limit of its own.
+        host_arguments[3] = "0";
         launch.argv = {settings.host_program, "--no-seccomp"};
         launch.directory = settings.run_directory;
     }

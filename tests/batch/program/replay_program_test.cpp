@@ -185,10 +185,14 @@ TEST(Batch_Replays, The_Contest_Page_Opens_Cleanly_In_The_Summarys_Order) {
         dir, {"merge", "--html", "merged.html", "--replays", "replays", "a.jsonl", "b.jsonl"});
     ASSERT_EQ(merged.status, 0) << Describe(merged);
     EXPECT_EQ(Read_File(dir + "/merged.html"), Read_File(dir + "/page.html"));
-    EXPECT_EQ(merged.out, whole.out) << "the same summary";
+    // The same table; the merged contest is as fair as its least fair part.
+    auto table = [](const std::string& out) { return out.substr(0, out.rfind("Flown ")); };
+    EXPECT_EQ(table(merged.out), table(whole.out)) << "the same summary";
+    EXPECT_NE(merged.out.find("Flown in one process (NOT FAIR)"), std::string::npos) << merged.out;
+    EXPECT_NE(whole.out.find("Flown fairly"), std::string::npos) << whole.out;
 
     // The summary's AI names, in its order (the second column after the heading).
-    std::istringstream lines(whole.out);
+    std::istringstream lines(table(whole.out));
     std::string line;
     std::getline(lines, line);
     std::string order;
