@@ -36,7 +36,7 @@ constexpr float Readout_Baseline = 0.075f;  // the readout's line, below the bar
 constexpr float Readout_Bottom = 0.085f;    // its strip's lower edge
 
 // Trails and contact marks, world units.
-constexpr float Mark_Size = 0.6f;  // half the width of a contact mark's cross
+constexpr float Mark_Size = 1.0f;  // half the width of a contact mark's cross
 constexpr float Trail_Alpha = 0.55f;
 constexpr std::uint32_t Crash_Colour = 0xFFFF3030u;
 constexpr std::uint32_t Landing_Colour = 0xFF30FF60u;
@@ -275,8 +275,10 @@ std::string Replay_Viewer::Readout_Text() const {
     const Game_State::Lander_Entry& lander = contest.landers[i];
     const Lander_Track& track = tracks_[i];
     // The pilot's frame: y up, the angle counter-clockwise.
-    const double vx = lander.velocity.x;
-    const double vy = -static_cast<double>(lander.velocity.y);
+    // Values that print as 0.00 print without a sign.
+    const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
+    const double vx = shown(lander.velocity.x);
+    const double vy = shown(-static_cast<double>(lander.velocity.y));
     char text[256];
     std::snprintf(text, sizeof text,
                   "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%   angle %.0f deg",

@@ -126,8 +126,9 @@ TEST_F(Replay_Viewer_Test, Follows_Trails_Contacts_And_The_Readout) {
     // At step 100 the readout is the focused lander's state, in the pilot's frame.
     viewer.Seek(100);
     const GS::Lander_Entry& first = contest.landers[0];
-    const double vx = first.velocity.x;
-    const double vy = -static_cast<double>(first.velocity.y);
+    const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
+    const double vx = shown(first.velocity.x);
+    const double vy = shown(-static_cast<double>(first.velocity.y));
     char expected[200];
     std::snprintf(expected, sizeof expected,
                   "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%",
