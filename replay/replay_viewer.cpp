@@ -396,7 +396,9 @@ bool Find_Replays_Of_Seed(const std::string& dir, std::int32_t seed,
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         ++replays;
-        const std::string path = dir + "/" + name;
+        std::string path = dir;
+        path += '/';
+        path += name;
         if (name.find("-seed-") != std::string::npos) {
             // Named by its seed: the name decides (the file is read when it is played).
             if (name.size() > seed_part.size() &&
