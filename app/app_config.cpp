@@ -24,23 +24,27 @@ App_Config Read_Config(const char* path) {
             }
         }
         if (equals < length) line[equals] = '\0';
-        if (std::strcmp(line, "resolution") != 0) continue;
-        // "resolution" with no '=' at all (only possible as the file's last, unterminated
-        // line) has no value to read: the line is ignored.
+        const bool resolution = std::strcmp(line, "resolution") == 0;
+        if (!resolution && std::strcmp(line, "position") != 0) continue;
+        // A key with no '=' at all (only possible as the file's last, unterminated line) has
+        // no value to read: the line is ignored.
         if (equals == length) continue;
 
-        std::size_t x = length;
+        const char separator = resolution ? 'x' : ',';
+        std::size_t split = length;
         for (std::size_t i = equals; i < length; ++i) {
-            if (line[i] == 'x') {
-                x = i;
+            if (line[i] == separator) {
+                split = i;
                 break;
             }
         }
-        if (x < length) line[x] = '\0';
-        config.width = Platform::Atoi(line + equals + 1);
-        // Without an 'x' there is no height text on the line: the height keeps its value
-        // (the default, unless an earlier resolution line set it).
-        if (x < length) config.height = Platform::Atoi(line + x + 1);
+        if (split < length) line[split] = '\0';
+        // Without the separator there is no second value on the line: it keeps its value (the
+        // default, unless an earlier line of the key set it).
+        std::int32_t& first = resolution ? config.width : config.x;
+        std::int32_t& second = resolution ? config.height : config.y;
+        first = Platform::Atoi(line + equals + 1);
+        if (split < length) second = Platform::Atoi(line + split + 1);
     }
     std::fclose(file);
     return config;

@@ -1,14 +1,22 @@
 // The program: reads the configuration, opens the window, starts the renderer, input and
 // sound, loads the font, runs the contest state on the game-state stack until the stack is
-// empty or the window is closed, and shuts everything down in the reverse order. It takes no
-// arguments and returns 0; a graphics device that cannot be created ends it with status 5, and
+// empty or the window is closed, and shuts everything down in the reverse order. Without
+// arguments it runs the contest of the working directory; the options (app/app_options.h)
+// choose other maps, fewer pilots or another run directory, and are read before any device
+// is started (so --help and a bad argument need no display). It returns 0; bad arguments or
+// pilots end it with status 2, a graphics device that cannot be created with status 5, and
 // SIGTERM or SIGINT with 128 + the signal number (the maps finished so far stay reported).
 // Which back ends it runs on (SDL or null) is decided by what it is linked with.
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "app/app_config.h"
+#include "app/app_options.h"
 #include "app/app_window.h"
+#include "app/contest_choice.h"
 #include "app/game_state.h"
 #include "app/main_loop.h"
 #include "contest/contest.h"
@@ -26,8 +34,27 @@
 #include "platform/random.h"
 #include "platform/termination.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace Orvane;
+
+    App_Options options;
+    const bool chosen = argc > 1;
+    if (chosen) {
+        std::string error;
+        const std::vector<std::string> arguments(argv, argv + argc);
+        if (!Parse_App_Options(arguments, &options, &error)) {
+            std::fprintf(stderr, "quarn_lander: %s\n", error.c_str());
+            return 2;
+        }
+        if (options.help) {
+            std::fputs(App_Usage_Text(), stdout);
+            return 0;
+        }
+        if (!Prepare_Contest_Choice(&options, Game_State::Contest_Data(), &error)) {
+            std::fprintf(stderr, "quarn_lander: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
     // The devices outlive everything that uses them: they go last, after main's own objects.
     Platform::Backends backends = Platform::Create_Backends();
@@ -39,7 +66,7 @@ int main() {
     Load_Title(title);
 
     App_Window window;
-    window.Create(title, 100, 100, config.width, config.height);
+    window.Create(title, config.x, config.y, config.width, config.height);
 
     Renderer renderer;
     renderer.Start_Up(window.Handle(), config.width, config.height, false);
@@ -53,7 +80,9 @@ int main() {
     Game_State::Contest_Data().draws_picture = backends.shows_picture;
     const Frame_Pacing pacing{Game_State::Seconds_Until_Next_Step, Platform::Sleep_Seconds};
 
-    Game_States().Push_Initial(new Game_State::Test_Brain_State(), &renderer);
+    Game_State::Test_Brain_State* contest_state =
+        chosen ? new Chosen_Maps_State(options) : new Game_State::Test_Brain_State();
+    Game_States().Push_Initial(contest_state, &renderer);
     std::int64_t first_reading = 0;
     Read_Counter(&first_reading);
     Run_Main_Loop(window, Game_States(), &renderer, first_reading,

@@ -1,7 +1,9 @@
 # The run directory target and the SDK.
 #
 # run_directory builds what a contest needs in build/arena/ (the programs, the pilots listed in
-# the global property QUARN_ARENA_TARGETS, the media set), none of the tests; ./run.sh builds it.
+# the global property QUARN_ARENA_TARGETS, the media set) and everything else the install rules
+# below take from the build tree (the Python bridge), none of the tests; ./run.sh builds it, so
+# `cmake --install` works right after it.
 #
 # build/sdk/build-tree/ holds a package for pilots built against this build tree:
 #   cmake -S my_pilot -B my_pilot/build -DQuarnPilot_DIR=<build>/sdk/build-tree
@@ -12,11 +14,13 @@
 #   <P>/share/quarn/template/                 the template pilot and its CMakeLists.txt
 #   <P>/share/doc/quarn/                      the pilot author's guide
 #   <P>/bin/quarn-new-pilot                   copies the template into a new folder
+#   <P>/bin/quarn-read-replay                 prints what a replay file holds (Python 3)
 #   <P>/lib/quarn/arena/                      the programs, shipped pilots, media, config
 #   <P>/lib/quarn/python/                     python_pilot.so and its template python_pilot.py
 # The run directory is where a contest runs: copy it somewhere writable to run one.
 add_custom_target(run_directory)
-foreach(target quarn_lander quarn_lander_headless quarn_batch quarn_pilot_host quarn_replay media_set)
+foreach(target quarn_lander quarn_lander_headless quarn_batch quarn_pilot_host quarn_replay media_set
+               pilot_python)
   if(TARGET ${target})
     add_dependencies(run_directory ${target})
   endif()
@@ -57,8 +61,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/plugins/template/pilot.c"
               "${PROJECT_SOURCE_DIR}/plugins/template/CMakeLists.txt"
         DESTINATION "${QUARN_INSTALL_TEMPLATE_DIR}")
 install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/quarn-new-pilot" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/read_replay.py" DESTINATION "${CMAKE_INSTALL_BINDIR}"
+        RENAME quarn-read-replay)
+# The guide's folder is named after the kit (quarn), not after the CMake project.
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs")
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/quarn")
 endif()
 
 # The run directory.

@@ -1,6 +1,10 @@
 #include "contest/plugin_loader.h"
 
+#include <link.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,8 +42,42 @@ std::vector<std::string>& Kept_Loaded() {
     return *names;
 }
 
+// True when the mapped library at `path` was linked with -z nodelete (DF_1_NODELETE in its
+// dynamic section): the system's loader never unmaps it, by the library's own request.
+bool Linked_Never_Unloaded(const char* path) {
+    char wanted[PATH_MAX];
+    if (!realpath(path, wanted)) return false;
+    struct Search {
+        const char* wanted;
+        bool nodelete;
+    } search{wanted, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            char mapped[PATH_MAX];
+            if (!info->dlpi_name || !*info->dlpi_name || !realpath(info->dlpi_name, mapped) ||
+                std::strcmp(mapped, s->wanted) != 0)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
+                // The dynamic section as the loader mapped it, at the library's base address.
+                const ElfW(Addr) at = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+                const auto* entry =
+                    reinterpret_cast<const ElfW(Dyn)*>(at);  // NOLINT(performance-no-int-to-ptr)
+                for (; entry->d_tag != DT_NULL; ++entry)
+                    if (entry->d_tag == DT_FLAGS_1 && (entry->d_un.d_val & DF_1_NODELETE) != 0)
+                        s->nodelete = true;
+            }
+            return 1;
+        },
+        &search);
+    return search.nodelete;
+}
+
 // A pilot must start every map from fresh memory. One whose library stays mapped after its
-// last handle was closed keeps its statics from map to map; that is said once per file.
+// last handle was closed keeps its statics from map to map; that is said once per file, with
+// the cause: a library linked -z nodelete asks for it (the Python bridge does, on purpose), a
+// C++ one built without -fno-gnu-unique is pinned by its unique global symbols.
 void Check_Unloaded(const char* file_name) {
     const std::string path = std::string("./") + file_name;
     if (!Orvane::Platform::Is_Library_Loaded(path.c_str())) return;
@@ -48,6 +86,16 @@ void Check_Unloaded(const char* file_name) {
         if (name == file_name) return;
     }
     said.push_back(file_name);
+    if (Linked_Never_Unloaded(path.c_str())) {
+        std::fprintf(stderr,
+                     "%s: stays loaded from map to map because it was linked with -z nodelete, "
+                     "so its static data carries over to the next map (the Python bridge is "
+                     "linked so on purpose: it resets its own state and runs the pilot's Python "
+                     "module afresh every map; only the modules that module imports keep their "
+                     "state)\n",
+                     file_name);
+        return;
+    }
     std::fprintf(stderr,
                  "%s: still loaded after unloading, so its static data carries over to the next "
                  "map; a C++ pilot built without -fno-gnu-unique stays loaded like this (its "

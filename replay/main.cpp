@@ -1,15 +1,20 @@
-// quarn_replay FILE: plays a replay written by quarn_batch in a window, without loading any
-// pilot. The picture is the contest's (cave, landers, HUD, camera), with a time bar on top.
+// quarn_replay FILE, or quarn_replay --seed N DIR: plays a replay written by quarn_batch in a
+// window, without loading any pilot: the file, or the replay of seed N among a batch run's
+// replay directory DIR. The picture is the contest's (cave, landers, HUD, camera), with a
+// time bar on top, and starts with the flight marks on (trails, contact marks, readout).
 // Media and config.txt are read from the program's own directory (the run directory).
 // Exit status: 0; 1 when the file cannot be read, is no replay, or comes from another build;
 // 2 for a usage error; 5 when the graphics device cannot be created.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/app_window.h"
@@ -31,10 +36,27 @@ namespace {
 
 const char Usage[] =
     "usage: quarn_replay FILE\n"
-    "Plays a replay written by quarn_batch --replays.\n"
+    "       quarn_replay --seed N DIR\n"
+    "Plays a replay written by quarn_batch --replays: FILE, or the replay of seed N in the\n"
+    "replay directory DIR (the earliest map of that seed).\n"
     "Keys: P pause, . one step, - / + speed x1/4..x16, Home / End first / last step,\n"
     "      Left / Right one second back / on, Space next lander, C follow / overview,\n"
-    "      X / V or the mouse wheel zoom, Escape quit.\n";
+    "      X / V or the mouse wheel zoom, T trails, contact marks and readout on / off,\n"
+    "      Escape quit.\n"
+    "The readout and marks: the focused lander's speed (pilot frame, y up), fuel, angle and\n"
+    "state, and its hardest contact; a trail per lander; red x the crash, green x the\n"
+    "landing, yellow x a touch it flew on from.\n";
+
+// The seed of "--seed N" or "--seed=N": a whole 32-bit number and nothing else.
+bool Read_Seed(const char* text, std::int32_t* seed) {
+    if (!*text || *text == ' ' || *text == '\t') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+    *seed = static_cast<std::int32_t>(value);
+    return true;
+}
 
 // The directory of the running program, or "" when it cannot be found.
 std::string Program_Directory() {
@@ -57,19 +79,39 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs(Usage, stderr);
-        return 2;
+    // FILE, or --seed N DIR (also --seed=N DIR).
+    std::string file;
+    if (argc == 2 && argv[1][0] != '-') {
+        file = argv[1];
+    } else {
+        const bool joined = argc == 3 && std::strncmp(argv[1], "--seed=", 7) == 0;
+        const bool apart = argc == 4 && std::strcmp(argv[1], "--seed") == 0;
+        std::int32_t seed = 0;
+        if (!(joined || apart) || !Read_Seed(joined ? argv[1] + 7 : argv[2], &seed)) {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+        const std::string dir = argv[argc - 1];
+        std::vector<std::string> found;
+        std::string error;
+        if (!Replay::Find_Replays_Of_Seed(dir, seed, &found, &error)) {
+            std::fprintf(stderr, "quarn_replay: %s\n", error.c_str());
+            return 1;
+        }
+        file = found[0];
+        if (found.size() > 1)
+            std::fprintf(stderr, "quarn_replay: seed %d was flown %zu times; playing %s\n",
+                         static_cast<int>(seed), found.size(), file.c_str());
     }
     Replay::Replay_File replay;
     std::string error;
-    if (!Replay::Read_Replay_File(argv[1], &replay, &error)) {
+    if (!Replay::Read_Replay_File(file, &replay, &error)) {
         std::fprintf(stderr, "quarn_replay: %s\n", error.c_str());
         return 1;
     }
     if (replay.build_id != Replay::Harness_Build_Id()) {
         std::fprintf(stderr, "quarn_replay: %s: recorded by harness build %s; this is build %s\n",
-                     argv[1], replay.build_id.c_str(), Replay::Harness_Build_Id());
+                     file.c_str(), replay.build_id.c_str(), Replay::Harness_Build_Id());
         return 1;
     }
     const std::string home = Program_Directory();
@@ -84,7 +126,7 @@ int main(int argc, char** argv) {
 
     const App_Config config = Read_Config(Config_File);
     App_Window window;
-    window.Create("Quarn Lander replay", 100, 100, config.width, config.height);
+    window.Create("Quarn Lander replay", config.x, config.y, config.width, config.height);
 
     Renderer renderer;
     renderer.Start_Up(window.Handle(), config.width, config.height, false);
@@ -92,7 +134,9 @@ int main(int argc, char** argv) {
     Sound_Start_Up(window.Handle());
     Load_Font("fonts/candara");
 
-    Game_States().Push_Initial(new Replay::Replay_Viewer(std::move(replay)), &renderer);
+    auto* viewer = new Replay::Replay_Viewer(std::move(replay));
+    viewer->Show_Flight_Marks(true);
+    Game_States().Push_Initial(viewer, &renderer);
     std::int64_t first_reading = 0;
     Read_Counter(&first_reading);
     Run_Main_Loop(window, Game_States(), &renderer, first_reading);

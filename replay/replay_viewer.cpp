@@ -1,5 +1,6 @@
 #include "replay/replay_viewer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "contest/contest_camera.h"
@@ -10,6 +11,7 @@
 #include "contest/terrain.h"
 #include "engine/scene/camera.h"
 #include "media/input.h"
+#include "platform/directory.h"
 
 namespace Replay {
 
@@ -30,6 +32,16 @@ constexpr float Mark_Half_Width = 0.0015f;
 constexpr float Text_Baseline = 0.03f;
 constexpr float Text_Height = 0.016f;  // x aspect: about 20 pixels at 1280 x 800
 constexpr float Overlay_Depth = 0.01f;
+constexpr float Readout_Baseline = 0.075f;  // the readout's line, below the bar
+constexpr float Readout_Bottom = 0.085f;    // its strip's lower edge
+
+// Trails and contact marks, world units.
+constexpr float Mark_Size = 1.0f;  // half the width of a contact mark's cross
+constexpr float Trail_Alpha = 0.55f;
+constexpr std::uint32_t Crash_Colour = 0xFFFF3030u;
+constexpr std::uint32_t Landing_Colour = 0xFF30FF60u;
+constexpr std::uint32_t Touch_Colour = 0xFFFFE040u;
+constexpr double Radians_To_Degrees = 57.29577951308232;
 
 // Two triangles, clockwise on screen (the device culls the other winding).
 void Add_Rectangle(std::vector<Orvane::Scene_Vertex>& out, float x0, float y0, float x1, float y1,
@@ -39,6 +51,24 @@ void Add_Rectangle(std::vector<Orvane::Scene_Vertex>& out, float x0, float y0, f
     const Orvane::Scene_Vertex bl{x0, y1, Overlay_Depth, colour, 0.0f, 0.0f};
     const Orvane::Scene_Vertex br{x1, y1, Overlay_Depth, colour, 0.0f, 0.0f};
     out.insert(out.end(), {tl, tr, bl, bl, tr, br});
+}
+
+std::uint32_t Mark_Colour(Contact_Kind kind) {
+    switch (kind) {
+        case Contact_Kind::Crash:
+            return Crash_Colour;
+        case Contact_Kind::Landing:
+            return Landing_Colour;
+        case Contact_Kind::Touch:
+            break;
+    }
+    return Touch_Colour;
+}
+
+void Add_Line(std::vector<Orvane::Scene_Vertex>& out, float x0, float y0, float x1, float y1,
+              std::uint32_t colour) {
+    out.push_back({x0, y0, Game_State::Debug_Depth, colour, 0.0f, 0.0f});
+    out.push_back({x1, y1, Game_State::Debug_Depth, colour, 0.0f, 0.0f});
 }
 
 std::string Seconds(std::uint32_t steps) {
@@ -52,15 +82,121 @@ std::string Seconds(std::uint32_t steps) {
 void Replay_Viewer::Enter(Orvane::Renderer* context) {
     context_ = context;
     Game_State::Set_Up_Contest_Scene(context);
-    flight_.Start(Game_State::Contest_Data(), replay_);
+    Game_State::Contest& contest = Game_State::Contest_Data();
+    trail_shape_.position = {0.0f, 0.0f, Game_State::Debug_Depth};
+    trail_shape_.Set_Visible(false);
+    trail_shape_.Add_To_Scene_Set(contest.arena_set);
+    Start_Flight();
     Orvane::The_Camera_View().Set_Overlay_Callback(&Draw_Overlay, this);
+}
+
+void Replay_Viewer::Start_Flight() {
+    Game_State::Contest& contest = Game_State::Contest_Data();
+    flight_.Start(contest, replay_);
+    tracks_.assign(contest.landers.size(), Lander_Track{});
+    contacts_.clear();
+    for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+        const Game_State::Lander_Entry& lander = contest.landers[i];
+        Lander_Track& track = tracks_[i];
+        track.trail = {lander.lander->position.x, lander.lander->position.y};
+        track.impact_total = lander.impact_speed_total;
+        track.state = lander.state;
+    }
+    trail_dirty_ = true;
+}
+
+void Replay_Viewer::Fly_Step() {
+    Game_State::Contest& contest = Game_State::Contest_Data();
+    if (flight_.At_End()) return;
+    flight_.Step(contest);
+    const std::uint32_t step = flight_.Steps_Flown();
+    for (std::size_t i = 0; i < contest.landers.size() && i < tracks_.size(); ++i) {
+        const Game_State::Lander_Entry& lander = contest.landers[i];
+        Lander_Track& track = tracks_[i];
+        if (track.state != Game_State::Flying) continue;
+        const float x = lander.lander->position.x;
+        const float y = lander.lander->position.y;
+        const double speed = lander.impact_speed_total - track.impact_total;
+        const bool ended = lander.state != Game_State::Flying;
+        if (speed > 0.0 || ended) {
+            Contact_Mark mark;
+            mark.lander = static_cast<std::uint32_t>(i);
+            mark.step = step;
+            mark.x = x;
+            mark.y = y;
+            mark.speed = speed;
+            mark.kind = lander.state == Game_State::Crashed  ? Contact_Kind::Crash
+                        : lander.state == Game_State::Landed ? Contact_Kind::Landing
+                                                             : Contact_Kind::Touch;
+            contacts_.push_back(mark);
+            if (speed > track.hardest) {
+                track.hardest = speed;
+                track.hardest_step = step;
+            }
+        }
+        if (ended || step % Trail_Interval == 0) {
+            track.trail.push_back(x);
+            track.trail.push_back(y);
+        }
+        if (ended) track.ended_at = step;
+        track.impact_total = lander.impact_speed_total;
+        track.state = lander.state;
+    }
+    trail_dirty_ = true;
+}
+
+void Replay_Viewer::Show_Flight_Marks(bool on) {
+    marks_shown_ = on;
+    trail_dirty_ = true;
+}
+
+void Replay_Viewer::Build_Trail_Shape() {
+    const Game_State::Contest& contest = Game_State::Contest_Data();
+    if (!trail_dirty_ && trail_focus_ == contest.focused_lander) return;
+    trail_dirty_ = false;
+    trail_focus_ = contest.focused_lander;
+    if (!marks_shown_) {
+        trail_shape_.Set_Visible(false);
+        return;
+    }
+    std::vector<Orvane::Scene_Vertex> vertices;
+    for (std::size_t i = 0; i < tracks_.size() && i < replay_.landers.size(); ++i) {
+        const float* c = replay_.landers[i].colour;
+        const bool focused = i == contest.focused_lander;
+        const Orvane::Colour tint{c[0], c[1], c[2], focused ? 1.0f : Trail_Alpha};
+        const std::uint32_t colour = Orvane::Pack_Colour(tint);
+        const std::vector<float>& trail = tracks_[i].trail;
+        for (std::size_t k = 2; k + 1 < trail.size(); k += 2)
+            Add_Line(vertices, trail[k - 2], trail[k - 1], trail[k], trail[k + 1], colour);
+        // The part since the last trail point, up to where the lander is now.
+        if (tracks_[i].state == Game_State::Flying && trail.size() >= 2 &&
+            i < contest.landers.size()) {
+            const Orvane::Vector3& now = contest.landers[i].lander->position;
+            Add_Line(vertices, trail[trail.size() - 2], trail[trail.size() - 1], now.x, now.y,
+                     colour);
+        }
+    }
+    for (const Contact_Mark& mark : contacts_) {
+        const std::uint32_t colour = Mark_Colour(mark.kind);
+        Add_Line(vertices, mark.x - Mark_Size, mark.y - Mark_Size, mark.x + Mark_Size,
+                 mark.y + Mark_Size, colour);
+        Add_Line(vertices, mark.x - Mark_Size, mark.y + Mark_Size, mark.x + Mark_Size,
+                 mark.y - Mark_Size, colour);
+    }
+    trail_shape_.Set_Visible(!vertices.empty());
+    if (vertices.empty()) return;
+    trail_shape_.vertex_list.Set_Vertices(Orvane::Primitive_Line_List, vertices.data(),
+                                          static_cast<std::int32_t>(vertices.size()));
 }
 
 void Replay_Viewer::Exit() {
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
+    trail_shape_.Reset();
     Game_State::Tear_Down_Contest_Scene();
     bar_.Release_Storage();
+    tracks_.clear();
+    contacts_.clear();
     context_ = nullptr;
 }
 
@@ -76,7 +212,7 @@ void Replay_Viewer::Update(double seconds) {
                 break;
             }
             accumulator_ -= Game_State::SIM_STEP;
-            flight_.Step(Game_State::Contest_Data());
+            Fly_Step();
         }
     }
     Draw_Frame();
@@ -87,20 +223,20 @@ void Replay_Viewer::Seek(std::uint32_t step) {
     const std::uint32_t target = step < replay_.map_steps ? step : replay_.map_steps;
     if (target < flight_.Steps_Flown()) {
         const std::uint32_t focused = contest.focused_lander;
-        flight_.Start(contest, replay_);
+        Start_Flight();
         if (focused < contest.landers.size()) {
             contest.focused_lander = focused;
             Game_State::Show_Focused_Name(Game_State::HUD(), Game_State::Renderer_Of(contest),
                                           replay_.landers[focused].ai_name.c_str());
         }
     }
-    while (flight_.Steps_Flown() < target) flight_.Step(contest);
+    while (flight_.Steps_Flown() < target) Fly_Step();
     accumulator_ = 0.0;
 }
 
 void Replay_Viewer::Step_Once() {
     paused_ = true;
-    flight_.Step(Game_State::Contest_Data());
+    Fly_Step();
 }
 
 void Replay_Viewer::Faster() {
@@ -132,6 +268,39 @@ std::string Replay_Viewer::Status_Text() const {
     return text;
 }
 
+std::string Replay_Viewer::Readout_Text() const {
+    const Game_State::Contest& contest = Game_State::Contest_Data();
+    const std::uint32_t i = contest.focused_lander;
+    if (i >= contest.landers.size() || i >= tracks_.size()) return "";
+    const Game_State::Lander_Entry& lander = contest.landers[i];
+    const Lander_Track& track = tracks_[i];
+    // The pilot's frame: y up, the angle counter-clockwise.
+    // Values that print as 0.00 print without a sign.
+    const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
+    const double vx = shown(lander.velocity.x);
+    const double vy = shown(-static_cast<double>(lander.velocity.y));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%   angle %.0f deg",
+                  std::sqrt(vx * vx + vy * vy), vx, vy, lander.fuel,
+                  -lander.angle * Radians_To_Degrees);
+    std::string readout = text;
+    if (track.state == Game_State::Crashed) {
+        readout += "   crashed at " + Seconds(track.ended_at);
+    } else if (track.state == Game_State::Landed) {
+        readout += "   landed at " + Seconds(track.ended_at);
+    } else {
+        readout += "   flying";
+    }
+    if (track.hardest_step > 0) {
+        std::snprintf(text, sizeof text, "   hardest contact %.2f m/s at ", track.hardest);
+        readout += text + Seconds(track.hardest_step);
+    } else {
+        readout += "   no contact";
+    }
+    return readout;
+}
+
 void Replay_Viewer::Handle_Keys() {
     using namespace Orvane;
     Poll_Keyboard();
@@ -148,6 +317,7 @@ void Replay_Viewer::Handle_Keys() {
     if (Key_Pressed(Key_Right)) Seek(now + Seek_Steps);
     if (Key_Pressed(Key_Space)) Focus_Next();
     if (Key_Pressed(Key_C)) Game_State::Toggle_Camera_Mode();
+    if (Key_Pressed(Key_T)) Show_Flight_Marks(!marks_shown_);
     const std::int32_t wheel = Mouse_Wheel();
     if (wheel > 0 || Key_Pressed(Key_X)) {
         Game_State::Zoom_In();
@@ -158,6 +328,7 @@ void Replay_Viewer::Handle_Keys() {
 
 void Replay_Viewer::Draw_Frame() {
     Game_State::Show_Debug_Lines();
+    Build_Trail_Shape();
     Game_State::Contest& contest = Game_State::Contest_Data();
     Orvane::Renderer& renderer = context_ ? *context_ : Orvane::The_Renderer();
     Orvane::Camera_View& view = Orvane::The_Camera_View();
@@ -175,8 +346,11 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
         return Track_Left + (Track_Right - Track_Left) * (static_cast<float>(step) / total);
     };
 
+    const std::string readout = viewer.marks_shown_ ? viewer.Readout_Text() : std::string();
     std::vector<Orvane::Scene_Vertex> vertices;
     Add_Rectangle(vertices, 0.0f, 0.0f, 1.0f, Time_Bar_Height, Strip_Colour);
+    if (!readout.empty())
+        Add_Rectangle(vertices, 0.0f, Time_Bar_Height, 1.0f, Readout_Bottom, Strip_Colour);
     Add_Rectangle(vertices, Track_Left, Track_Top, Track_Right, Track_Bottom, Track_Colour);
     Add_Rectangle(vertices, Track_Left, Track_Top, x_of(viewer.flight_.Steps_Flown()), Track_Bottom,
                   Played_Colour);
@@ -197,6 +371,55 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
     renderer.Draw_Text(viewer.Status_Text().c_str(), Track_Left, Text_Baseline, Overlay_Depth,
                        Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
     renderer.Pop_Colour();
+    if (!readout.empty()) {
+        renderer.Push_Colour(1.0f, 1.0f, 0.85f, 1.0f);
+        renderer.Draw_Text(readout.c_str(), Track_Left, Readout_Baseline, Overlay_Depth,
+                           Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
+        renderer.Pop_Colour();
+    }
+}
+
+bool Find_Replays_Of_Seed(const std::string& dir, std::int32_t seed,
+                          std::vector<std::string>* paths, std::string* error) {
+    std::vector<std::string> names;
+    if (!Orvane::Platform::List_Directory(dir.c_str(), &names)) {
+        *error = dir + ": cannot read the directory";
+        return false;
+    }
+    const std::string suffix = ".replay";
+    const std::string seed_part = "-seed-" + std::to_string(seed) + suffix;
+    paths->clear();
+    std::size_t replays = 0;
+    std::size_t unreadable = 0;
+    for (const std::string& name : names) {
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        ++replays;
+        std::string path = dir;
+        path += '/';
+        path += name;
+        if (name.find("-seed-") != std::string::npos) {
+            // Named by its seed: the name decides (the file is read when it is played).
+            if (name.size() > seed_part.size() &&
+                name.compare(name.size() - seed_part.size(), seed_part.size(), seed_part) == 0)
+                paths->push_back(path);
+            continue;
+        }
+        Replay_File replay;
+        std::string ignored;
+        if (!Read_Replay_File(path, &replay, &ignored)) {
+            ++unreadable;
+            continue;
+        }
+        if (replay.seed == seed) paths->push_back(path);
+    }
+    if (!paths->empty()) return true;
+    *error = "no replay of seed " + std::to_string(seed) + " in " + dir + " (" +
+             std::to_string(replays) + " replay file" + (replays == 1 ? "" : "s") + " there";
+    if (unreadable) *error += ", " + std::to_string(unreadable) + " of them unreadable";
+    *error += ")";
+    return false;
 }
 
 }  // namespace Replay

@@ -41,7 +41,10 @@ if __name__ == "__main__":
     r = read_replay(open(sys.argv[1], "rb").read())
     print("seed %d, map %d, %d steps%s, build %s" % (r["seed"], r["map_index"], r["map_steps"],
           " (skipped)" if r["map_flags"] & 1 else "", r["build_id"]))
+    # The end state is in the harness's world frame (y down); a pilot sees y = 500 - world y.
     for l in r["landers"]:
-        print("%s %r: %d steps, %d thrusting, %s at (%.2f, %.2f), score %.2f" % (
+        print("%s %r: %d steps, %d thrusting, %s at world (%.2f, %.2f) (y down; pilot frame "
+              "y %.2f), score %.2f" % (
             l["file"], l["ai_name"], l["steps"], sum(f & 1 for f in l["flags"]),
-            ("Flying", "Crashed", "Landed")[l["state"]], l["x"], l["y"], l["score"]))
+            ("Flying", "Crashed", "Landed")[l["state"]], l["x"], l["y"], 500.0 - l["y"],
+            l["score"]))

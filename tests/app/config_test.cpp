@@ -65,6 +65,36 @@ TEST(Read_Config, Reads_The_Resolution_Line_By_Line) {
     }
 }
 
+// The window's place: "position=<x>,<y>", read by the same rules as the resolution line.
+TEST(Read_Config, Reads_The_Window_Position) {
+    struct Position_Case {
+        const char* name;
+        std::string contents;
+        int x;
+        int y;
+    };
+    const Position_Case cases[] = {
+        {"no position line", "resolution=1024x768\n", 100, 100},
+        {"plain", "position=0,0\n", 0, 0},
+        {"beside the resolution", "resolution=1024x768\nposition=20,30\n", 20, 30},
+        {"negative taken as it is", "position=-1280,5\r\n", -1280, 5},
+        {"no comma keeps y", "position=40\n", 40, 100},
+        {"x is not its separator", "position=40x50\n", 40, 100},
+        {"the last line wins", "position=1,2\nposition=3,4", 3, 4},
+        {"capital P is another key", "Position=1,2\n", 100, 100},
+    };
+    for (const Position_Case& c : cases) {
+        Temp_Dir dir;
+        const App_Config config = Read_Config(dir.Write("config.txt", c.contents).c_str());
+        EXPECT_EQ(config.x, c.x) << c.name;
+        EXPECT_EQ(config.y, c.y) << c.name;
+    }
+    Temp_Dir dir;
+    const App_Config both = Read_Config(dir.Write("config.txt", "position=7,8\n").c_str());
+    EXPECT_EQ(both.width, 1280);  // a position line leaves the size alone
+    EXPECT_EQ(both.height, 800);
+}
+
 TEST(Load_Title, Is_The_Program_Name) {
     char title[Orvane::Title_Capacity];
     std::memset(title, 'z', sizeof title);

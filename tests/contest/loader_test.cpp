@@ -132,11 +132,18 @@ TEST_F(Loader_Test, A_Library_That_Stays_Loaded_Is_Said_Once) {
             Game_State::Load_All_Plugins(Game_State::Contest_Data(), Game_State::HUD(), renderer);
         Game_State::Unload_All_Plugins(Game_State::Contest_Data());
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, pilot +
-                            ".so: still loaded after unloading, so its static data carries "
-                            "over to the next map; a C++ pilot built without -fno-gnu-unique "
-                            "stays loaded like this (its unique global symbols pin it): build "
-                            "it with -fno-gnu-unique\n");
+        // The cause as the library shows it: linked -z nodelete (as the Python bridge is), or
+        // pinned by unique global symbols.
+        const std::string cause =
+            pilot == "pinned"
+                ? ".so: stays loaded from map to map because it was linked with -z nodelete, so "
+                  "its static data carries over to the next map (the Python bridge is linked so "
+                  "on purpose: it resets its own state and runs the pilot's Python module "
+                  "afresh every map; only the modules that module imports keep their state)\n"
+                : ".so: still loaded after unloading, so its static data carries over to the "
+                  "next map; a C++ pilot built without -fno-gnu-unique stays loaded like this "
+                  "(its unique global symbols pin it): build it with -fno-gnu-unique\n";
+        EXPECT_EQ(said, pilot + cause);
         const std::vector<std::string> log = Pilot_Log();
         ASSERT_FALSE(log.empty()) << pilot;
         EXPECT_EQ(log.back(), pilot + ".so init 3");  // the count carried over two maps

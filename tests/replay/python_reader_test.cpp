@@ -56,10 +56,10 @@ TEST(Replay_Python_Reader, Reads_A_Replay_As_The_Document_Describes) {
     const std::string script = std::string(QUARN_SOURCE_DIR) + "/scripts/read_replay.py";
     EXPECT_EQ(Output_Of("python3 " + script + " " + dir.File("map.replay")),
               "seed 42, map 3, 250 steps, build abc\n"
-              "autopilot.so 'Autopilot': 250 steps, 84 thrusting, Landed at (310.00, 319.00), "
-              "score 1500.25\n"
-              "dropstone.so 'Dropstone': 17 steps, 0 thrusting, Crashed at (310.00, 319.00), "
-              "score 1500.25\n");
+              "autopilot.so 'Autopilot': 250 steps, 84 thrusting, Landed at world (310.00, 319.00) "
+              "(y down; pilot frame y 181.00), score 1500.25\n"
+              "dropstone.so 'Dropstone': 17 steps, 0 thrusting, Crashed at world (310.00, 319.00) "
+              "(y down; pilot frame y 181.00), score 1500.25\n");
 
     // The document shows the script's reader word for word.
     const std::string text = Read_Text(script);

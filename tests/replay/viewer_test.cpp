@@ -2,6 +2,8 @@
 // step, speed, seeking, focus and Escape, and the state each leaves the flight in.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "media/input.h"
 #include "replay/replay_viewer.h"
 #include "replay_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -103,6 +106,126 @@ TEST_F(Replay_Viewer_Test, Keys_Pause_Step_Change_Speed_Seek_And_Focus) {
     viewer.Update(0.0);
     EXPECT_TRUE(viewer.finished);
     viewer.Exit();
+}
+
+// The flight marks: each lander's trail, a mark for every step with a contact and one where
+// the flight ended, the hardest contact, and the focused lander's readout; seeking back flies
+// them again to the same values, and T shows and hides them.
+TEST_F(Replay_Viewer_Test, Follows_Trails_Contacts_And_The_Readout) {
+    const Replay_File replay = Fly_And_Record(42, 1500);
+    GS::Tear_Down_Contest_Scene();
+    Replay_Viewer viewer(replay);
+    viewer.Enter(&renderer);
+    EXPECT_FALSE(viewer.Flight_Marks_Shown()) << "the class starts with the contest's picture";
+    Press(viewer, Key_T);
+    EXPECT_TRUE(viewer.Flight_Marks_Shown());
+    const GS::Contest& contest = GS::Contest_Data();
+    ASSERT_EQ(viewer.Tracks().size(), replay.landers.size());
+    for (const Lander_Track& track : viewer.Tracks()) EXPECT_EQ(track.trail.size(), 2u);
+
+    // At step 100 the readout is the focused lander's state, in the pilot's frame.
+    viewer.Seek(100);
+    const GS::Lander_Entry& first = contest.landers[0];
+    const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
+    const double vx = shown(first.velocity.x);
+    const double vy = shown(-static_cast<double>(first.velocity.y));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%",
+                  std::sqrt(vx * vx + vy * vy), vx, vy, first.fuel);
+    EXPECT_EQ(viewer.Readout_Text().rfind(expected, 0), 0u) << viewer.Readout_Text();
+    EXPECT_NE(viewer.Readout_Text().find("   flying"), std::string::npos) << viewer.Readout_Text();
+
+    viewer.Seek(replay.map_steps);
+    const std::vector<Contact_Mark> contacts = viewer.Contacts();
+    for (std::size_t i = 0; i < replay.landers.size(); ++i) {
+        const Lander_Record& record = replay.landers[i];
+        const Lander_Track& track = viewer.Tracks()[i];
+        // The start, every fifth step, and the end.
+        const std::size_t points =
+            1 + record.steps / Trail_Interval +
+            (record.end.state != GS::Flying && record.steps % Trail_Interval);
+        EXPECT_EQ(track.trail.size(), 2 * points) << record.file_name;
+        EXPECT_EQ(track.state, record.end.state) << record.file_name;
+        if (record.end.state == GS::Flying) continue;
+        EXPECT_EQ(track.ended_at, record.steps) << record.file_name;
+        // The last mark of a lander is where and how its flight ended.
+        const Contact_Mark* last = nullptr;
+        double hardest = 0.0;
+        for (const Contact_Mark& mark : contacts) {
+            if (mark.lander != i) continue;
+            last = &mark;
+            if (mark.speed > hardest) hardest = mark.speed;
+        }
+        ASSERT_NE(last, nullptr) << record.file_name;
+        EXPECT_EQ(last->step, record.steps);
+        EXPECT_EQ(last->x, record.end.x);
+        EXPECT_EQ(last->y, record.end.y);
+        EXPECT_EQ(last->kind,
+                  record.end.state == GS::Crashed ? Contact_Kind::Crash : Contact_Kind::Landing);
+        EXPECT_EQ(track.hardest, hardest);
+    }
+    // Dropstone falls onto the rock and stays there: its readout says when its flight ended
+    // and how hard its hardest contact was.
+    std::size_t dropstone = 0;
+    while (replay.landers[dropstone].file_name != "dropstone.so") ++dropstone;
+    const Lander_Record& fallen = replay.landers[dropstone];
+    ASSERT_NE(fallen.end.state, GS::Flying);
+    EXPECT_GT(viewer.Tracks()[dropstone].hardest, 0.0);
+    while (contest.focused_lander != dropstone) Press(viewer, Orvane::Key_Space);
+    char ended[120];
+    std::snprintf(ended, sizeof ended, "   %s at %.2f s   hardest contact %.2f m/s at %.2f s",
+                  fallen.end.state == GS::Crashed ? "crashed" : "landed",
+                  fallen.steps * GS::SIM_STEP, viewer.Tracks()[dropstone].hardest,
+                  viewer.Tracks()[dropstone].hardest_step * GS::SIM_STEP);
+    EXPECT_NE(viewer.Readout_Text().find(ended), std::string::npos) << viewer.Readout_Text();
+
+    // Seeking back starts the marks again; flying on gives the same ones.
+    viewer.Seek(0);
+    EXPECT_TRUE(viewer.Contacts().empty());
+    viewer.Seek(replay.map_steps);
+    ASSERT_EQ(viewer.Contacts().size(), contacts.size());
+    for (std::size_t k = 0; k < contacts.size(); ++k) {
+        EXPECT_EQ(viewer.Contacts()[k].step, contacts[k].step);
+        EXPECT_EQ(viewer.Contacts()[k].speed, contacts[k].speed);
+    }
+    Press(viewer, Key_T);
+    EXPECT_FALSE(viewer.Flight_Marks_Shown());
+    viewer.Exit();
+}
+
+// A batch run's replay directory, by seed: a file named by its seed is taken by its name, the
+// others by the seed in their header; a seed flown twice gives both, earliest map first.
+TEST_F(Replay_Viewer_Test, Finds_The_Replays_Of_A_Seed_By_Name_Or_Header) {
+    Temp_Dir dir;
+    std::string error;
+    Replay_File replay;
+    replay.build_id = "b";
+    for (const auto& [name, seed] : std::vector<std::pair<std::string, int>>{
+             {"map-0000.replay", 42}, {"map-0001.replay", 7}, {"map-0002.replay", 42}}) {
+        replay.seed = seed;
+        ASSERT_TRUE(Write_Replay_File(dir.File(name), replay, &error)) << error;
+    }
+    // A named file is not opened: its name is what counts.
+    dir.Write("map-0003-seed-9.replay", "not read");
+    dir.Write("broken.replay", "QLREPLAY");
+    dir.Write("notes.txt", "");
+
+    std::vector<std::string> found;
+    ASSERT_TRUE(Find_Replays_Of_Seed(dir.Path(), 42, &found, &error)) << error;
+    EXPECT_EQ(found,
+              (std::vector<std::string>{dir.File("map-0000.replay"), dir.File("map-0002.replay")}));
+    ASSERT_TRUE(Find_Replays_Of_Seed(dir.Path(), 9, &found, &error)) << error;
+    EXPECT_EQ(found, (std::vector<std::string>{dir.File("map-0003-seed-9.replay")}));
+    ASSERT_TRUE(Find_Replays_Of_Seed(dir.Path(), 7, &found, &error)) << error;
+    EXPECT_EQ(found, (std::vector<std::string>{dir.File("map-0001.replay")}));
+
+    EXPECT_FALSE(Find_Replays_Of_Seed(dir.Path(), 99, &found, &error));
+    EXPECT_EQ(error, "no replay of seed 99 in " + dir.Path() +
+                         " (5 replay files there, 1 of them unreadable)");
+    EXPECT_FALSE(Find_Replays_Of_Seed(dir.Path(), -9, &found, &error)) << "not seed 9";
+    EXPECT_FALSE(Find_Replays_Of_Seed(dir.File("none"), 42, &found, &error));
+    EXPECT_EQ(error, dir.File("none") + ": cannot read the directory");
 }
 
 }  // namespace

@@ -62,4 +62,9 @@ foreach(pilot Outside python_pilot)
   if(NOT status EQUAL 0 OR NOT out MATCHES "${pilot}\\.so +[^\n]* +1 +1 +0 +0 +0 ")
     message(FATAL_ERROR "${pilot}.so did not land through quarn_batch (status ${status}):\n${out}\n${err}")
   endif()
+  # The bridge stays loaded on purpose (-z nodelete): it is told so, not given C++ advice.
+  if(pilot STREQUAL "python_pilot" AND
+     (err MATCHES "fno-gnu-unique" OR NOT err MATCHES "python_pilot.so: stays loaded from map to map because it was linked with -z nodelete"))
+    message(FATAL_ERROR "what the loader said of the Python bridge:\n${err}")
+  endif()
 endforeach()

@@ -180,4 +180,48 @@ TEST_F(Replay_Pixels, The_Replay_Shows_The_Live_Contests_Picture_At_Each_Step) {
     viewer.Exit();
 }
 
+// With the flight marks on, the viewer draws more than the contest: the trails and contact marks
+// in the cave and the readout's strip below the bar; turned off again, the picture is the
+// contest's once more. (QUARN_REPLAY_PICTURE_DIR keeps both pictures.)
+TEST_F(Replay_Pixels, The_Flight_Marks_Draw_Over_The_Contests_Picture) {
+    constexpr std::uint32_t Last = 520;
+    Replay::Replay_File replay;
+    {
+        GS::Test_Brain_State contest_state;
+        contest_state.Enter(&renderer_);
+        GS::Contest& contest = GS::Contest_Data();
+        Replay::Replay_Recorder recorder;
+        recorder.Begin_Map(contest, 42, 0);
+        for (std::uint32_t step = 1; step <= Last; ++step) {
+            contest_state.Update(GS::SIM_STEP);
+            recorder.After_Step(contest);
+        }
+        GS::Write_Current_Map_Report(contest, GS::Terrain(), false);
+        replay = recorder.Finish_Map(contest, true);
+        contest_state.Exit();
+    }
+    GS::Reset_Simulation();
+    Replay::Replay_Viewer viewer(replay);
+    viewer.Enter(&renderer_);
+    viewer.Toggle_Pause();
+    GS::Toggle_Camera_Mode();  // the overview: every trail in the picture
+    viewer.Seek(Last);
+    viewer.Update(0.0);
+    const Picture bare = Screen();
+    viewer.Show_Flight_Marks(true);
+    viewer.Update(0.0);
+    const Picture marked = Screen();
+    viewer.Show_Flight_Marks(false);
+    viewer.Update(0.0);
+    const Picture again = Screen();
+    GS::Toggle_Camera_Mode();
+    viewer.Exit();
+
+    ASSERT_EQ(marked.size(), bare.size());
+    EXPECT_GT(Differences_Below_Bar(marked, bare), 200) << "no trails or readout drawn";
+    EXPECT_EQ(Differences_Below_Bar(again, bare), 0) << "the marks stayed after turning them off";
+    Keep(bare, "replay_without_marks");
+    Keep(marked, "replay_with_marks");
+}
+
 }  // namespace

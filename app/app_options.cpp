@@ -1,0 +1,184 @@
+#include "app/app_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "contest/map_schedule.h"
+
+namespace Orvane {
+
+namespace {
+
+const char Usage[] =
+    "Usage: quarn_lander [OPTIONS]\n"
+    "\n"
+    "Runs the contest of the run directory in a window (quarn_lander_headless: the same\n"
+    "without one, in real time): every pilot (*.so) there flies every map of its\n"
+    "map_list.txt, and each map's scores go to results.txt. The options narrow that down,\n"
+    "for example to watch one map:\n"
+    "  quarn_lander --seed 7 --pilots mine.so\n"
+    "\n"
+    "  --seed N            fly the one map of seed N\n"
+    "  --seeds LIST        fly these seeds, e.g. 1-20,42,-7 (at most 256 maps)\n"
+    "  --maps FILE         read this map list instead of map_list.txt\n"
+    "  --pilots A.so,B.so  fly only these pilots of the run directory, in this order\n"
+    "  --dir DIR           the run directory: pilots, map_list.txt, media, config.txt, and\n"
+    "                      results.txt (default: here)\n"
+    "  --help              this text\n"
+    "\n"
+    "Keys: Escape ends the contest, Space moves the focus to the next pilot (it draws its\n"
+    "debug lines), C follow / overview, X / V or the mouse wheel zoom, the key left of 1\n"
+    "skips the map.\n"
+    "Exit status: 0 done, 2 bad arguments or pilots, 5 no graphics device (no display),\n"
+    "128 + N ended by signal N.\n";
+
+bool Parse_Int32(const std::string& text, long long* value) {
+    if (text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<std::int32_t>::min() ||
+        parsed > std::numeric_limits<std::int32_t>::max())
+        return false;
+    *value = parsed;
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+bool Apply(const std::string& name, const std::string& value, App_Options* o, std::string* error) {
+    auto bad = [&](const std::string& why) {
+        *error = "--" + name + " " + value + ": " + why;
+        return false;
+    };
+    if (name == "dir") {
+        if (value.empty()) return bad("needs a directory");
+        o->dir = value;
+    } else if (name == "seed" || name == "seeds" || name == "maps") {
+        if (o->maps != Map_Choice::Map_List)
+            return bad("give only one of --seed, --seeds and --maps");
+        if (name == "maps") {
+            if (value.empty()) return bad("needs a file");
+            o->maps = Map_Choice::List_File;
+            o->maps_file = value;
+        } else if (name == "seed") {
+            long long seed = 0;
+            if (!Parse_Int32(value, &seed)) return bad("needs one 32-bit seed (see --seeds)");
+            o->seeds.push_back(static_cast<std::int32_t>(seed));
+            o->maps = Map_Choice::Seeds;
+        } else {
+            std::string why;
+            if (!Parse_Seed_List(value, static_cast<std::size_t>(Game_State::Max_Map_Seeds),
+                                 &o->seeds, &why))
+                return bad(why);
+            o->maps = Map_Choice::Seeds;
+        }
+    } else if (name == "pilots") {
+        for (const std::string& pilot : Split(value, ',')) {
+            if (pilot.empty()) return bad("an empty pilot name");
+            if (pilot.find('/') != std::string::npos)
+                return bad("pilots are file names of the run directory (use --dir)");
+            for (const std::string& earlier : o->pilots)
+                if (earlier == pilot) return bad(pilot + " is named twice");
+            o->pilots.push_back(pilot);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
+                     std::string* error) {
+    if (text.empty()) {
+        *error = "no seed given";
+        return false;
+    }
+    std::vector<std::int32_t> found;
+    for (const std::string& item : Split(text, ',')) {
+        // A range is "A-B": the separating '-' is the first one after the first character,
+        // so both ends may be negative ("-10--5").
+        const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
+        long long first = 0;
+        long long last = 0;
+        if (dash == std::string::npos) {
+            if (!Parse_Int32(item, &first)) {
+                *error = "\"" + item + "\" is not a 32-bit seed";
+                return false;
+            }
+            last = first;
+        } else if (!Parse_Int32(item.substr(0, dash), &first) ||
+                   !Parse_Int32(item.substr(dash + 1), &last)) {
+            *error = "\"" + item + "\" is not a range of 32-bit seeds";
+            return false;
+        }
+        if (last < first) {
+            *error = "range \"" + item + "\" runs backwards";
+            return false;
+        }
+        if (static_cast<unsigned long long>(last - first) + 1 + found.size() > limit) {
+            *error = "more than " + std::to_string(limit) + " maps";
+            return false;
+        }
+        for (long long seed = first; seed <= last; ++seed)
+            found.push_back(static_cast<std::int32_t>(seed));
+    }
+    seeds->insert(seeds->end(), found.begin(), found.end());
+    return true;
+}
+
+bool Parse_App_Options(const std::vector<std::string>& arguments, App_Options* options,
+                       std::string* error) {
+    App_Options o;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
+            *error = "unexpected argument \"" + argument + "\" (see --help)";
+            return false;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name =
+            argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (name == "help") {
+            if (equals != std::string::npos) {
+                *error = "--help takes no value";
+                return false;
+            }
+            o.help = true;
+            continue;
+        }
+        if (name != "seed" && name != "seeds" && name != "maps" && name != "pilots" &&
+            name != "dir") {
+            *error = "unknown option \"" + argument + "\" (see --help)";
+            return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            *error = "--" + name + " needs a value";
+            return false;
+        }
+        if (!Apply(name, value, &o, error)) return false;
+    }
+    *options = o;
+    return true;
+}
+
+const char* App_Usage_Text() { return Usage; }
+
+}  // namespace Orvane
