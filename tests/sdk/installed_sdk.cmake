@@ -62,9 +62,17 @@ foreach(pilot Outside python_pilot)
   if(NOT status EQUAL 0 OR NOT out MATCHES "${pilot}\\.so +[^\n]* +1 +1 +0 +0 +0 ")
     message(FATAL_ERROR "${pilot}.so did not land through quarn_batch (status ${status}):\n${out}\n${err}")
   endif()
-  # The bridge stays loaded on purpose (-z nodelete): it is told so, not given C++ advice.
-  if(pilot STREQUAL "python_pilot" AND
-     (err MATCHES "fno-gnu-unique" OR NOT err MATCHES "python_pilot.so: stays loaded from map to map because it was linked with -z nodelete"))
-    message(FATAL_ERROR "what the loader said of the Python bridge:\n${err}")
+  # Refereed, every flight has a fresh host: nothing stays loaded, nothing is said of it.
+  if(err MATCHES "stays loaded|fno-gnu-unique")
+    message(FATAL_ERROR "what the batch runner said of ${pilot}.so:\n${err}")
   endif()
 endforeach()
+# Flown in one process, the bridge stays loaded on purpose (-z nodelete): it is told so, not
+# given C++ advice.
+execute_process(COMMAND "${run}/quarn_batch" --dir "${run}" --pilots python_pilot.so --seeds 3,4
+                        --in-process --report "${SCRATCH}/python_in_process.txt" --quiet
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR err MATCHES "fno-gnu-unique" OR
+   NOT err MATCHES "python_pilot.so: stays loaded from map to map because it was linked with -z nodelete")
+  message(FATAL_ERROR "what the loader said of the Python bridge (status ${status}):\n${err}")
+endif()
