@@ -47,6 +47,7 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
     contest_ = &contest;
     steps_ = 0;
     cursors_.assign(replay.landers.size(), Cursor{});
+    next_lander_ = 0;
     active_flight = this;
 
     // The order of a map's start in the contest: cave, landers created, focus, start values.
@@ -101,19 +102,24 @@ void Replay_Flight::Step(Game_State::Contest& contest) {
 std::uint8_t Replay_Flight::Next_Flags(const bool* thrust) {
     if (!replay_ || !contest_) return 0;
     const std::size_t count = std::min(cursors_.size(), contest_->landers.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (&contest_->landers[i].thrust != thrust) continue;
-        const std::vector<Flag_Run>& runs = replay_->landers[i].runs;
-        Cursor& cursor = cursors_[i];
-        if (cursor.run >= runs.size()) return 0;
-        const Flag_Run& run = runs[cursor.run];
-        if (++cursor.used >= run.length) {
-            ++cursor.run;
-            cursor.used = 0;
-        }
-        return run.flags;
+    if (count == 0) return 0;
+    // A step asks for the landers in order: the one after the last asked is tried first, so
+    // that a step costs as many look-ups as it has landers.
+    std::size_t i = next_lander_ < count ? next_lander_ : 0;
+    if (&contest_->landers[i].thrust != thrust) {
+        for (i = 0; i < count && &contest_->landers[i].thrust != thrust; ++i) {}
+        if (i == count) return 0;
     }
-    return 0;
+    next_lander_ = i + 1;
+    const std::vector<Flag_Run>& runs = replay_->landers[i].runs;
+    Cursor& cursor = cursors_[i];
+    if (cursor.run >= runs.size()) return 0;
+    const Flag_Run& run = runs[cursor.run];
+    if (++cursor.used >= run.length) {
+        ++cursor.run;
+        cursor.used = 0;
+    }
+    return run.flags;
 }
 
 Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& replay) {
