@@ -103,12 +103,13 @@ std::uint8_t Replay_Flight::Next_Flags(const bool* thrust) {
     if (!replay_ || !contest_) return 0;
     const std::size_t count = std::min(cursors_.size(), contest_->landers.size());
     if (count == 0) return 0;
-    // A step asks for the landers in order: the one after the last asked is tried first, so
-    // that a step costs as many look-ups as it has landers.
-    std::size_t i = next_lander_ < count ? next_lander_ : 0;
-    if (&contest_->landers[i].thrust != thrust) {
-        for (i = 0; i < count && &contest_->landers[i].thrust != thrust; ++i) {}
-        if (i == count) return 0;
+    // A step asks for the flying landers in order: the search starts after the last one asked
+    // and goes round once, so that a whole step looks at each lander about once.
+    const std::size_t start = next_lander_ < count ? next_lander_ : 0;
+    std::size_t i = start;
+    while (&contest_->landers[i].thrust != thrust) {
+        i = i + 1 == count ? 0 : i + 1;
+        if (i == start) return 0;
     }
     next_lander_ = i + 1;
     const std::vector<Flag_Run>& runs = replay_->landers[i].runs;
