@@ -117,7 +117,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         const double ax = std::fabs(ox), ay = std::fabs(oy);
         const int grid = ay > 2.0 * ax ? 0 : ax > 2.0 * ay ? 1 : (ox > 0.0) == (oy > 0.0) ? 2 : 3;
         rays_.push_back(Ray_Frame{along_x, along_y, -along_y, along_x, length, ray_offsets[k].x,
-                                  ray_offsets[k].y, 0, 0, grid, sensor_grids_[grid].lists++});
+                                  ray_offsets[k].y, 0, 0, grid, Sensor_Grid(grid).lists++});
     }
 
     // The flat array, in test order.
@@ -200,7 +200,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     auto estimate = [&]() {
         double entries = 0.0;
         for (int k = 0; k < ray_count; ++k) {
-            const Grid& grid = sensor_grids_[rays_[static_cast<std::size_t>(k)].grid];
+            const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(k)].grid);
             for (const Line& line : lines_) {
                 if (line.lx == 0.0f && line.ly == 0.0f) continue;
                 double points[4][2];
@@ -224,8 +224,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
             const double* f = frames[g];
             const double narrow = Narrow_Cell_Size * size * f[4];
             const double wide = Long_Cell_Size * size * f[4];
-            cells += Set_Up_Grid(sensor_grids_[g], f[0], f[1], f[2], f[3],
-                                 long_p[g] ? wide : narrow, long_p[g] ? narrow : wide, box);
+            cells += Set_Up_Grid(Sensor_Grid(g), f[0], f[1], f[2], f[3], long_p[g] ? wide : narrow,
+                                 long_p[g] ? narrow : wide, box);
         }
         if (cells <= Most_Cells && estimate() <= Most_Entries) break;
     }
@@ -237,7 +237,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     };
     std::vector<Listed> listed;
     for (int g = 0; g < Sensor_Grids; ++g) {
-        Grid& grid = sensor_grids_[g];
+        Grid& grid = Sensor_Grid(g);
         block_used.assign(grid.Blocks(), 0);
         listed.clear();
         const double grow = margin_ * frames[g][4];
@@ -592,7 +592,7 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
     if (frame.always_begin != frame.always_end)
         Scan_Candidates(always_.data() + frame.always_begin, always_.data() + frame.always_end,
                         query);
-    const Grid& grid = sensor_grids_[frame.grid];
+    const Grid& grid = Sensor_Grid(frame.grid);
     const std::size_t list = static_cast<std::size_t>(cell) * static_cast<std::size_t>(grid.lists) +
                              static_cast<std::size_t>(frame.slot);
     Scan_Candidates(candidates_.data() + grid.list_start[list],
@@ -604,7 +604,7 @@ float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) con
     if (usable_ && !has_lines_) return 1.0f;  // no line can be crossed
     int cell = -1;
     if (usable_ && ray >= 0 && ray < ray_count_) {
-        const Grid& grid = sensor_grids_[rays_[static_cast<std::size_t>(ray)].grid];
+        const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(ray)].grid);
         cell = grid.Cell_Of(segment.x1, segment.y1);
     }
     if (cell < 0) return Nearest_Crossing_Scan(*components_, segment, most_);
@@ -619,7 +619,7 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
     }
     int cells[Sensor_Grids] = {-1, -1, -1, -1};
     if (usable_)
-        for (int g = 0; g < Sensor_Grids; ++g) cells[g] = sensor_grids_[g].Cell_Of(x, y);
+        for (int g = 0; g < Sensor_Grids; ++g) cells[g] = Sensor_Grid(g).Cell_Of(x, y);
     const Candidate* candidates = candidates_.data();
     for (int k = 0; k < ray_count_; ++k) {
         const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
@@ -635,7 +635,7 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
             nearest[k] = Nearest_In_Cell(k, x, y, dx, dy, cell);
             continue;
         }
-        const Grid& grid = sensor_grids_[frame.grid];
+        const Grid& grid = Sensor_Grid(frame.grid);
         const std::uint32_t* start =
             grid.list_start.data() +
             static_cast<std::size_t>(cell) * static_cast<std::size_t>(grid.lists) +

@@ -37,6 +37,7 @@
 // and a process that keeps the map keeps it.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -256,7 +257,9 @@ private:
 
     // Sensor lists: a grid for rays up and down (cells narrow in x), one for rays left and
     // right (narrow in y), one each for the two diagonals; their lists index candidates_.
-    Grid sensor_grids_[Sensor_Grids];
+    std::array<Grid, Sensor_Grids> sensor_grids_;
+    Grid& Sensor_Grid(int g) { return sensor_grids_[static_cast<std::size_t>(g)]; }
+    const Grid& Sensor_Grid(int g) const { return sensor_grids_[static_cast<std::size_t>(g)]; }
     std::vector<Candidate> candidates_;
     std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
