@@ -4,6 +4,7 @@
 
 #include "batch/batch_run.h"
 #include "contest/contest_state.h"
+#include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/terrain.h"
 #include "media/renderer.h"
@@ -22,6 +23,8 @@ int Run_Verify(const std::vector<std::string>& files) {
     Orvane::Renderer renderer;
     renderer.Start_Up(backends.window.get(), 1280, 800, false);
     Game_State::Set_Up_Contest_Scene(&renderer);
+    // Every replay's map loads the same animations and textures: read once for all of them.
+    Game_State::Hold_Flight_Media();
     Game_State::Contest& contest = Game_State::Contest_Data();
 
     int failed = 0;
@@ -49,6 +52,7 @@ int Run_Verify(const std::vector<std::string>& files) {
 
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
+    Game_State::Release_Flight_Media();
     Game_State::Tear_Down_Contest_Scene();
     renderer.Shut_Down();
     Orvane::Textures().Release_All();

@@ -16,14 +16,16 @@ namespace {
 
 // Half a unit in the last place of 1: the relative rounding error of one float operation.
 constexpr double Float_Rounding = 5.9604644775390625e-8;
-constexpr double Base_Cell_Size = 2.5;
-// The grid's cells (stored or not) and the cells the build of the lists may look at, at most:
-// beyond either the cells are doubled in size. The visits allowed grow with the number of
-// lines (as much as a generated cave's line needs at the base size), up to a bound.
-constexpr double Most_Cells = 4194304.0;
-constexpr double Cell_Visits_Allowed = 4.0e6;
-constexpr double Cell_Visits_Per_Line = 8192.0;
-constexpr double Most_Cell_Visits = 8.0e6;
+// Sensor cells: narrow across the rays they serve, long along them (world units). Beyond
+// the bounds on all grids' cells (stored or not) and on their list entries (estimated) both
+// sides are doubled.
+constexpr double Narrow_Cell_Size = 2.5;
+constexpr double Long_Cell_Size = 20.0;
+constexpr double Most_Cells = 1048576.0;
+constexpr double Most_Entries = 131072.0;
+// Contact cells: square, doubled beyond a bound on their number.
+constexpr double Contact_Cell_Size = 2.5;
+constexpr double Most_Contact_Cells = 1048576.0;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
@@ -55,34 +57,6 @@ double Pseudo_Angle(double x, double y) {
 double Angle_Gap(double a, double b) {
     const double gap = std::fabs(a - b);
     return std::min(gap, 2.0 - gap);
-}
-
-struct Box {
-    double x0, y0, x1, y1;
-};
-
-// Whether segment A-B comes within `margin` of the convex hull of `points` (separating axes:
-// x, y, `extra_axis` (unit, or zero for none) and the segment's normal; each separation must
-// exceed the margin).
-bool Near_Hull(const double (*points)[2], int count, double ax, double ay, double bx, double by,
-               double extra_x, double extra_y, double margin) {
-    const double length = std::hypot(bx - ax, by - ay);
-    const double axes[4][2] = {
-        {1.0, 0.0}, {0.0, 1.0}, {extra_x, extra_y}, {(ay - by) / length, (bx - ax) / length}};
-    for (const auto& axis : axes) {
-        if (axis[0] == 0.0 && axis[1] == 0.0) continue;
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (int i = 0; i < count; ++i) {
-            const double p = points[i][0] * axis[0] + points[i][1] * axis[1];
-            low = std::min(low, p);
-            high = std::max(high, p);
-        }
-        const double a = ax * axis[0] + ay * axis[1];
-        const double b = bx * axis[0] + by * axis[1];
-        if (std::max(a, b) < low - margin || std::min(a, b) > high + margin) return false;
-    }
-    return true;
 }
 
 const std::vector<Collision_Line_Component*> No_Components;
@@ -138,8 +112,12 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         const double length = std::hypot(ox, oy);
         const double along_x = length > 0.0 ? ox / length : 0.0;
         const double along_y = length > 0.0 ? oy / length : 0.0;
+        // The grid whose long side lies nearest the ray's direction: up or down, left or
+        // right, along (1, 1) or along (1, -1).
+        const double ax = std::fabs(ox), ay = std::fabs(oy);
+        const int grid = ay > 2.0 * ax ? 0 : ax > 2.0 * ay ? 1 : (ox > 0.0) == (oy > 0.0) ? 2 : 3;
         rays_.push_back(Ray_Frame{along_x, along_y, -along_y, along_x, length, ray_offsets[k].x,
-                                  ray_offsets[k].y, 0, 0});
+                                  ray_offsets[k].y, 0, 0, grid, Sensor_Grid(grid).lists++});
     }
 
     // The flat array, in test order.
@@ -177,156 +155,156 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     }
     usable_ = true;
     if (!any) return;  // no line can be crossed: every answer is "nothing"
+    has_lines_ = true;
 
-    // Grid and tolerances. The rounding of one crossing test moves its answer by a few float
-    // units of the region's size, divided by the sine of the angle between segment and line;
-    // the margin covers that with room to spare wherever the angle is at least `parallel_`.
-    // Both depend on the region's size only, not on the cells'.
+    // Tolerances. The rounding of one crossing test moves its answer by a few float units of
+    // the region's size, divided by the sine of the angle between segment and line; the
+    // margin covers that with room to spare wherever the angle is at least `parallel_`. Both
+    // depend on the region's size only, not on the cells'.
     const double span_guess = std::max(max_x - min_x, max_y - min_y) + 2.0 * reach;
     margin_ = std::max(1.0, 1.0e-4 * span_guess);
-
-    auto column_of = [this](double x) {
-        return std::clamp(static_cast<int>(std::floor((x - origin_x_) / cell_size_)), 0,
-                          columns_ - 1);
-    };
-    auto row_of = [this](double y) {
-        return std::clamp(static_cast<int>(std::floor((y - origin_y_) / cell_size_)), 0, rows_ - 1);
-    };
-    // The cells the lists' build looks at (each line's range of cells for every ray and for
-    // the contacts): the smallest cells whose grid and build stay within bounds.
-    auto cell_visits = [&]() {
-        double visits = 0.0;
-        for (const Line& line : lines_) {
-            if (line.lx == 0.0f && line.ly == 0.0f) continue;
-            const double ax = line.ax, ay = line.ay;
-            const double bx = ax + static_cast<double>(line.lx);
-            const double by = ay + static_cast<double>(line.ly);
-            for (int k = 0; k <= ray_count; ++k) {
-                const double ox = k < ray_count ? ray_offsets[k].x : 0.0;
-                const double oy = k < ray_count ? ray_offsets[k].y : 0.0;
-                const double grow = k < ray_count ? margin_ : margin_ + move_reach_;
-                const int c0 = column_of(std::min(ax, bx) - grow - std::max(0.0, ox) - cell_size_);
-                const int c1 = column_of(std::max(ax, bx) + grow - std::min(0.0, ox));
-                const int r0 = row_of(std::min(ay, by) - grow - std::max(0.0, oy) - cell_size_);
-                const int r1 = row_of(std::max(ay, by) + grow - std::min(0.0, oy));
-                visits += static_cast<double>(c1 - c0 + 1) * static_cast<double>(r1 - r0 + 1);
-            }
-        }
-        return visits;
-    };
-    const double visits_allowed = std::max(
-        Cell_Visits_Allowed,
-        std::min(Most_Cell_Visits, Cell_Visits_Per_Line * static_cast<double>(lines_.size())));
-    for (cell_size_ = Base_Cell_Size;; cell_size_ *= 2.0) {
-        move_reach_ = cell_size_ * 0.5;
-        const double border = reach + margin_ + move_reach_;
-        origin_x_ = std::floor((min_x - border) / cell_size_) * cell_size_;
-        origin_y_ = std::floor((min_y - border) / cell_size_) * cell_size_;
-        const double columns = std::ceil((max_x + border - origin_x_) / cell_size_);
-        const double rows = std::ceil((max_y + border - origin_y_) / cell_size_);
-        if (columns * rows > Most_Cells) continue;
-        columns_ = static_cast<int>(columns);
-        rows_ = static_cast<int>(rows);
-        // (A grid of a few cells bounds the visits by a few per line and ray.)
-        const double visits = cell_visits();
-        if (visits <= visits_allowed || (columns_ <= 4 && rows_ <= 4)) break;
-    }
-    inverse_cell_size_ = 1.0 / cell_size_;
-    const double span = std::hypot(columns_ * cell_size_, rows_ * cell_size_);
+    const double span = std::hypot(max_x - min_x + 2.0 * reach, max_y - min_y + 2.0 * reach);
     parallel_ = 100.0 * Float_Rounding * span / margin_;
     collinear_ = 16.0 * Float_Rounding * span;
-    block_columns_ = (columns_ + Block_Side - 1) >> Block_Shift;
-    const int block_rows = (rows_ + Block_Side - 1) >> Block_Shift;
-    const auto blocks =
-        static_cast<std::size_t>(block_columns_) * static_cast<std::size_t>(block_rows);
 
-    auto cell_box = [this](int cx, int cy) {
-        const double x0 = origin_x_ + cx * cell_size_, y0 = origin_y_ + cy * cell_size_;
-        return Box{x0, y0, x0 + cell_size_, y0 + cell_size_};
+    // The sensor grids: every start from which a ray can come within the margin of a line
+    // lies in them. A line is listed for a ray in every cell from which that ray can come
+    // within the margin of it: the cells meeting the parallelogram of the line swept back
+    // along the ray, grown by the margin (the grids' coordinates are the plane's turned and
+    // scaled by `scale`, so the margin grows by that too).
+    const double border = reach + 2.0 * margin_;
+    const double box[4][2] = {{min_x - border, min_y - border},
+                              {max_x + border, min_y - border},
+                              {max_x + border, max_y + border},
+                              {min_x - border, max_y + border}};
+    constexpr double Diagonal_Scale = 1.4142135623730951;
+    // Coordinates p and q of each grid, and its scale.
+    const double frames[Sensor_Grids][5] = {{1.0, 0.0, 0.0, 1.0, 1.0},
+                                            {1.0, 0.0, 0.0, 1.0, 1.0},
+                                            {1.0, 1.0, -1.0, 1.0, Diagonal_Scale},
+                                            {1.0, 1.0, -1.0, 1.0, Diagonal_Scale}};
+    // Which side of a grid's cells is the long one: q for rays up or down and along (1, -1),
+    // whose direction changes q only, p for the others.
+    const bool long_p[Sensor_Grids] = {false, true, true, false};
+    auto swept = [&](const Line& line, int k, const Grid& grid, double(*points)[2]) {
+        const double ax = line.ax, ay = line.ay;
+        const double bx = ax + static_cast<double>(line.lx);
+        const double by = ay + static_cast<double>(line.ly);
+        const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
+        const double corners[4][2] = {{ax, ay}, {bx, by}, {bx - ox, by - oy}, {ax - ox, ay - oy}};
+        for (int i = 0; i < 4; ++i) {
+            points[i][0] = grid.p_x * corners[i][0] + grid.p_y * corners[i][1];
+            points[i][1] = grid.q_x * corners[i][0] + grid.q_y * corners[i][1];
+        }
     };
-    // Cells by column and row while the lists are gathered; by stored cell afterwards.
-    auto grid_cell = [this](int cx, int cy) {
-        return static_cast<std::uint64_t>(cy) * static_cast<std::uint64_t>(columns_) +
-               static_cast<std::uint64_t>(cx);
+    auto estimate = [&]() {
+        double entries = 0.0;
+        for (int k = 0; k < ray_count; ++k) {
+            const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(k)].grid);
+            for (const Line& line : lines_) {
+                if (line.lx == 0.0f && line.ly == 0.0f) continue;
+                double points[4][2];
+                swept(line, k, grid, points);
+                double low_p = points[0][0], high_p = low_p, low_q = points[0][1], high_q = low_q;
+                for (const auto& point : points) {
+                    low_p = std::min(low_p, point[0]);
+                    high_p = std::max(high_p, point[0]);
+                    low_q = std::min(low_q, point[1]);
+                    high_q = std::max(high_q, point[1]);
+                }
+                entries += ((high_p - low_p) * grid.inverse_p + 3.0) *
+                           ((high_q - low_q) * grid.inverse_q + 3.0);
+            }
+        }
+        return entries;
     };
-    std::vector<std::uint32_t> block_used(blocks, 0);
-    auto mark = [&](int cx, int cy) {
-        block_used[static_cast<std::size_t>(cy >> Block_Shift) *
-                       static_cast<std::size_t>(block_columns_) +
-                   static_cast<std::size_t>(cx >> Block_Shift)] = 1;
-    };
+    for (double size = 1.0;; size *= 2.0) {
+        double cells = 0.0;
+        for (int g = 0; g < Sensor_Grids; ++g) {
+            const double* f = frames[g];
+            const double narrow = Narrow_Cell_Size * size * f[4];
+            const double wide = Long_Cell_Size * size * f[4];
+            cells += Set_Up_Grid(Sensor_Grid(g), f[0], f[1], f[2], f[3], long_p[g] ? wide : narrow,
+                                 long_p[g] ? narrow : wide, box);
+        }
+        if (cells <= Most_Cells && estimate() <= Most_Entries) break;
+    }
 
-    // Sensor lists.
+    std::vector<std::uint8_t> block_used;
     struct Listed {
-        std::uint64_t list;  // cell * ray_count + ray
+        std::uint32_t list;  // grid cell * lists + slot, later stored cell * lists + slot
         Candidate candidate;
     };
     std::vector<Listed> listed;
-    for (int k = 0; k < ray_count; ++k) {
-        rays_[static_cast<std::size_t>(k)].always_begin =
-            static_cast<std::uint32_t>(always_.size());
-        const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
-        const double reach_k = std::hypot(ox, oy);
-        const bool horizontal = oy == 0.0, vertical = ox == 0.0;
-        const double perp_x = reach_k > 0.0 ? -oy / reach_k : 0.0;
-        const double perp_y = reach_k > 0.0 ? ox / reach_k : 0.0;
-        for (std::size_t i = 0; i < lines_.size() && most > 0 && reach_k > 0.0; ++i) {
-            const Line& line = lines_[i];
-            // A test whose denominator is an exact zero never crosses.
-            if (line.lx == 0.0f && line.ly == 0.0f) continue;
-            if (horizontal && line.ly == 0.0f) continue;
-            if (vertical && line.lx == 0.0f) continue;
-            const double ax = line.ax, ay = line.ay;
-            const double bx = ax + static_cast<double>(line.lx);
-            const double by = ay + static_cast<double>(line.ly);
-            constexpr double Infinity = std::numeric_limits<double>::infinity();
-            Candidate candidate{-Infinity,
-                                Infinity,
-                                -Infinity,
-                                Infinity,
-                                line.ax,
-                                line.ay,
-                                line.lx,
-                                line.ly,
-                                static_cast<std::int32_t>(i),
-                                component_sizes_[static_cast<std::size_t>(line.component)] > most};
-            const bool oblique = !horizontal && !vertical && line.lx != 0.0f && line.ly != 0.0f;
-            if (oblique &&
-                Angle_Gap(Pseudo_Angle(ox, oy), Pseudo_Angle(line.lx, line.ly)) < parallel_) {
-                always_.push_back(candidate);
-                continue;
-            }
-            const double along_a = (ax * ox + ay * oy) / reach_k;
-            const double along_b = (bx * ox + by * oy) / reach_k;
-            const double across_a = ax * perp_x + ay * perp_y;
-            const double across_b = bx * perp_x + by * perp_y;
-            const int c0 = column_of(std::min(ax, bx) - margin_ - std::max(0.0, ox) - cell_size_);
-            const int c1 = column_of(std::max(ax, bx) + margin_ - std::min(0.0, ox));
-            const int r0 = row_of(std::min(ay, by) - margin_ - std::max(0.0, oy) - cell_size_);
-            const int r1 = row_of(std::max(ay, by) + margin_ - std::min(0.0, oy));
-            for (int cy = r0; cy <= r1; ++cy) {
-                for (int cx = c0; cx <= c1; ++cx) {
-                    const Box box = cell_box(cx, cy);
-                    const double hull[8][2] = {
-                        {box.x0, box.y0},           {box.x1, box.y0},
-                        {box.x0, box.y1},           {box.x1, box.y1},
-                        {box.x0 + ox, box.y0 + oy}, {box.x1 + ox, box.y0 + oy},
-                        {box.x0 + ox, box.y1 + oy}, {box.x1 + ox, box.y1 + oy}};
-                    if (!Near_Hull(hull, 8, ax, ay, bx, by, perp_x, perp_y, margin_)) continue;
+    for (int g = 0; g < Sensor_Grids; ++g) {
+        Grid& grid = Sensor_Grid(g);
+        block_used.assign(grid.Blocks(), 0);
+        listed.clear();
+        const double grow = margin_ * frames[g][4];
+        for (int k = 0; k < ray_count; ++k) {
+            Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+            if (frame.grid != g) continue;
+            frame.always_begin = static_cast<std::uint32_t>(always_.size());
+            const double ox = ray_offsets[k].x, oy = ray_offsets[k].y;
+            const double reach_k = frame.length;
+            const bool horizontal = oy == 0.0, vertical = ox == 0.0;
+            const double perp_x = frame.across_x, perp_y = frame.across_y;
+            // Across as a function of the grid's p and q, and the across range of a cell's
+            // corners from that of its lowest corner.
+            const double det = grid.p_x * grid.q_y - grid.p_y * grid.q_x;
+            const double across_p = (perp_x * grid.q_y - perp_y * grid.q_x) / det;
+            const double across_q = (perp_y * grid.p_x - perp_x * grid.p_y) / det;
+            const double cell_low =
+                std::min(0.0, across_p * grid.size_p) + std::min(0.0, across_q * grid.size_q);
+            const double cell_high =
+                std::max(0.0, across_p * grid.size_p) + std::max(0.0, across_q * grid.size_q);
+            for (std::size_t i = 0; i < lines_.size() && most > 0 && reach_k > 0.0; ++i) {
+                const Line& line = lines_[i];
+                // A test whose denominator is an exact zero never crosses.
+                if (line.lx == 0.0f && line.ly == 0.0f) continue;
+                if (horizontal && line.ly == 0.0f) continue;
+                if (vertical && line.lx == 0.0f) continue;
+                const double ax = line.ax, ay = line.ay;
+                const double bx = ax + static_cast<double>(line.lx);
+                const double by = ay + static_cast<double>(line.ly);
+                constexpr double Infinity = std::numeric_limits<double>::infinity();
+                Candidate candidate{
+                    -Infinity,
+                    Infinity,
+                    -Infinity,
+                    Infinity,
+                    line.ax,
+                    line.ay,
+                    line.lx,
+                    line.ly,
+                    static_cast<std::int32_t>(i),
+                    component_sizes_[static_cast<std::size_t>(line.component)] > most};
+                const bool oblique = !horizontal && !vertical && line.lx != 0.0f && line.ly != 0.0f;
+                if (oblique &&
+                    Angle_Gap(Pseudo_Angle(ox, oy), Pseudo_Angle(line.lx, line.ly)) < parallel_) {
+                    always_.push_back(candidate);
+                    continue;
+                }
+                const double along_a = (ax * ox + ay * oy) / reach_k;
+                const double along_b = (bx * ox + by * oy) / reach_k;
+                const double across_a = ax * perp_x + ay * perp_y;
+                const double across_b = bx * perp_x + by * perp_y;
+                candidate.across_low = std::min(across_a, across_b) - margin_;
+                candidate.across_high = std::max(across_a, across_b) + margin_;
+                double points[4][2];
+                swept(line, k, grid, points);
+                grid.For_Cells_Near(points, 4, grow, [&](int cx, int cy) {
                     // Only the part of the line across the band the cell's rays sweep can be
                     // hit: a ray crosses it between that part's nearest and farthest point
                     // along the ray's direction.
-                    double band_low = std::numeric_limits<double>::infinity();
-                    double band_high = -band_low;
-                    for (int p = 0; p < 4; ++p) {
-                        const double across = hull[p][0] * perp_x + hull[p][1] * perp_y;
-                        band_low = std::min(band_low, across);
-                        band_high = std::max(band_high, across);
-                    }
+                    const double corner = (grid.origin_p + cx * grid.size_p) * across_p +
+                                          (grid.origin_q + cy * grid.size_q) * across_q;
+                    const double band_low = corner + cell_low - margin_;
+                    const double band_high = corner + cell_high + margin_;
                     double s0 = 0.0, s1 = 1.0;
                     if (across_b != across_a) {
-                        const double e0 = (band_low - margin_ - across_a) / (across_b - across_a);
-                        const double e1 = (band_high + margin_ - across_a) / (across_b - across_a);
+                        const double e0 = (band_low - across_a) / (across_b - across_a);
+                        const double e1 = (band_high - across_a) / (across_b - across_a);
                         s0 = std::max(0.0, std::min(e0, e1));
                         s1 = std::min(1.0, std::max(e0, e1));
                     }
@@ -340,43 +318,80 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                     }
                     candidate.near = nearest_along - margin_;
                     candidate.far = farthest_along + margin_;
-                    candidate.across_low = std::min(across_a, across_b) - margin_;
-                    candidate.across_high = std::max(across_a, across_b) + margin_;
                     listed.push_back(
-                        Listed{grid_cell(cx, cy) * static_cast<std::uint64_t>(ray_count) +
-                                   static_cast<std::uint64_t>(k),
+                        Listed{grid.Grid_Cell(cx, cy) * static_cast<std::uint32_t>(grid.lists) +
+                                   static_cast<std::uint32_t>(frame.slot),
                                candidate});
-                    mark(cx, cy);
-                }
+                    block_used[grid.Block_Of(cx, cy)] = 1;
+                });
+            }
+            frame.always_end = static_cast<std::uint32_t>(always_.size());
+        }
+
+        // Each list sorted by `near`, ties in test order; a cell's lists of the grid's rays
+        // side by side. The lists are laid out by counting, then each (short) list sorted.
+        const std::uint32_t stored = grid.Store(block_used);
+        const auto lists = static_cast<std::uint32_t>(grid.lists);
+        const auto base = static_cast<std::uint32_t>(candidates_.size());
+        grid.list_start.assign(static_cast<std::size_t>(stored) * lists + 1, 0);
+        for (Listed& entry : listed) {
+            entry.list = grid.Stored_Of(entry.list / lists) * lists + entry.list % lists;
+            ++grid.list_start[entry.list + 1];
+        }
+        grid.list_start[0] = base;
+        for (std::size_t i = 1; i < grid.list_start.size(); ++i)
+            grid.list_start[i] += grid.list_start[i - 1];
+        candidates_.resize(base + listed.size());
+        {
+            std::vector<std::uint32_t> fill(grid.list_start.begin(), grid.list_start.end() - 1);
+            for (const Listed& entry : listed) candidates_[fill[entry.list]++] = entry.candidate;
+        }
+        auto before = [](const Candidate& a, const Candidate& b) {
+            return a.near < b.near || (a.near == b.near && a.line < b.line);
+        };
+        for (std::size_t list = 0; list + 1 < grid.list_start.size(); ++list) {
+            Candidate* first = candidates_.data() + grid.list_start[list];
+            Candidate* last = candidates_.data() + grid.list_start[list + 1];
+            if (last - first < 2) continue;
+            if (last - first > 16) {
+                std::sort(first, last, before);
+                continue;
+            }
+            for (Candidate* c = first + 1; c != last; ++c) {
+                const Candidate moved = *c;
+                Candidate* into = c;
+                for (; into != first && before(moved, into[-1]); --into) *into = into[-1];
+                *into = moved;
             }
         }
-        rays_[static_cast<std::size_t>(k)].always_end = static_cast<std::uint32_t>(always_.size());
     }
+    std::vector<Listed>().swap(listed);
 
-    // Contact lists: the components with a line near each cell grown by move_reach_.
-    std::vector<std::pair<std::uint64_t, std::int32_t>> near;  // cell, component
+    // Contact lists: the components with a line near each cell grown by move_reach_, on a
+    // grid of square cells over the lines.
+    for (double size = Contact_Cell_Size;; size *= 2.0) {
+        move_reach_ = 0.5 * size;
+        const double grow = 2.0 * margin_ + 2.0 * move_reach_;
+        const double grown[4][2] = {{min_x - grow, min_y - grow},
+                                    {max_x + grow, min_y - grow},
+                                    {max_x + grow, max_y + grow},
+                                    {min_x - grow, max_y + grow}};
+        if (Set_Up_Grid(contact_grid_, 1.0, 0.0, 0.0, 1.0, size, size, grown) <= Most_Contact_Cells)
+            break;
+    }
+    contact_grid_.lists = 1;
+    block_used.assign(contact_grid_.Blocks(), 0);
+    std::vector<std::pair<std::uint32_t, std::int32_t>> near;  // cell, component
     for (const Line& line : lines_) {
         if (line.lx == 0.0f && line.ly == 0.0f) continue;
         const double ax = line.ax, ay = line.ay;
         const double bx = ax + static_cast<double>(line.lx);
         const double by = ay + static_cast<double>(line.ly);
-        const double grow = margin_ + move_reach_;
-        const int c0 = column_of(std::min(ax, bx) - grow - cell_size_);
-        const int c1 = column_of(std::max(ax, bx) + grow);
-        const int r0 = row_of(std::min(ay, by) - grow - cell_size_);
-        const int r1 = row_of(std::max(ay, by) + grow);
-        for (int cy = r0; cy <= r1; ++cy) {
-            for (int cx = c0; cx <= c1; ++cx) {
-                const Box box = cell_box(cx, cy);
-                const double hull[4][2] = {{box.x0 - move_reach_, box.y0 - move_reach_},
-                                           {box.x1 + move_reach_, box.y0 - move_reach_},
-                                           {box.x0 - move_reach_, box.y1 + move_reach_},
-                                           {box.x1 + move_reach_, box.y1 + move_reach_}};
-                if (!Near_Hull(hull, 4, ax, ay, bx, by, 0.0, 0.0, margin_)) continue;
-                near.emplace_back(grid_cell(cx, cy), line.component);
-                mark(cx, cy);
-            }
-        }
+        const double segment[2][2] = {{ax, ay}, {bx, by}};
+        contact_grid_.For_Cells_Near(segment, 2, margin_ + move_reach_, [&](int cx, int cy) {
+            near.emplace_back(contact_grid_.Grid_Cell(cx, cy), line.component);
+            block_used[contact_grid_.Block_Of(cx, cy)] = 1;
+        });
         if (line.lx != 0.0f && line.ly != 0.0f) {
             const double length = std::hypot(bx - ax, by - ay);
             const double nx = (ay - by) / length, ny = (bx - ax) / length;
@@ -387,80 +402,135 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     std::sort(oblique_.begin(), oblique_.end(),
               [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
 
-    // Stored cells: every cell when blocks in use would hold half of them or more, else the
-    // shared empty block first, then each block in use.
-    const auto grid_cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    const auto used = static_cast<std::size_t>(
-        std::count(block_used.begin(), block_used.end(), std::uint32_t{1}));
-    dense_ = 2 * (used + 1) * Block_Cells >= grid_cells;
-    std::uint32_t stored = static_cast<std::uint32_t>(grid_cells);
-    if (!dense_) {
-        block_base_.assign(blocks, 0);
-        stored = Block_Cells;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            if (!block_used[b]) continue;
-            block_base_[b] = stored;
-            stored += Block_Cells;
-        }
-    }
-    auto stored_cell = [&](std::uint64_t cell) {
-        const auto cx = static_cast<int>(cell % static_cast<std::uint64_t>(columns_));
-        const auto cy = static_cast<int>(cell / static_cast<std::uint64_t>(columns_));
-        return static_cast<std::uint64_t>(Stored_Cell(cx, cy));
-    };
-
-    // Each list sorted by `near`, ties in test order; a cell's lists of every ray side by side.
-    const auto rays = static_cast<std::uint64_t>(ray_count);
-    for (Listed& entry : listed)
-        entry.list = stored_cell(entry.list / rays) * rays + entry.list % rays;
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        if (a.list != b.list) return a.list < b.list;
-        return a.candidate.near < b.candidate.near ||
-               (a.candidate.near == b.candidate.near && a.candidate.line < b.candidate.line);
-    });
-    list_start_.assign(static_cast<std::size_t>(stored) * static_cast<std::size_t>(ray_count) + 1,
-                       0);
-    candidates_.reserve(listed.size());
-    for (const Listed& entry : listed) {
-        ++list_start_[entry.list + 1];
-        candidates_.push_back(entry.candidate);
-    }
-    for (std::size_t i = 1; i < list_start_.size(); ++i) list_start_[i] += list_start_[i - 1];
-    std::vector<Listed>().swap(listed);
-
     // A cell's components ascending, each once.
-    for (auto& entry : near) entry.first = stored_cell(entry.first);
+    const std::uint32_t stored = contact_grid_.Store(block_used);
+    for (auto& entry : near) entry.first = contact_grid_.Stored_Of(entry.first);
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    contact_start_.assign(static_cast<std::size_t>(stored) + 1, 0);
+    contact_grid_.list_start.assign(static_cast<std::size_t>(stored) + 1, 0);
     contact_components_.reserve(near.size());
     for (const auto& entry : near) {
-        ++contact_start_[entry.first + 1];
+        ++contact_grid_.list_start[entry.first + 1];
         contact_components_.push_back(entry.second);
     }
-    for (std::size_t i = 1; i < contact_start_.size(); ++i)
-        contact_start_[i] += contact_start_[i - 1];
+    for (std::size_t i = 1; i < contact_grid_.list_start.size(); ++i)
+        contact_grid_.list_start[i] += contact_grid_.list_start[i - 1];
+}
+
+double Flight_Index::Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x, double q_y,
+                                 double size_p, double size_q, const double (*box)[2]) {
+    grid.p_x = p_x;
+    grid.p_y = p_y;
+    grid.q_x = q_x;
+    grid.q_y = q_y;
+    grid.size_p = size_p;
+    grid.size_q = size_q;
+    grid.inverse_p = 1.0 / size_p;
+    grid.inverse_q = 1.0 / size_q;
+    double low_p = std::numeric_limits<double>::infinity(), high_p = -low_p;
+    double low_q = low_p, high_q = high_p;
+    for (int i = 0; i < 4; ++i) {
+        const double p = p_x * box[i][0] + p_y * box[i][1];
+        const double q = q_x * box[i][0] + q_y * box[i][1];
+        low_p = std::min(low_p, p);
+        high_p = std::max(high_p, p);
+        low_q = std::min(low_q, q);
+        high_q = std::max(high_q, q);
+    }
+    grid.origin_p = std::floor(low_p / size_p) * size_p;
+    grid.origin_q = std::floor(low_q / size_q) * size_q;
+    const double columns = std::max(1.0, std::ceil((high_p - grid.origin_p) / size_p));
+    const double rows = std::max(1.0, std::ceil((high_q - grid.origin_q) / size_q));
+    if (columns * rows > Most_Cells * 4.0) return columns * rows;  // too many: not set up
+    grid.columns = static_cast<int>(columns);
+    grid.rows = static_cast<int>(rows);
+    grid.block_columns = (grid.columns + Block_Side - 1) >> Block_Shift;
+    grid.block_rows = (grid.rows + Block_Side - 1) >> Block_Shift;
+    return columns * rows;
+}
+
+std::uint32_t Flight_Index::Grid::Store(const std::vector<std::uint8_t>& block_used) {
+    // Every cell when blocks in use would hold half of them or more, else the shared empty
+    // block first, then each block in use.
+    const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    const auto used =
+        static_cast<std::size_t>(std::count(block_used.begin(), block_used.end(), std::uint8_t{1}));
+    dense = 2 * (used + 1) * Block_Cells >= cells;
+    if (dense) return static_cast<std::uint32_t>(cells);
+    block_base.assign(block_used.size(), 0);
+    std::uint32_t stored = Block_Cells;
+    for (std::size_t b = 0; b < block_used.size(); ++b) {
+        if (!block_used[b]) continue;
+        block_base[b] = stored;
+        stored += Block_Cells;
+    }
+    return stored;
+}
+
+template <class Visit>
+void Flight_Index::Grid::For_Cells_Near(const double (*polygon)[2], int count, double grow,
+                                        Visit&& visit) const {
+    // Column by column: the polygon's extent in q over the column's p range (grown) is that
+    // of its edges clipped to the range, since the polygon is convex; the rows it covers,
+    // grown too. Columns and rows are clamped to the grid, which holds every start from
+    // which a line can matter.
+    double low_p = polygon[0][0], high_p = polygon[0][0];
+    for (int i = 1; i < count; ++i) {
+        low_p = std::min(low_p, polygon[i][0]);
+        high_p = std::max(high_p, polygon[i][0]);
+    }
+    const int c0 = Column_Of(low_p - grow), c1 = Column_Of(high_p + grow);
+    for (int cx = c0; cx <= c1; ++cx) {
+        const double p0 = origin_p + cx * size_p - grow;
+        const double p1 = p0 + size_p + 2.0 * grow;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (int i = 0; i < count; ++i) {
+            const double* a = polygon[i];
+            const double* b = polygon[(i + 1) % count];
+            const double edge_low = std::min(a[0], b[0]), edge_high = std::max(a[0], b[0]);
+            if (edge_high < p0 || edge_low > p1) continue;
+            const double q_low = std::min(a[1], b[1]), q_high = std::max(a[1], b[1]);
+            if (a[0] == b[0]) {
+                low = std::min(low, q_low);
+                high = std::max(high, q_high);
+                continue;
+            }
+            const double slope = (b[1] - a[1]) / (b[0] - a[0]);
+            for (const double p : {std::max(p0, edge_low), std::min(p1, edge_high)}) {
+                const double q = std::clamp(a[1] + (p - a[0]) * slope, q_low, q_high);
+                low = std::min(low, q);
+                high = std::max(high, q);
+            }
+        }
+        if (low > high) continue;
+        const int r0 = Row_Of(low - grow), r1 = Row_Of(high + grow);
+        for (int cy = r0; cy <= r1; ++cy) visit(cx, cy);
+    }
+}
+
+int Flight_Index::Grid::Column_Of(double p) const {
+    return static_cast<int>(
+        std::clamp(std::floor((p - origin_p) * inverse_p), 0.0, static_cast<double>(columns - 1)));
+}
+
+int Flight_Index::Grid::Row_Of(double q) const {
+    return static_cast<int>(
+        std::clamp(std::floor((q - origin_q) * inverse_q), 0.0, static_cast<double>(rows - 1)));
+}
+
+std::size_t Flight_Index::Grid::Memory_Bytes() const {
+    return (block_base.capacity() + list_start.capacity()) * sizeof(std::uint32_t);
 }
 
 std::size_t Flight_Index::Memory_Bytes() const {
-    return lines_.capacity() * sizeof(Line) + component_sizes_.capacity() * sizeof(std::int32_t) +
-           block_base_.capacity() * sizeof(std::uint32_t) +
-           list_start_.capacity() * sizeof(std::uint32_t) +
-           candidates_.capacity() * sizeof(Candidate) + rays_.capacity() * sizeof(Ray_Frame) +
-           always_.capacity() * sizeof(Candidate) +
-           contact_start_.capacity() * sizeof(std::uint32_t) +
-           contact_components_.capacity() * sizeof(std::int32_t) +
-           oblique_.capacity() * sizeof(Oblique_Line);
-}
-
-inline bool Flight_Index::Cell_Of(float x, float y, int* cell, int* column, int* row) const {
-    const double fx = (x - origin_x_) * inverse_cell_size_;
-    const double fy = (y - origin_y_) * inverse_cell_size_;
-    if (!(fx >= 0.0 && fx < columns_ && fy >= 0.0 && fy < rows_)) return false;
-    *column = static_cast<int>(fx);
-    *row = static_cast<int>(fy);
-    *cell = Stored_Cell(*column, *row);
-    return true;
+    std::size_t bytes =
+        lines_.capacity() * sizeof(Line) + component_sizes_.capacity() * sizeof(std::int32_t) +
+        candidates_.capacity() * sizeof(Candidate) + rays_.capacity() * sizeof(Ray_Frame) +
+        always_.capacity() * sizeof(Candidate) +
+        contact_components_.capacity() * sizeof(std::int32_t) +
+        oblique_.capacity() * sizeof(Oblique_Line) + contact_grid_.Memory_Bytes();
+    for (const Grid& grid : sensor_grids_) bytes += grid.Memory_Bytes();
+    return bytes;
 }
 
 bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, float px, float py, float dx,
@@ -476,12 +546,6 @@ bool Flight_Index::Crosses_Within_Cap(const Candidate& candidate, float px, floa
             return false;
     }
     return true;
-}
-
-inline int Flight_Index::Sensor_Cell(float x, float y) const {
-    int cell = -1, column = 0, row = 0;
-    if (!usable_ || columns_ == 0 || !Cell_Of(x, y, &cell, &column, &row)) return -1;
-    return cell;
 }
 
 [[gnu::always_inline]] inline void Flight_Index::Scan_Candidates(const Candidate* c,
@@ -523,54 +587,61 @@ inline Flight_Index::Ray_Query Flight_Index::Start_Query(const Ray_Frame& frame,
 
 inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx, float dy,
                                            int cell) const {
-    const auto k = static_cast<std::size_t>(ray);
-    const Ray_Frame& frame = rays_[k];
+    const Ray_Frame& frame = rays_[static_cast<std::size_t>(ray)];
     Ray_Query query = Start_Query(frame, px, py, dx, dy);
     if (frame.always_begin != frame.always_end)
         Scan_Candidates(always_.data() + frame.always_begin, always_.data() + frame.always_end,
                         query);
-    const std::size_t list =
-        static_cast<std::size_t>(cell) * static_cast<std::size_t>(ray_count_) + k;
-    Scan_Candidates(candidates_.data() + list_start_[list],
-                    candidates_.data() + list_start_[list + 1], query);
+    const Grid& grid = Sensor_Grid(frame.grid);
+    const std::size_t list = static_cast<std::size_t>(cell) * static_cast<std::size_t>(grid.lists) +
+                             static_cast<std::size_t>(frame.slot);
+    Scan_Candidates(candidates_.data() + grid.list_start[list],
+                    candidates_.data() + grid.list_start[list + 1], query);
     return query.nearest;
 }
 
 float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
-    return Nearest_Crossing(ray, segment, Sensor_Cell(segment.x1, segment.y1));
-}
-
-float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment, int cell) const {
-    if (usable_ && columns_ == 0) return 1.0f;  // no line can be crossed
-    if (cell < 0 || ray < 0 || ray >= ray_count_)
-        return Nearest_Crossing_Scan(*components_, segment, most_);
+    if (usable_ && !has_lines_) return 1.0f;  // no line can be crossed
+    int cell = -1;
+    if (usable_ && ray >= 0 && ray < ray_count_) {
+        const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(ray)].grid);
+        cell = grid.Cell_Of(segment.x1, segment.y1);
+    }
+    if (cell < 0) return Nearest_Crossing_Scan(*components_, segment, most_);
     return Nearest_In_Cell(ray, segment.x1, segment.y1, segment.x2 - segment.x1,
                            segment.y2 - segment.y1, cell);
 }
 
 void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
-    const int cell = Sensor_Cell(x, y);
-    if (cell < 0) {
-        for (int k = 0; k < ray_count_; ++k) {
-            const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
-            const Collision_Line ray{x, y, 0.0f, x + frame.offset_x, y + frame.offset_y, 0.0f};
-            nearest[k] = Nearest_Crossing(k, ray, cell);
-        }
+    if (usable_ && !has_lines_) {
+        for (int k = 0; k < ray_count_; ++k) nearest[k] = 1.0f;
         return;
     }
-    // The cell's lists of every ray lie side by side.
-    const std::uint32_t* start =
-        list_start_.data() + static_cast<std::size_t>(cell) * static_cast<std::size_t>(ray_count_);
+    int cells[Sensor_Grids] = {-1, -1, -1, -1};
+    if (usable_)
+        for (int g = 0; g < Sensor_Grids; ++g) cells[g] = Sensor_Grid(g).Cell_Of(x, y);
     const Candidate* candidates = candidates_.data();
     for (int k = 0; k < ray_count_; ++k) {
         const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
-        const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
+        const float ex = x + frame.offset_x, ey = y + frame.offset_y;
+        const int cell = cells[frame.grid];
+        if (cell < 0) {
+            const Collision_Line ray{x, y, 0.0f, ex, ey, 0.0f};
+            nearest[k] = Nearest_Crossing_Scan(*components_, ray, most_);
+            continue;
+        }
+        const float dx = ex - x, dy = ey - y;
         if (frame.always_begin != frame.always_end) {
             nearest[k] = Nearest_In_Cell(k, x, y, dx, dy, cell);
             continue;
         }
-        const Candidate* first = candidates + start[k];
-        const Candidate* end = candidates + start[k + 1];
+        const Grid& grid = Sensor_Grid(frame.grid);
+        const std::uint32_t* start =
+            grid.list_start.data() +
+            static_cast<std::size_t>(cell) * static_cast<std::size_t>(grid.lists) +
+            static_cast<std::size_t>(frame.slot);
+        const Candidate* first = candidates + start[0];
+        const Candidate* end = candidates + start[1];
         // The bounds only spare tests that would find nothing nearer: a list of one line is
         // answered by its test alone (and an empty one by 1).
         if (end - first <= 1 && (first == end || !first->check_cap)) {
@@ -613,22 +684,24 @@ bool Flight_Index::Near_Parallel_Line(const Collision_Line& move) const {
 bool Flight_Index::Contact_Candidates(const Collision_Line& move, const std::int32_t** positions,
                                       int* count) const {
     if (!usable_) return false;
-    if (columns_ == 0) {
+    if (!has_lines_) {
         *positions = nullptr;
         *count = 0;
         return true;
     }
-    int cell = 0, column = 0, row = 0;
-    if (!Cell_Of(move.x1, move.y1, &cell, &column, &row)) return false;
-    const double x0 = origin_x_ + column * cell_size_ - move_reach_;
-    const double y0 = origin_y_ + row * cell_size_ - move_reach_;
-    const double size = cell_size_ + 2.0 * move_reach_;
+    int column = 0, row = 0;
+    const int cell = contact_grid_.Cell_Of(move.x1, move.y1, &column, &row);
+    if (cell < 0) return false;
+    const Grid& grid = contact_grid_;
+    const double x0 = grid.origin_p + column * grid.size_p - move_reach_;
+    const double y0 = grid.origin_q + row * grid.size_q - move_reach_;
+    const double size = grid.size_p + 2.0 * move_reach_;
     const double qx = move.x2, qy = move.y2;
     if (!(qx >= x0 && qx <= x0 + size && qy >= y0 && qy <= y0 + size)) return false;
     if (Near_Parallel_Line(move)) return false;
-    const std::uint32_t first = contact_start_[static_cast<std::size_t>(cell)];
+    const std::uint32_t first = grid.list_start[static_cast<std::size_t>(cell)];
     *positions = contact_components_.data() + first;
-    *count = static_cast<int>(contact_start_[static_cast<std::size_t>(cell) + 1] - first);
+    *count = static_cast<int>(grid.list_start[static_cast<std::size_t>(cell) + 1] - first);
     return true;
 }
 

@@ -3,25 +3,41 @@
 //
 // Built once per set of lines (it rebuilds itself when Collision_Generation() moves on):
 // - all lines in one flat array, in test order (component list order, then line order);
-// - a grid of cells over the lines; per cell and sensor ray, the lines such a ray can cross from
-//   anywhere in the cell, each with the range along and across the ray's direction where that
-//   crossing can lie, sorted by the nearest end of it along (ties in test order), so that a ray
-//   stops once no further line can come nearer and skips lines off to its side or behind it;
-// - per cell, the components with a line near the cell, for moves that stay near it.
+// - four grids of cells for the sensor rays, each serving the rays nearest its long side:
+//   up and down (cells 2.5 wide, 20 long), left and right, and the two diagonals (the same
+//   cells turned by an eighth of a turn); per cell and ray, the lines such a ray can cross
+//   from anywhere in the cell, each with the range along and across the ray's direction
+//   where that crossing can lie, sorted by the nearest end of it along (ties in test order),
+//   so that a ray stops once no further line can come nearer and skips lines off to its side
+//   or behind it. A line goes into the cells that meet its parallelogram swept back along
+//   the ray, grown by the margin: column by column, without testing cells one by one, so the
+//   build costs about as much as the lists it writes (narrow across, long along the ray:
+//   few cells per line);
+// - a grid of square cells with, per cell, the components with a line near it, for moves
+//   that stay near it.
 //
 // Exactness. A line leaves a list only when the float crossing test cannot report it for any
 // ray or move the list serves: lines are kept up to a margin well above the test's rounding,
 // zero-length lines and lines parallel to an axis-aligned ray (whose test divides by an exact
 // zero) are dropped, and lines nearly parallel to an oblique ray or move, where the rounding of
 // the test is not bounded by the geometry, are always tested (rays) or send the move to the
-// full loop. The nearest fraction is the minimum with ties kept in test order, so even a
-// reading of -0 comes out as the full scan's; a component's crossings past the `most` first
-// ones in line order are left out as the full scan leaves them out. Rays from outside the grid
-// and moves that leave their cell take the full scan. The crossing test itself keeps the float
-// denominator and numerators of Segment_Crosses_Line, decides the crossing from them exactly
-// without dividing (Quotients_In_Unit_Range) and divides out only a crossing's fraction.
+// full loop. The cells and bounds are computed in double from float coordinates below 10^7,
+// off by far less than the margin's slack (the margin is at least 1 and twenty times the
+// test's rounding); a cell's lists are a superset of what its starts need, since the region
+// grown by the margin either way in both of a grid's coordinates (scaled with a turned grid)
+// holds the disc of that radius. The nearest fraction is the minimum with ties kept in test
+// order, so even a reading of -0 comes out as the full scan's; a component's crossings past
+// the `most` first ones in line order are left out as the full scan leaves them out. Rays
+// from outside their grid and moves that leave their cell take the full scan. The crossing
+// test itself keeps the float denominator and numerators of Segment_Crosses_Line, decides the
+// crossing from them exactly without dividing (Quotients_In_Unit_Range) and divides out only
+// a crossing's fraction.
+//
+// A built index is only read by the queries: one index may serve every lander flown in a map,
+// and a process that keeps the map keeps it.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,10 +95,6 @@ public:
     // As Nearest_Crossing_Scan over the set's components, for ray k from the segment's start
     // (the segment must end at the start plus ray offset k).
     float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment) const;
-    // The same with the cell of the segment's start looked up once for all rays from it:
-    // Sensor_Cell gives it (or -1, for which the rays take the full scan).
-    int Sensor_Cell(float x, float y) const;
-    float Nearest_Crossing(int ray, const Orvane::Collision_Line& segment, int cell) const;
     // Every ray from (x, y) (ray k ending at (x + offset k.x, y + offset k.y), each sum a
     // float) into nearest[0 .. ray count).
     void Nearest_Crossings(float x, float y, float* nearest) const;
@@ -114,11 +126,13 @@ private:
         std::int32_t check_cap;  // 1 when more than `most` of its component's lines may cross
     };
     // Per ray: the unit vectors along and across its direction, its length, its offset from
-    // the start, and the lines it always tests: always_[always_begin .. always_end).
+    // the start, the lines it always tests (always_[always_begin .. always_end)), its grid
+    // and its place among that grid's lists of a cell.
     struct Ray_Frame {
         double along_x, along_y, across_x, across_y, length;
         float offset_x, offset_y;
         std::uint32_t always_begin, always_end;
+        int grid, slot;
     };
     // One ray's query and its nearest crossing so far.
     struct Ray_Query {
@@ -136,16 +150,86 @@ private:
     static constexpr int Block_Shift = 4;
     static constexpr int Block_Side = 1 << Block_Shift;
     static constexpr std::uint32_t Block_Cells = Block_Side * Block_Side;
-    int Stored_Cell(int column, int row) const {
-        if (dense_) return row * columns_ + column;
-        const std::uint32_t block = block_base_[static_cast<std::size_t>(row >> Block_Shift) *
-                                                    static_cast<std::size_t>(block_columns_) +
-                                                static_cast<std::size_t>(column >> Block_Shift)];
-        return static_cast<int>(
-            block + (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
-            static_cast<std::uint32_t>(column & (Block_Side - 1)));
-    }
-    bool Cell_Of(float x, float y, int* cell, int* column, int* row) const;
+
+    // A grid of cells in coordinates of its own, p = p_x * x + p_y * y across its columns and
+    // q = q_x * x + q_y * y down its rows (the plane's, or turned by an eighth of a turn and
+    // scaled): cells of size_p x size_q from (origin_p, origin_q), columns x rows. When most
+    // of it has lines near it (dense), every cell has lists of its own, stored row by row.
+    // Else only blocks of 16 x 16 cells with a line near them do: a cell's lists are those of
+    // stored cell block_base[its block] + its place in the block, and every other block
+    // shares the empty lists of stored cells 0 to 255. `lists` lists per cell, side by side:
+    // list j of stored cell c from list_start[c * lists + j] to list_start[c * lists + j + 1].
+    struct Grid {
+        double p_x = 1.0, p_y = 0.0, q_x = 0.0, q_y = 1.0;
+        double origin_p = 0.0, origin_q = 0.0, size_p = 1.0, size_q = 1.0;
+        double inverse_p = 1.0, inverse_q = 1.0;
+        int columns = 0, rows = 0;
+        bool dense = true;
+        int block_columns = 0, block_rows = 0;
+        std::vector<std::uint32_t> block_base;
+        int lists = 0;
+        std::vector<std::uint32_t> list_start;
+
+        int Stored_Cell(int column, int row) const {
+            if (dense) return row * columns + column;
+            const std::uint32_t block = block_base[static_cast<std::size_t>(row >> Block_Shift) *
+                                                       static_cast<std::size_t>(block_columns) +
+                                                   static_cast<std::size_t>(column >> Block_Shift)];
+            return static_cast<int>(
+                block + (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
+                static_cast<std::uint32_t>(column & (Block_Side - 1)));
+        }
+        // The stored cell of (x, y), and its column and row; -1 outside the grid.
+        int Cell_Of(float x, float y, int* column, int* row) const {
+            const double fp = (p_x * x + p_y * y - origin_p) * inverse_p;
+            const double fq = (q_x * x + q_y * y - origin_q) * inverse_q;
+            if (!(fp >= 0.0 && fp < columns && fq >= 0.0 && fq < rows)) return -1;
+            *column = static_cast<int>(fp);
+            *row = static_cast<int>(fq);
+            return Stored_Cell(*column, *row);
+        }
+        int Cell_Of(float x, float y) const {
+            int column = 0, row = 0;
+            return Cell_Of(x, y, &column, &row);
+        }
+        // While the lists are gathered: cells by column and row, and their blocks.
+        std::uint32_t Grid_Cell(int column, int row) const {
+            return static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(columns) +
+                   static_cast<std::uint32_t>(column);
+        }
+        std::size_t Blocks() const {
+            return static_cast<std::size_t>(block_columns) * static_cast<std::size_t>(block_rows);
+        }
+        std::size_t Block_Of(int column, int row) const {
+            return static_cast<std::size_t>(row >> Block_Shift) *
+                       static_cast<std::size_t>(block_columns) +
+                   static_cast<std::size_t>(column >> Block_Shift);
+        }
+        std::uint32_t Stored_Of(std::uint32_t grid_cell) const {
+            return static_cast<std::uint32_t>(
+                Stored_Cell(static_cast<int>(grid_cell % static_cast<std::uint32_t>(columns)),
+                            static_cast<int>(grid_cell / static_cast<std::uint32_t>(columns))));
+        }
+        // Chooses dense or block storage from the blocks with a line near them; the number
+        // of stored cells.
+        std::uint32_t Store(const std::vector<std::uint8_t>& block_used);
+        // The column and row of p and q, clamped to the grid.
+        int Column_Of(double p) const;
+        int Row_Of(double q) const;
+        // Calls visit(column, row) for every cell (perhaps more) within `grow` (in p and in q)
+        // of the convex polygon of `count` points (grid coordinates) in order; two points
+        // make a segment.
+        template <class Visit>
+        void For_Cells_Near(const double (*polygon)[2], int count, double grow,
+                            Visit&& visit) const;
+        std::size_t Memory_Bytes() const;
+    };
+    static constexpr int Sensor_Grids = 4;
+    // Sets the grid's frame and cells over the box's four corners (plane coordinates); the
+    // number of cells (when more than a bound, the grid is left unusable).
+    static double Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x, double q_y,
+                              double size_p, double size_q, const double (*box)[2]);
+
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
     // A query for the ray of `frame` from (px, py) with direction (dx, dy), nothing hit yet.
     static Ray_Query Start_Query(const Ray_Frame& frame, float px, float py, float dx, float dy);
@@ -158,38 +242,30 @@ private:
     const std::vector<Orvane::Collision_Line_Component*>* components_ = nullptr;
     std::uint64_t generation_ = 0;
     bool built_ = false;
-    bool usable_ = false;  // false: every query takes the full scan
+    bool usable_ = false;     // false: every query takes the full scan
+    bool has_lines_ = false;  // false: no line can be crossed
     int most_ = 0;
     int ray_count_ = 0;
 
     std::vector<Line> lines_;
     std::vector<std::int32_t> component_sizes_;
 
-    // The grid: cells of cell_size_ from (origin_x_, origin_y_), columns_ x rows_. When most
-    // of it has lines near it (dense_), every cell has lists of its own, stored row by row.
-    // Else only blocks of 16 x 16 cells with a line near them do: a cell's lists are those of
-    // stored cell block_base_[its block] + its place in the block, and every other block
-    // shares the empty lists of stored cells 0 to 255.
-    double origin_x_ = 0.0, origin_y_ = 0.0, cell_size_ = 1.0, inverse_cell_size_ = 1.0;
-    int columns_ = 0, rows_ = 0;
-    bool dense_ = true;
-    int block_columns_ = 0;
-    std::vector<std::uint32_t> block_base_;
     double margin_ = 0.0;      // distance kept around every region
     double move_reach_ = 0.0;  // a move stays near its cell within this distance of it
     double parallel_ = 0.0;    // oblique lines closer than this (radians) to a ray or move
     double collinear_ = 0.0;   // and nearer than this to the move's start need the full loop
 
-    // Sensor lists of stored cell c and ray k, side by side for a cell's rays:
-    // candidates_[list_start_[c * rays + k] ... list_start_[c * rays + k + 1]).
-    std::vector<std::uint32_t> list_start_;
+    // Sensor lists: a grid for rays up and down (cells narrow in x), one for rays left and
+    // right (narrow in y), one each for the two diagonals; their lists index candidates_.
+    std::array<Grid, Sensor_Grids> sensor_grids_;
+    Grid& Sensor_Grid(int g) { return sensor_grids_[static_cast<std::size_t>(g)]; }
+    const Grid& Sensor_Grid(int g) const { return sensor_grids_[static_cast<std::size_t>(g)]; }
     std::vector<Candidate> candidates_;
     std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
 
-    // Contact lists of stored cell c: contact_components_[contact_start_[c] ... contact_start_[c +
-    // 1]).
-    std::vector<std::uint32_t> contact_start_;
+    // Contact lists, of square cells: their lists index contact_components_.
+    Grid contact_grid_;
     std::vector<std::int32_t> contact_components_;
     std::vector<Oblique_Line> oblique_;  // sorted by angle
 };

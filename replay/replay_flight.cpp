@@ -47,6 +47,7 @@ void Replay_Flight::Start(Game_State::Contest& contest, const Replay_File& repla
     contest_ = &contest;
     steps_ = 0;
     cursors_.assign(replay.landers.size(), Cursor{});
+    next_lander_ = 0;
     active_flight = this;
 
     // The order of a map's start in the contest: cave, landers created, focus, start values.
@@ -101,19 +102,25 @@ void Replay_Flight::Step(Game_State::Contest& contest) {
 std::uint8_t Replay_Flight::Next_Flags(const bool* thrust) {
     if (!replay_ || !contest_) return 0;
     const std::size_t count = std::min(cursors_.size(), contest_->landers.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (&contest_->landers[i].thrust != thrust) continue;
-        const std::vector<Flag_Run>& runs = replay_->landers[i].runs;
-        Cursor& cursor = cursors_[i];
-        if (cursor.run >= runs.size()) return 0;
-        const Flag_Run& run = runs[cursor.run];
-        if (++cursor.used >= run.length) {
-            ++cursor.run;
-            cursor.used = 0;
-        }
-        return run.flags;
+    if (count == 0) return 0;
+    // A step asks for the flying landers in order: the search starts after the last one asked
+    // and goes round once, so that a whole step looks at each lander about once.
+    const std::size_t start = next_lander_ < count ? next_lander_ : 0;
+    std::size_t i = start;
+    while (&contest_->landers[i].thrust != thrust) {
+        i = i + 1 == count ? 0 : i + 1;
+        if (i == start) return 0;
     }
-    return 0;
+    next_lander_ = i + 1;
+    const std::vector<Flag_Run>& runs = replay_->landers[i].runs;
+    Cursor& cursor = cursors_[i];
+    if (cursor.run >= runs.size()) return 0;
+    const Flag_Run& run = runs[cursor.run];
+    if (++cursor.used >= run.length) {
+        ++cursor.run;
+        cursor.used = 0;
+    }
+    return run.flags;
 }
 
 Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& replay) {

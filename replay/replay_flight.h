@@ -51,6 +51,7 @@ private:
     const Replay_File* replay_ = nullptr;
     Game_State::Contest* contest_ = nullptr;
     std::vector<Cursor> cursors_;
+    std::size_t next_lander_ = 0;  // where Next_Flags looks first
     std::uint32_t steps_ = 0;
 };
 

@@ -365,6 +365,10 @@ bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* repl
     // records than the bytes could hold.
     if (fields.Ok() && static_cast<std::size_t>(lander_count) * 21u > fields.Left())
         fields.Fail("truncated (" + std::to_string(lander_count) + " landers)");
+    if (fields.Ok() && lander_count > Max_Landers) {
+        fields.Fail(std::to_string(lander_count) + " landers; a replay holds at most " +
+                    std::to_string(Max_Landers));
+    }
     if (fields.Ok()) replay->landers.resize(lander_count);
     for (std::size_t i = 0; i < replay->landers.size() && fields.Ok(); ++i) {
         Lander_Record& lander = replay->landers[i];

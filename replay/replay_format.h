@@ -27,6 +27,7 @@ constexpr std::size_t Max_File_Bytes = std::size_t{256} * 1024 * 1024;
 constexpr std::uint32_t Max_Map_Steps = 8640000;  // 24 hours of flight
 constexpr std::size_t Max_Name_Bytes = 255;       // build id, file and pilot names
 constexpr std::int32_t Max_Animation_Frame = 1 << 20;
+constexpr std::size_t Max_Landers = 4096;  // a map's landers (the format could hold 65,535)
 
 // Control flags of one step, as the pilot left them (bit set = flag true).
 constexpr std::uint8_t Flag_Thrust = 1;
@@ -96,7 +97,8 @@ inline std::size_t Hash_Count(std::uint32_t steps) { return steps / Hash_Interva
 void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags);
 
 // The file's bytes. The replay must be well formed (runs adding up to steps, hash counts as
-// above, names of at most 255 bytes, no more steps than Max_Map_Steps).
+// above, names of at most 255 bytes, no more steps than Max_Map_Steps, no more landers than
+// Max_Landers).
 std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay);
 
 // Reads a replay from bytes. A replay has one byte form: what Decode_Replay accepts,

@@ -198,6 +198,23 @@ TEST(Replay_Format, Refuses_Forged_Files_That_Pass_The_Checksum) {
     }
 }
 
+// A map of at most Max_Landers landers reads back; one more is refused by name, however many
+// bytes the file brings for them.
+TEST(Replay_Format, Refuses_More_Landers_Than_The_Cap) {
+    Replay_File replay = Sample();
+    replay.landers.resize(Max_Landers, Lander("d.so", {{0, 3}}));
+    Replay_File read;
+    std::string error;
+    const std::vector<std::uint8_t> at_cap = Encode_Replay(replay);
+    EXPECT_TRUE(Decode_Replay(at_cap.data(), at_cap.size(), &read, &error)) << error;
+    EXPECT_EQ(read.landers.size(), Max_Landers);
+
+    replay.landers.push_back(Lander("e.so", {{0, 3}}));
+    EXPECT_NE(Refusal(Encode_Replay(replay)).find("4097 landers; a replay holds at most 4096"),
+              std::string::npos)
+        << Refusal(Encode_Replay(replay));
+}
+
 TEST(Replay_Format, Refuses_Counts_The_Bytes_Cannot_Hold) {
     std::vector<std::uint8_t> bytes = Encode_Replay(Sample());
     // The lander count follows the header fields: magic 8, version 2, id 1 + 13, seed 4,
