@@ -20,6 +20,7 @@
 #include "batch/progress.h"
 #include "batch/referee.h"
 #include "batch/replays.h"
+#include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/terrain.h"
@@ -192,7 +193,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
-    Release_Media_Cache();
+    Game_State::Release_Flight_Media();
     Game_State::Reset_Running_Total();
     renderer.Shut_Down();
     Orvane::Textures().Release_All();
@@ -335,7 +336,7 @@ int Run_Contest(const Options& options) {
     Game_State::Test_Brain_State state;
     Game_State::Set_Up_Contest_Scene(&devices.renderer);
     Game_State::Contest_Data().lineup.files = header.pilot_files;
-    if (!maps.empty()) Keep_Media_Loaded(maps.front().seed);
+    if (!maps.empty()) Game_State::Hold_Flight_Media();
 
     bool flown = true;
     if (way.in_process || header.pilot_files.empty()) {

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "contest/plugin_loader.h"
 #include "contest/simulation.h"
-#include "contest/terrain.h"
-#include "engine/objects/dynamic_graphic_object.h"
 
 namespace Batch {
 
@@ -29,26 +26,6 @@ const char* Phase_Call(Flight_Phase phase) {
 
 std::int64_t Steps_For(double seconds) {
     return static_cast<std::int64_t>(std::llround(seconds / 0.01));
-}
-
-namespace {
-Orvane::Dynamic_Graphic_Object* Media_Holder = nullptr;
-}
-
-void Keep_Media_Loaded(std::int32_t seed) {
-    Game_State::Generate_Terrain(seed);  // loads the cave's textures, kept for the run
-    if (!Media_Holder) Media_Holder = new Orvane::Dynamic_Graphic_Object;
-    for (const Game_State::Lander_Animation& animation : Game_State::Lander_Animations)
-        Media_Holder->player.Add_Animation(animation.file, animation.tag);
-    Media_Holder->player.Add_Animation(Game_State::Goal_Animation_File,
-                                       Game_State::Goal_Animation_Tag);
-}
-
-void Release_Media_Cache() {
-    if (!Media_Holder) return;
-    Media_Holder->Reset();
-    delete Media_Holder;
-    Media_Holder = nullptr;
 }
 
 Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,

@@ -81,10 +81,4 @@ enum class Map_Ending {
 Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
                     std::int64_t max_steps, Map_Ending ending, Flight_Observer* observer);
 
-// Loads what every map loads afresh (the cave's textures, the lander and goal animations)
-// once and keeps it loaded, so that flights forked from this process find it ready. Nothing
-// a pilot or the report sees changes. Release with Release_Media_Cache.
-void Keep_Media_Loaded(std::int32_t seed);
-void Release_Media_Cache();
-
 }  // namespace Batch

@@ -16,6 +16,7 @@
 #include "batch/referee.h"
 #include "batch/replays.h"
 #include "contest/contest_state.h"
+#include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/terrain.h"
@@ -201,11 +202,11 @@ int Run_Check(const Options& options) {
     Start_Headless_Devices(&devices);
     Game_State::Test_Brain_State state;
     Game_State::Set_Up_Contest_Scene(&devices.renderer);
-    Keep_Media_Loaded(seed);
+    Game_State::Hold_Flight_Media();
     const bool flew = Check_Flights(state, way, file, probe.ai_name, seed, options);
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
-    Release_Media_Cache();
+    Game_State::Release_Flight_Media();
     Game_State::Reset_Running_Total();
     devices.renderer.Shut_Down();
     Orvane::Textures().Release_All();

@@ -20,6 +20,7 @@
 #include "batch/pilot_table.h"
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
+#include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Game_State::Set_Up_Contest_Scene(&renderer);
-    Batch::Keep_Media_Loaded(first);
+    Game_State::Hold_Flight_Media();
     Game_State::Contest& contest = Game_State::Contest_Data();
     const std::vector<std::string> files = table.Files();
 
@@ -121,6 +122,6 @@ int main(int argc, char** argv) {
     }
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
-    Batch::Release_Media_Cache();
+    Game_State::Release_Flight_Media();
     return 0;
 }
