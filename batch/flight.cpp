@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "contest/simulation.h"
+#include "contest/terrain.h"
 
 namespace Batch {
 
