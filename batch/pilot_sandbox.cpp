@@ -163,6 +163,10 @@ bool Stage_Binds(const Launch& launch) {
     }
     for (std::size_t i = 0; i < count; ++i)
         if (dup2(moved[i], launch.fds[i].second) < 0) _exit(127);
+    // Nothing else of this process passes on: not the runner's outputs, not another host's
+    // channel (descriptors 5 to 9 are not used; 10 to 13 are the binds, which bubblewrap
+    // closes once it has bound them).
+    close_range(5, 9, 0);
     close_range(14, ~0u, 0);
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(127);
     rlimit log_cap{Log_Cap, Log_Cap};

@@ -342,7 +342,7 @@ private:
         // Cleanup with each score, then every host is gone.
         Game_State::Unload_All_Plugins(contest);
         contest.lineup.remote = nullptr;
-        const Map_Outcome judged = Judge_Map(flown, hosts, settings_);
+        Map_Outcome judged = Judge_Map(flown, hosts, settings_);
         if (record) Write_Replay(map, judged, &replay);
         if (!settings_.log_dir.empty()) Write_Logs(map, hosts);
         return judged;
@@ -455,6 +455,137 @@ Flight_Outcome Failed_Flight(std::int32_t seed, std::uint32_t number, const std:
     return f;
 }
 
+namespace {
+
+// The runner's side of its flight processes: started, handed maps, read, ended.
+class Flight_Pool {
+public:
+    Flight_Pool(const std::vector<Planned_Map>& plan, int jobs)
+        : plan_(plan), workers_(static_cast<std::size_t>(jobs)) {}
+
+    bool Start(Game_State::Test_Brain_State& state, const Referee_Settings& settings,
+               std::string* error) {
+        for (std::size_t j = 0; j < workers_.size(); ++j) {
+            int commands[2], results[2];
+            if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
+                *error = std::string("cannot make a pipe for a flight process: ") +
+                         std::strerror(errno);
+                return false;
+            }
+            Flight_Worker& w = workers_[j];
+            w.pid = Start_Child([&, j] {
+                // The runner's ends of the other processes' pipes are not this one's business.
+                for (std::size_t k = 0; k < j; ++k) {
+                    if (workers_[k].commands >= 0) close(workers_[k].commands);
+                    close(workers_[k].results);
+                }
+                close(commands[1]);
+                close(results[0]);
+                Flight_Process process(state, settings, static_cast<int>(j));
+                return process.Run(commands[0], results[1]);
+            });
+            close(commands[0]);
+            close(results[1]);
+            w.commands = commands[1];
+            w.results = results[0];
+            if (w.pid < 0) {
+                *error = std::string("cannot start a flight process: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        for (Flight_Worker& w : workers_) Hand_Out(w);
+        return true;
+    }
+
+    // Waits for outcomes and hands each process its next map; the outcomes come back in the
+    // order they were flown. False when a flight process was lost with maps of its own.
+    bool Collect(std::vector<Map_Outcome>* outcomes, std::string* error) {
+        std::vector<pollfd> polls;
+        std::vector<Flight_Worker*> polled;
+        for (Flight_Worker& w : workers_) {
+            if (!w.open) continue;
+            polls.push_back(pollfd{w.results, POLLIN, 0});
+            polled.push_back(&w);
+        }
+        if (polls.empty()) {
+            *error = "the flight processes ended before every map was flown";
+            return false;
+        }
+        if (poll(polls.data(), polls.size(), -1) < 0) return errno == EINTR;
+        for (std::size_t p = 0; p < polls.size(); ++p) {
+            if (!(polls[p].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Flight_Worker& w = *polled[p];
+            Map_Outcome outcome;
+            if (!Read_Outcome(w.results, &outcome)) {
+                w.open = false;
+                if (w.assigned > 0) {
+                    *error = "a flight process ended before its maps were flown";
+                    return false;
+                }
+                continue;
+            }
+            --w.assigned;
+            Hand_Out(w);
+            outcomes->push_back(std::move(outcome));
+        }
+        return true;
+    }
+
+    // Closes every pipe (a flight process ends once it has no more maps; `kill` ends them at
+    // once) and reaps them all.
+    void End(bool kill) {
+        for (Flight_Worker& w : workers_) {
+            if (w.commands >= 0) close(w.commands);
+            w.commands = -1;
+            if (w.results >= 0) close(w.results);
+            w.results = -1;
+            if (kill) Kill_Child(w.pid);
+        }
+        std::size_t left = 0;
+        for (const Flight_Worker& w : workers_) left += w.pid > 0 ? 1 : 0;
+        while (left > 0) {
+            pid_t pid = 0;
+            Child_End end;
+            if (Reap_Child(&pid, &end)) {
+                for (const Flight_Worker& w : workers_)
+                    if (w.pid == pid) --left;
+                continue;
+            }
+            Wait_For_Children(0.1);
+        }
+    }
+
+private:
+    // Up to two maps in hand (the one flying and the next, whose hosts start meanwhile); once
+    // the plan is handed out, the end marker.
+    void Hand_Out(Flight_Worker& w) {
+        while (w.assigned < 2 && next_ < plan_.size()) {
+            const Planned_Map& map = plan_[next_++];
+            if (!Write_All(w.commands, &map, sizeof map)) return;
+            ++w.assigned;
+        }
+        if (next_ >= plan_.size() && w.commands >= 0) {
+            const Planned_Map end{-1, 0};
+            Write_All(w.commands, &end, sizeof end);
+            close(w.commands);
+            w.commands = -1;
+        }
+    }
+
+    static bool Read_Outcome(int fd, Map_Outcome* outcome) {
+        std::uint32_t size = 0;
+        if (!Read_All(fd, &size, sizeof size)) return false;
+        std::string bytes(size, '\0');
+        return Read_All(fd, bytes.data(), size) && Decode(bytes, outcome);
+    }
+
+    const std::vector<Planned_Map>& plan_;
+    std::vector<Flight_Worker> workers_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
 bool Fly_Refereed(Game_State::Test_Brain_State& state, const std::vector<Planned_Map>& plan,
                   const Referee_Settings& settings, const Map_Delivery& deliver,
                   const Failure_Report& failed, std::string* error) {
@@ -464,113 +595,24 @@ bool Fly_Refereed(Game_State::Test_Brain_State& state, const std::vector<Planned
     Orvane::Platform::Counter().Frequency();
 
     const int jobs = std::max(1, std::min<int>(settings.jobs, static_cast<int>(plan.size())));
-    std::vector<Flight_Worker> workers(static_cast<std::size_t>(jobs));
-    for (int j = 0; j < jobs; ++j) {
-        int commands[2], results[2];
-        if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
-            *error =
-                std::string("cannot make a pipe for a flight process: ") + std::strerror(errno);
-            return false;
-        }
-        Flight_Worker& w = workers[static_cast<std::size_t>(j)];
-        w.pid = Start_Child([&, j] {
-            for (int k = 0; k < j; ++k) {
-                close(workers[static_cast<std::size_t>(k)].commands);
-                close(workers[static_cast<std::size_t>(k)].results);
-            }
-            close(commands[1]);
-            close(results[0]);
-            Flight_Process process(state, settings, j);
-            return process.Run(commands[0], results[1]);
-        });
-        close(commands[0]);
-        close(results[1]);
-        w.commands = commands[1];
-        w.results = results[0];
-        if (w.pid < 0) {
-            *error = std::string("cannot start a flight process: ") + std::strerror(errno);
-            return false;
-        }
-    }
-
-    std::size_t next_map = 0;
-    auto hand_out = [&](Flight_Worker& w) {
-        while (w.assigned < 2 && next_map < plan.size()) {
-            const Planned_Map& map = plan[next_map++];
-            if (!Write_All(w.commands, &map, sizeof map)) return false;
-            ++w.assigned;
-        }
-        if (next_map >= plan.size() && w.commands >= 0) {
-            const Planned_Map end{-1, 0};
-            Write_All(w.commands, &end, sizeof end);
-            close(w.commands);
-            w.commands = -1;
-        }
-        return true;
-    };
-    for (Flight_Worker& w : workers) hand_out(w);
-
+    Flight_Pool pool(plan, jobs);
+    bool ok = pool.Start(state, settings, error);
     std::map<int, Map_Outcome> waiting;  // by index, until their turn
     std::size_t delivered = 0;
-    bool ok = true;
-    while (delivered < plan.size() && ok) {
-        std::vector<pollfd> polls;
-        for (const Flight_Worker& w : workers)
-            if (w.open) polls.push_back(pollfd{w.results, POLLIN, 0});
-        if (polls.empty()) break;
-        if (poll(polls.data(), polls.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        std::size_t p = 0;
-        for (Flight_Worker& w : workers) {
-            if (!w.open) continue;
-            const pollfd& ready = polls[p++];
-            if (!(ready.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            std::uint32_t size = 0;
-            std::string bytes;
-            Map_Outcome outcome;
-            if (!Read_All(w.results, &size, sizeof size) ||
-                (bytes.resize(size), !Read_All(w.results, bytes.data(), size)) ||
-                !Decode(bytes, &outcome)) {
-                w.open = false;
-                if (w.assigned > 0) {
-                    *error = "a flight process ended before its maps were flown";
-                    ok = false;
-                }
-                continue;
-            }
-            --w.assigned;
-            hand_out(w);
-            waiting[outcome.index] = std::move(outcome);
-        }
-        while (delivered < plan.size()) {
-            const auto found = waiting.find(plan[delivered].index);
-            if (found == waiting.end()) break;
+    while (ok && delivered < plan.size()) {
+        std::vector<Map_Outcome> outcomes;
+        ok = pool.Collect(&outcomes, error);
+        for (Map_Outcome& outcome : outcomes) waiting[outcome.index] = std::move(outcome);
+        for (auto found = waiting.find(plan[delivered].index); found != waiting.end();
+             found = waiting.find(plan[delivered].index)) {
             for (const Flight_Outcome& f : found->second.landers)
                 if (f.failed) failed(found->second, f);
             deliver(found->second);
             waiting.erase(found);
-            ++delivered;
+            if (++delivered == plan.size()) break;
         }
     }
-    for (Flight_Worker& w : workers) {
-        if (w.commands >= 0) close(w.commands);
-        close(w.results);
-        if (!ok) Kill_Child(w.pid);
-    }
-    // Every flight process ends once it has no more maps.
-    std::size_t left = workers.size();
-    while (left > 0) {
-        pid_t pid = 0;
-        Child_End end;
-        if (Reap_Child(&pid, &end)) {
-            for (const Flight_Worker& w : workers)
-                if (w.pid == pid) --left;
-            continue;
-        }
-        Wait_For_Children(0.1);
-    }
+    pool.End(!ok);
     return ok;
 }
 

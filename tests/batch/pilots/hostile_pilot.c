@@ -17,6 +17,7 @@
  *   THREADS     starts four threads that spin for ever
  *   THREAD_BOMB starts threads until it cannot
  *   WAVERER     flies by the clock's nanoseconds, so that no two flights are alike
+ *   FLOODER     prints 3 MB in Init and a line in every Tick
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -48,6 +49,7 @@
 #define THREADS 11
 #define THREAD_BOMB 12
 #define WAVERER 13
+#define FLOODER 14
 
 static int ticks = 0;
 static Tick_Function rival_tick = 0;
@@ -141,6 +143,11 @@ QUARN_AI_EXPORT void Init(void) {
         case INIT_SPIN:
             Spin(0);
             break;
+        case FLOODER:
+            for (int i = 0; i < 3 * 1024 * 16; ++i)
+                printf("%063d\n", i); /* 64 bytes a line: 3 MB */
+            fflush(stdout);
+            break;
         case THREADS:
             for (int i = 0; i < 4; ++i) {
                 pthread_t t;
@@ -178,6 +185,7 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
         *thrust = (now.tv_nsec >> 10) & 1;
         return;
     }
+    if (HOSTILE == FLOODER) fprintf(stderr, "tick %d\n", ticks);
     if (ticks != 20) return;
     switch (HOSTILE) {
         case FORKER: {

@@ -104,9 +104,9 @@ std::map<std::string, std::vector<double>> Scores(const std::string& report_text
     return scores;
 }
 
-const char* const Hostile_Modes[] = {"thief",     "reader",     "forker",    "signaller",
-                                     "scribbler", "fd_writer",  "connector", "hog",
-                                     "init_spin", "tick_block", "threads",   "thread_bomb"};
+const char* const Hostile_Modes[] = {
+    "thief", "reader",    "forker",     "signaller", "scribbler",   "fd_writer", "connector",
+    "hog",   "init_spin", "tick_block", "threads",   "thread_bomb", "flooder"};
 
 TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
@@ -200,6 +200,12 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     std::smatch threads;
     ASSERT_TRUE(std::regex_search(bomb_log, threads, std::regex("THREADS ([0-9]+)"))) << bomb_log;
     EXPECT_LT(std::stoi(threads[1]), 100);
+    // A flood of output stays in its own log, cut at 1 MiB, and out of the runner's lines.
+    const std::string flood = Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_flooder.so.log");
+    EXPECT_LE(flood.size(), (1u << 20) + 100);
+    EXPECT_NE(flood.find("[the log was cut here, at 1048576 bytes]"), std::string::npos);
+    EXPECT_EQ(run.err.find("000000000000000000000"), std::string::npos);
+    EXPECT_EQ(run.out.find("000000000000000000000"), std::string::npos);
     EXPECT_LT(accept(listener, nullptr, nullptr), 0);
     close(listener);
     EXPECT_EQ(Hosts_Running(), 0);
