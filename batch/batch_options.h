@@ -49,7 +49,7 @@ struct Options {
     std::string html;     // --html FILE: the contest page; "" = none
     double max_flight = Default_Max_Flight;
     double tick_timeout = Default_Tick_Timeout;
-    int jobs = 0;  // 0 = the number of cores
+    int jobs = 0;  // 0 = as many as the cores keep busy (batch_run.cpp, Jobs_Of)
     bool in_process = false;
     bool unsandboxed = false;
     double flight_cpu = Default_Flight_Cpu;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -171,10 +172,14 @@ bool Fly_Here(Game_State::Test_Brain_State& state, const std::vector<Planned_Map
     return true;
 }
 
-int Jobs_Of(const Options& options) {
+// By default as many flight processes as the cores keep busy: refereed, a map's pilots
+// compute side by side, each host spinning briefly between its calls, so a flight process
+// and its hosts take a core per pilot and one more.
+int Jobs_Of(const Options& options, std::size_t pilots) {
     if (options.jobs > 0) return options.jobs;
     cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::max(1, cores / static_cast<int>(pilots + 1));
 }
 
 // The page, the cleanup of every process-wide service, the summary; the exit status.
@@ -343,7 +348,7 @@ int Run_Contest(const Options& options) {
         flown = Fly_Here(state, maps, header.max_steps, paths, run);
     } else {
         Referee_Settings settings;
-        settings.jobs = Jobs_Of(options);
+        settings.jobs = Jobs_Of(options, header.pilot_files.size());
         settings.max_steps = header.max_steps;
         settings.limits = way.limits;
         settings.sandbox = way.sandbox;

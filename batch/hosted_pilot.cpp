@@ -204,18 +204,28 @@ bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
     return true;
 }
 
+void Hosted_Pilot::Send(Request request) {
+    current_ = request;
+    Pilot_Host::Request_Page& page = host_->Request();
+    page.request = static_cast<std::uint32_t>(request);
+    page.spin_ns = limits_.host_spin_ns;
+    sent_at_ = Monotonic_Nanoseconds();
+    Pilot_Host::Publish(page.request_seq, ++seq_, host_->Reply().host_sleeping);
+}
+
 bool Hosted_Pilot::Call(Request request, Flight_Phase phase) {
     last_charged_ = 0;
     if (failed_) return false;
-    current_ = request;
+    Send(request);
+    return Await(request, phase);
+}
+
+bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
     Pilot_Host::Request_Page& page = host_->Request();
     const Pilot_Host::Reply_Page& reply = host_->Reply();
-    page.request = static_cast<std::uint32_t>(request);
-    page.spin_ns = limits_.spin_ns;
-    const std::uint32_t seq = ++seq_;
-    const long long started = Monotonic_Nanoseconds();
+    const std::uint32_t seq = seq_;
+    const long long started = sent_at_;
     const std::uint64_t started_cpu = last_return_cpu_;
-    Pilot_Host::Publish(page.request_seq, seq, reply.host_sleeping);
     std::uint32_t seen = seq - 1;
     while (true) {
         const bool changed = Pilot_Host::Wait_For_Change(reply.reply_seq, seen, limits_.spin_ns,
@@ -308,18 +318,23 @@ bool Hosted_Pilot::Tick(const Game_State::Tick_Call& call, bool* thrust, bool* r
         *charged = 0;
         return false;
     }
-    Pilot_Host::Tick_Arguments& a = host_->Request().tick;
-    a.seconds = call.seconds;
-    a.x = call.x;
-    a.y = call.y;
-    a.vx = call.vx;
-    a.vy = call.vy;
-    a.angle = call.angle;
-    a.goal_x = call.goal_x;
-    a.goal_y = call.goal_y;
-    std::memcpy(a.sensors, call.sensors, sizeof a.sensors);
-    a.fuel = call.fuel;
-    const bool answered = Call(Request::Tick, Flight_Phase::Flying);
+    // The call posted ahead of the step is this very call (the same bits), so only its answer
+    // is awaited; otherwise (nothing posted, or other arguments) it is sent now.
+    Pilot_Host::Tick_Arguments a;
+    Arguments_Of(call, &a);
+    last_charged_ = 0;
+    if (!posted_ || std::memcmp(&a, &posted_arguments_, sizeof a) != 0) {
+        if (posted_) Await(Request::Tick, Flight_Phase::Flying);
+        if (failed_) {
+            posted_ = false;
+            *charged = last_charged_;
+            return false;
+        }
+        host_->Request().tick = a;
+        Send(Request::Tick);
+    }
+    posted_ = false;
+    const bool answered = Await(Request::Tick, Flight_Phase::Flying);
     *charged = last_charged_;
     if (!answered) return false;
     const Pilot_Host::Reply_Page& reply = host_->Reply();
@@ -329,14 +344,38 @@ bool Hosted_Pilot::Tick(const Game_State::Tick_Call& call, bool* thrust, bool* r
     return true;
 }
 
+void Hosted_Pilot::Arguments_Of(const Game_State::Tick_Call& call, Pilot_Host::Tick_Arguments* a) {
+    *a = Pilot_Host::Tick_Arguments{};
+    a->seconds = call.seconds;
+    a->x = call.x;
+    a->y = call.y;
+    a->vx = call.vx;
+    a->vy = call.vy;
+    a->angle = call.angle;
+    a->goal_x = call.goal_x;
+    a->goal_y = call.goal_y;
+    std::memcpy(a->sensors, call.sensors, sizeof a->sensors);
+    a->fuel = call.fuel;
+}
+
+void Hosted_Pilot::Post(const Game_State::Tick_Call& call) {
+    if (failed_ || posted_) return;
+    Arguments_Of(call, &posted_arguments_);
+    host_->Request().tick = posted_arguments_;
+    Send(Request::Tick);
+    posted_ = true;
+}
+
 void Hosted_Pilot::Cleanup(float score) {
     host_->Request().score = score;
-    if (Call(Request::Cleanup, Flight_Phase::Cleaning)) host_->Kill();
+    if (Call(Request::Cleanup, Flight_Phase::Cleaning)) host_->Finish();
+    done_ = true;
 }
 
 void Hosted_Pilot::Quit() {
-    if (!failed_ && host_->Ready()) Call(Request::Quit, Flight_Phase::Done);
-    host_->Kill();
+    if (!failed_ && !done_ && host_->Ready()) Call(Request::Quit, Flight_Phase::Done);
+    done_ = true;
+    host_->Finish();
 }
 
 }  // namespace Batch

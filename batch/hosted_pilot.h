@@ -29,7 +29,8 @@ struct Call_Limits {
     int memory_mb = 1024;  // the host's address space (for naming a failure at the limit)
     double call_cpu_seconds = 10.0;
     double flight_cpu_seconds = 300.0;
-    std::uint64_t spin_ns = 50000;  // how long either side spins before it sleeps
+    std::uint64_t spin_ns = 50000;       // how long the referee spins for an answer
+    std::uint64_t host_spin_ns = 50000;  // how long a host spins for its next call
 };
 
 // The wall-clock time after which a call that has not returned is ended, whatever CPU time it
@@ -48,6 +49,9 @@ public:
     const char* Get_AI_Name() override;
     void Set_Focus(bool focused) override;
     void Init() override;
+    // The step's Tick sent ahead (all of a map's hosts then compute side by side); the Tick
+    // that follows with the same arguments only awaits its answer.
+    void Post(const Game_State::Tick_Call& call) override;
     bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
               bool* rotate_right, std::int64_t* charged) override;
     void Cleanup(float score) override;
@@ -77,6 +81,9 @@ public:
 
 private:
     bool Call(Pilot_Host::Request request, Flight_Phase phase);
+    void Send(Pilot_Host::Request request);
+    bool Await(Pilot_Host::Request request, Flight_Phase phase);
+    static void Arguments_Of(const Game_State::Tick_Call& call, Pilot_Host::Tick_Arguments* a);
     bool Wait_Ready();
     void Fail(Flight_Phase phase, const std::string& kind, const std::string& how);
     void Fail_From_End(Flight_Phase phase);
@@ -94,6 +101,11 @@ private:
     std::uint64_t last_charged_ns_ = 0;
     std::uint64_t peak_virtual_kb_ = 0, peak_resident_kb_ = 0;
     bool failed_ = false;
+    bool done_ = false;
+    bool posted_ = false;  // a Tick was sent by Post and not yet awaited
+    Pilot_Host::Tick_Arguments posted_arguments_;
+    long long sent_at_ = 0;  // when the call under way was sent  // Cleanup or Quit was answered:
+                             // the host ends by itself
     Flight_Phase failed_in_ = Flight_Phase::Starting;
     std::string failure_kind_, failure_;
     char name_[Game_State::Name_Capacity] = {};

@@ -84,6 +84,7 @@ struct Stage_Bind {
     int target;  // its number in the launcher
     bool directory;
     std::string inside;
+    bool staged = false;  // bound through the staging folder (Stage_Binds)
 };
 
 // Where the launcher stages a descriptor in its own mount namespace.
@@ -97,20 +98,23 @@ struct Launch {
     // (source descriptor, descriptor number in the launched process)
     std::vector<std::pair<int, int>> fds;
     std::vector<Stage_Bind> binds;
+    bool stage = false;                    // some bind goes through the staging folder
     std::vector<std::string> stage_paths;  // Stage_Path of each bind, made before the fork
     bool drop_root = false;
     std::uint32_t uid = 0;
     std::string directory;  // working directory (unsandboxed)
 };
 
-// As root, before giving root up: each bind's file cloned as a detached mount from its
-// descriptor (root reaches it whatever folder it lies in), then a mount namespace of the
+// As root, before giving root up: each staged bind (a folder) cloned as a detached mount from
+// its descriptor (root reaches it whatever folder it lies in), then a mount namespace of the
 // launcher's own with a small tmpfs at /tmp, where the clones are attached read-only, at
 // Stage_Folder; the launched uid reaches them there and nothing else of the run directory.
 bool Stage_Binds(const Launch& launch) {
     int trees[8];
     const std::size_t count = launch.binds.size() < 8 ? launch.binds.size() : 8;
     for (std::size_t i = 0; i < count; ++i) {
+        trees[i] = -1;
+        if (!launch.binds[i].staged) continue;
         trees[i] = open_tree(launch.binds[i].target, "",
                              OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_EMPTY_PATH);
         if (trees[i] < 0) return false;
@@ -123,6 +127,7 @@ bool Stage_Binds(const Launch& launch) {
     if (mkdir(Stage_Folder, 0755) != 0) return false;
     for (std::size_t i = 0; i < count; ++i) {
         const Stage_Bind& b = launch.binds[i];
+        if (!b.staged) continue;
         const char* target = launch.stage_paths[i].c_str();
         if (b.directory) {
             if (mkdir(target, 0755) != 0) return false;
@@ -173,7 +178,7 @@ bool Stage_Binds(const Launch& launch) {
     setrlimit(RLIMIT_FSIZE, &log_cap);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (launch.drop_root && !Stage_Binds(launch)) _exit(127);
+    if (launch.stage && !Stage_Binds(launch)) _exit(127);
     if (launch.drop_root) {
         const gid_t gid = launch.uid;
         if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
@@ -336,15 +341,23 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         } else {
             a.insert(a.end(), {"--dir", "/pilot"});
         }
-        for (const Stage_Bind& b : launch.binds) {
+        for (Stage_Bind& b : launch.binds) {
             // Root gives itself up before bubblewrap starts, and its uid may not be able to
-            // reach the run directory: the launcher then binds each descriptor into a staging
-            // folder of its own mount namespace first (Stage_Binds). An ordinary user's
-            // bubblewrap binds the descriptors itself.
-            if (launch.drop_root) {
+            // reach the run directory. A file is then handed over as its bytes (bubblewrap
+            // copies them from the descriptor into the sandbox); a folder is bound into a
+            // staging folder of the launcher's own mount namespace first (Stage_Binds), which
+            // costs a namespace more, so only a pilot with a data folder pays it. An ordinary
+            // user's bubblewrap binds the descriptors itself.
+            if (!launch.drop_root) {
+                a.insert(a.end(), {"--ro-bind-fd", std::to_string(b.target), b.inside});
+            } else if (b.directory) {
+                b.staged = true;
+                launch.stage = true;
                 a.insert(a.end(), {"--ro-bind", Stage_Path(b.target), b.inside});
             } else {
-                a.insert(a.end(), {"--ro-bind-fd", std::to_string(b.target), b.inside});
+                // Programs and libraries keep their execute permission.
+                a.insert(a.end(),
+                         {"--perms", "0555", "--ro-bind-data", std::to_string(b.target), b.inside});
             }
         }
         for (const std::string& variable : launch.env) {
@@ -388,24 +401,19 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
 bool Host_Process::Ready() {
     if (host_pid_ > 0) return true;
     if (!reply_ || reply_->ready.load(std::memory_order_acquire) == 0) return false;
-    if (!sandboxed_) {
-        host_pid_ = launcher_;
-        return true;
-    }
-    // bubblewrap -> its init in the new process-id namespace -> the host.
-    const pid_t init = First_Child(launcher_);
-    const pid_t host = init > 0 ? First_Child(init) : 0;
-    if (host <= 0) return false;
+    // Sandboxed: bubblewrap -> its init in the new process-id namespace -> the host.
+    const pid_t init = sandboxed_ ? First_Child(launcher_) : 0;
+    const pid_t host = sandboxed_ ? (init > 0 ? First_Child(init) : 0) : launcher_;
+    // Its clock is looked up once (each lookup is a system call of its own).
+    if (host <= 0 || clock_getcpuclockid(host, &cpu_clock_) != 0) return false;
     host_pid_ = host;
     return true;
 }
 
 bool Host_Process::Cpu_Nanoseconds(std::uint64_t* ns) const {
     if (host_pid_ <= 0) return false;
-    clockid_t clock;
-    if (clock_getcpuclockid(host_pid_, &clock) != 0) return false;
     timespec t{};
-    if (clock_gettime(clock, &t) != 0) return false;
+    if (clock_gettime(cpu_clock_, &t) != 0) return false;
     *ns = static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull +
           static_cast<std::uint64_t>(t.tv_nsec);
     return true;
@@ -470,6 +478,16 @@ void Host_Process::Kill() {
     end_ = Child_End{};
     end_.signal = SIGKILL;
     launcher_ = -1;
+}
+
+void Host_Process::Finish() {
+    Child_End end;
+    for (int waited = 0; waited < 200 && launcher_ > 0; ++waited) {
+        if (Ended(&end)) return;
+        timespec pause{0, 250000};
+        nanosleep(&pause, nullptr);
+    }
+    Kill();
 }
 
 std::string Host_Process::Log(bool* cut) const {

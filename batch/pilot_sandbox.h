@@ -22,6 +22,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -88,6 +89,9 @@ public:
     bool Ended(Child_End* end);
     // Ends the host and everything it started, and reaps it.
     void Kill();
+    // A host that was asked to end: given a moment to end by itself (so that its end is
+    // accounted as any process's is), then killed like any other.
+    void Finish();
 
     // What the host wrote on stdout and stderr (at most Log_Cap bytes), and whether it wrote
     // more than that.
@@ -98,6 +102,7 @@ private:
 
     pid_t launcher_ = -1;  // the process this runner started (bwrap, or the host itself)
     pid_t host_pid_ = 0;
+    clockid_t cpu_clock_ = 0;  // the host's process CPU clock, once it is Ready
     bool sandboxed_ = false;
     bool ended_ = false;
     Child_End end_;

@@ -468,8 +468,8 @@ public:
         for (std::size_t j = 0; j < workers_.size(); ++j) {
             int commands[2], results[2];
             if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(results, O_CLOEXEC) != 0) {
-                *error = std::string("cannot make a pipe for a flight process: ") +
-                         std::strerror(errno);
+                *error =
+                    std::string("cannot make a pipe for a flight process: ") + std::strerror(errno);
                 return false;
             }
             Flight_Worker& w = workers_[j];

@@ -60,6 +60,10 @@ public:
     // Set_Callback_Functions: the harness's drawing callbacks (true) or two nulls (false).
     virtual void Set_Focus(bool focused) = 0;
     virtual void Init() = 0;
+    // The step's Tick, offered before the step flies any lander, so that a pilot elsewhere
+    // may start on it at once (landers never interact: a lander's Tick arguments are known
+    // when its step begins). The Tick call that follows is the same call.
+    virtual void Post(const Tick_Call& call) { (void)call; }
     // Tick. Sets the three flags and `*charged`, the counter ticks the call is charged. False
     // when the pilot failed in the call: its lander then crashes where it is, that step
     // taken back.

@@ -86,6 +86,9 @@ double Seconds_Until_Next_Step() {
 
 void Run_Step(Contest& contest) {
     Clear_Debug_Drawing();
+    // Pilots in other processes are offered their Ticks first, to compute side by side.
+    for (Lander_Entry& lander : contest.landers)
+        if (lander.state == Flying && lander.remote) Post_Remote_Tick(contest, lander);
     for (Lander_Entry& lander : contest.landers)
         if (lander.state == Flying) Step_Lander(contest, lander);
     if (contest.arena_manager) contest.arena_manager->Update(Sim_Step_Float);
@@ -113,7 +116,31 @@ void Read_Sensors(const Contest& contest, const Flight_Index* index, const Vecto
     for (int k = 0; k < Sensor_Count; ++k) readings[k] = nearest[k] * Sensor_Scale;
 }
 
+// The arguments of a pilot's Tick in the pilot's frame, from the lander as its step begins
+// (the same conversions as the call to a library's Tick below).
+Tick_Call Remote_Call(const Contest& contest, const Lander_Entry& lander, const float* sensors) {
+    const Vector3& p = lander.lander->position;
+    const Vector3& v = lander.velocity;
+    const Vector3& goal = contest.goal_position;
+    return Tick_Call{Sim_Step_Float,
+                     p.x,
+                     static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y),
+                     v.x,
+                     -v.y,
+                     -static_cast<float>(lander.angle),
+                     goal.x,
+                     static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y),
+                     sensors,
+                     static_cast<float>(lander.fuel * Pilot_Fuel_Scale)};
+}
+
 }  // namespace
+
+void Post_Remote_Tick(const Contest& contest, Lander_Entry& lander) {
+    float sensors[Sensor_Count];
+    Read_Sensors(contest, Arena_Index(contest), lander.lander->position, sensors);
+    lander.remote->Post(Remote_Call(contest, lander, sensors));
+}
 
 void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
                   float (&readings)[Sensor_Count]) {
@@ -143,14 +170,7 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     if (lander.remote) {
         // A pilot in another process: the call says what it is charged. One that failed in
         // the call crashes where it is, as if the step had not begun.
-        const float pilot_y = static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - p.y);
-        const float pilot_goal_y =
-            static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - goal.y);
-        const Tick_Call call{Sim_Step_Float, p.x,
-                             pilot_y,        v.x,
-                             -v.y,           -static_cast<float>(lander.angle),
-                             goal.x,         pilot_goal_y,
-                             sensors,        static_cast<float>(lander.fuel * Pilot_Fuel_Scale)};
+        const Tick_Call call = Remote_Call(contest, lander, sensors);
         std::int64_t charged = 0;
         const bool answered = lander.remote->Tick(call, &lander.thrust, &lander.rotate_left,
                                                   &lander.rotate_right, &charged);

@@ -79,6 +79,9 @@ void Run_Step(Contest& contest);
 // list order.
 void Step_Lander(const Contest& contest, Lander_Entry& lander);
 
+// Offers a remote pilot (Lander_Entry::remote) the Tick its Flying lander's next step makes.
+void Post_Remote_Tick(const Contest& contest, Lander_Entry& lander);
+
 // The eight readings from the lander's position against the contest's arena: 100 where no
 // line lies within reach, otherwise 100 x the nearest crossing fraction along the ray.
 void Read_Sensors(const Contest& contest, const Lander_Entry& lander,

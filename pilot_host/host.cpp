@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -277,9 +278,11 @@ int Run_Host(const Host_Options& options) {
             reply->text[0] = '\0';
         }
         // The referee charges the call from this process's CPU clock, which another process
-        // sees only as of this process's last pass through the scheduler: yielding brings it
-        // up to date, so the call's time is read as it is now, not as of the last tick.
-        sched_yield();
+        // sees only as of each thread's last pass through the scheduler. Reading this thread's
+        // own clock brings its share up to date (without giving up the processor), so the
+        // call's time is read as it is now, not as of the last tick.
+        timespec own{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
         Publish(reply->reply_seq, seq, request.referee_sleeping);
         if (kind == Request::Cleanup || kind == Request::Quit) End(0);
     }
