@@ -218,8 +218,8 @@ Step_Result Flight_Pool::Finish_Step(Flight& flight) {
         result.reward = static_cast<double>(score) - flight.reward_sum;
     } else {
         result.reward = static_cast<double>(score) - static_cast<double>(flight.potential);
-        Observe(flight);
     }
+    Observe(flight);
     flight.reward_sum += result.reward;
     flight.potential = score;
     return result;

@@ -11,7 +11,7 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step; the remote hook compares it bit for bit with what the next step hands
+// it after each step (also the last: the end state); the remote hook compares it bit for bit with what the next step hands
 // the pilot and counts every difference (Observation_Mismatches, always 0 unless the two
 // drift apart).
 //

@@ -55,6 +55,9 @@ py::dict Flight_Info(const Flight_Pool& pool, std::size_t i) {
     info["state"] = State_Name(flight.entry.state);
     info["x"] = flight.entry.lander->position.x;  // world frame
     info["y"] = flight.entry.lander->position.y;
+    info["vx"] = flight.entry.velocity.x;  // world frame: y down
+    info["vy"] = flight.entry.velocity.y;
+    info["angle"] = flight.entry.angle;  // radians, clockwise on screen
     info["flight_time"] = flight.entry.flight_time;
     info["fuel"] = flight.entry.fuel;
     info["impact_speed_total"] = flight.entry.impact_speed_total;
@@ -207,7 +210,15 @@ public:
         pool_.Prepare(seeds_);
     }
 
-    py::tuple Reset() {
+    py::tuple Reset(py::object seeds) {
+        if (!seeds.is_none()) {
+            std::vector<std::int32_t> given = seeds.cast<std::vector<std::int32_t>>();
+            if (given.empty()) throw py::value_error("a VectorEnv needs at least one map seed");
+            seeds_ = std::move(given);
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
+            pool_.Prepare(seeds_);
+        }
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
@@ -275,6 +286,12 @@ public:
         info["final_steps"] = Out(final_steps_);
         info["seed"] = Out(seed_now_);
         return py::make_tuple(Out(obs_), Out(rewards_), Out(terminated_), Out(truncated_), info);
+    }
+
+    void Prepare_Caves(const std::vector<std::int32_t>& seeds) {
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
+        pool_.Prepare(seeds);
     }
 
     std::size_t Size() const { return pool_.Size(); }
@@ -450,7 +467,8 @@ PYBIND11_MODULE(_quarn, m) {
     py::class_<Vector_Env>(m, "VectorEnv")
         .def(py::init<std::size_t, std::vector<std::int32_t>, double, bool>(), py::arg("n"),
              py::arg("seeds"), py::arg("max_flight") = 300.0, py::arg("copy") = true)
-        .def("reset", &Vector_Env::Reset)
+        .def("reset", &Vector_Env::Reset, py::arg("seeds") = py::none())
+        .def("prepare", &Vector_Env::Prepare_Caves, py::arg("seeds"))
         .def("step", &Vector_Env::Step, py::arg("actions"))
         .def("close", [](Vector_Env&) {})
         .def_property_readonly("num_envs", &Vector_Env::Size)
