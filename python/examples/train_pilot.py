@@ -216,7 +216,9 @@ def plot_curve(path, series, baseline):
 
 
 # --- Evolution strategies -------------------------------------------------------------------
-def main(argv=None):
+def train(argv=None):
+    """Trains as the command line says; returns the validation scores of the first and the
+    last parameters and the test score (None where not flown)."""
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--out", required=True, help="the policy file to write")
     p.add_argument("--workers", type=int, default=min(8, os.cpu_count() or 1))
@@ -243,8 +245,8 @@ def main(argv=None):
     shape = Shape(args.hidden)
     theta = np.load(args.initial) if args.initial else shape.initial(rng)
     train = parse_seeds(args.train_seeds)
-    validation = parse_seeds(args.validation_seeds)
-    test = parse_seeds(args.test_seeds)
+    validation = parse_seeds(args.validation_seeds) if args.validation_seeds else []
+    test = parse_seeds(args.test_seeds) if args.test_seeds else []
     workers = max(1, min(args.workers, len(train), args.maps))
     per_worker = max(1, args.maps // workers)
     population = 2 * args.pairs + 1  # the pairs and the current parameters themselves
@@ -307,10 +309,11 @@ def main(argv=None):
     trained = time.perf_counter() - start
     print("trained %.1f s, %d generations; policy %s (%d parameters)" % (
         trained, len(history), args.out, theta.size))
+    test_score = None
     if test:
-        score = evaluate(test_pool, workers, data, test)
+        test_score = evaluate(test_pool, workers, data, test)
         print("mean score on the test maps (%d maps, %.0f s flights): %.2f" % (
-            len(test), CONTEST_FLIGHT, score))
+            len(test), CONTEST_FLIGHT, test_score))
     test_pool.terminate()
     if args.curve:
         series = [([h[0] for h in history], [h[1] for h in history], (120, 160, 230))]
@@ -320,10 +323,13 @@ def main(argv=None):
         plot_curve(args.curve, series,
                    (args.baseline if args.baseline is not None else 0.0, (40, 140, 40)))
         print("learning curve:", args.curve)
+    result = {"first_validation": first_validation, "test": test_score, "seconds": trained,
+              "last_validation": curve_validation[-1][1] if curve_validation else None}
     if first_validation is not None:
-        print("validation: first %.2f, last %.2f" % (first_validation, curve_validation[-1][1]))
-    return 0
+        print("validation: first %.2f, last %.2f" % (first_validation, result["last_validation"]))
+    return result
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    train()
+    sys.exit(0)
