@@ -176,9 +176,7 @@ void Quarn_Policy_Free(Quarn_Policy* policy) {
     free(policy);
 }
 
-size_t Quarn_Policy_Parameter_Count(const Quarn_Policy* policy) {
-    return policy->parameter_count;
-}
+size_t Quarn_Policy_Parameter_Count(const Quarn_Policy* policy) { return policy->parameter_count; }
 
 void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QUARN_POLICY_INPUTS],
                           float outputs[QUARN_POLICY_OUTPUTS]) {

@@ -210,10 +210,9 @@ Step_Result Flight_Pool::Finish_Step(Flight& flight) {
     ++flight.steps;
     result.terminated = flight.entry.state != Game_State::Flying;
     result.truncated = !result.terminated && flight.steps >= max_steps_;
-    const float score =
-        Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
-                                 flight.cave->start)
-            .score;
+    const float score = Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
+                                                 flight.cave->start)
+                            .score;
     if (result.terminated || result.truncated) {
         result.reward = static_cast<double>(score) - flight.reward_sum;
     } else {

@@ -11,9 +11,9 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state); the remote hook compares it bit for bit with what the next step hands
-// the pilot and counts every difference (Observation_Mismatches, always 0 unless the two
-// drift apart).
+// it after each step (also the last: the end state); the remote hook compares it bit for bit with
+// what the next step hands the pilot and counts every difference (Observation_Mismatches, always 0
+// unless the two drift apart).
 //
 // The reward of a step is the change of the flight's score, as Score_Lander would give it if
 // the flight ended now (0 at the start); the last step of a flight instead gives the final

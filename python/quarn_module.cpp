@@ -38,10 +38,14 @@ std::int64_t Checked_Steps(double max_flight) {
 
 const char* State_Name(std::int32_t state) {
     switch (state) {
-    case Game_State::Flying: return "Flying";
-    case Game_State::Crashed: return "Crashed";
-    case Game_State::Landed: return "Landed";
-    default: return "?";
+        case Game_State::Flying:
+            return "Flying";
+        case Game_State::Crashed:
+            return "Crashed";
+        case Game_State::Landed:
+            return "Landed";
+        default:
+            return "?";
     }
 }
 
@@ -84,8 +88,9 @@ std::uint8_t Action_Of(const py::handle& action) {
     }
     const py::array flags = py::array::ensure(action);
     if (!flags || flags.ndim() != 1 || flags.shape(0) != 3)
-        throw py::value_error("an action is three flags (thrust, rotate_left, rotate_right) or "
-                              "a bitmask 0 .. 7");
+        throw py::value_error(
+            "an action is three flags (thrust, rotate_left, rotate_right) or "
+            "a bitmask 0 .. 7");
     const auto as_int = flags.attr("astype")("int64").cast<py::array_t<std::int64_t>>();
     std::uint8_t bits = 0;
     for (int k = 0; k < 3; ++k) {
@@ -125,8 +130,7 @@ public:
     py::tuple Reset(py::object seed, py::object options) {
         if (!options.is_none()) {
             const py::dict given = options.cast<py::dict>();
-            if (py::len(given) != 0)
-                throw py::value_error("LanderEnv.reset takes no options");
+            if (py::len(given) != 0) throw py::value_error("LanderEnv.reset takes no options");
         }
         std::int32_t map_seed = 0;
         if (seed.is_none()) {
@@ -320,8 +324,9 @@ private:
             return;
         }
         if (a.ndim() == 2 && static_cast<std::size_t>(a.shape(0)) == n && a.shape(1) == 3) {
-            const auto flags = a.attr("astype")("int64").cast<
-                py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>();
+            const auto flags =
+                a.attr("astype")("int64")
+                    .cast<py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>();
             const std::int64_t* f = flags.data();
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint8_t bits = 0;
