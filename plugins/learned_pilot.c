@@ -5,7 +5,7 @@
  * learned_pilot.so (found through the library's own path; failing that, in the working
  * directory). Without a readable policy the pilot says why on stderr once per map and flies
  * with no flags. Train one with python/examples/train_pilot.py (docs/training-a-pilot.md). */
-#define _GNU_SOURCE
+#define _GNU_SOURCE /* NOLINT(bugprone-reserved-identifier): dladdr is a GNU extension */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>

@@ -106,7 +106,7 @@ py::object Observation_Space() {
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> low(Observation_Size, -inf), high(Observation_Size, inf);
     low[0] = high[0] = Game_State::Sim_Step_Float;
-    for (int k = 8; k < 16; ++k) {
+    for (std::size_t k = 8; k < 16; ++k) {
         low[k] = 0.0f;
         high[k] = Game_State::Sensor_Scale;
     }
@@ -127,7 +127,7 @@ public:
         action_space = Action_Space();
     }
 
-    py::tuple Reset(py::object seed, py::object options) {
+    py::tuple Reset(const py::object& seed, const py::object& options) {
         if (!options.is_none()) {
             const py::dict given = options.cast<py::dict>();
             if (py::len(given) != 0) throw py::value_error("LanderEnv.reset takes no options");
@@ -214,7 +214,7 @@ public:
         pool_.Prepare(seeds_);
     }
 
-    py::tuple Reset(py::object seeds) {
+    py::tuple Reset(const py::object& seeds) {
         if (!seeds.is_none()) {
             std::vector<std::int32_t> given = seeds.cast<std::vector<std::int32_t>>();
             if (given.empty()) throw py::value_error("a VectorEnv needs at least one map seed");

@@ -20,6 +20,14 @@ def read_replay_module():
     return module
 
 
+def program_environment():
+    """The environment for the programs: without the sanitizer runtime the interpreter was
+    started with (a sanitized program carries its own)."""
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    return env
+
+
 class Run_Directory:
     def __init__(self, extra_pilots=()):
         self.root = tempfile.mkdtemp(prefix="quarn_python_")
@@ -43,7 +51,8 @@ class Run_Directory:
             command += ["--pilots", ",".join(pilots)]
         if max_flight:
             command += ["--max-flight", str(max_flight)]
-        subprocess.run(command, check=True, cwd=self.dir, stdout=subprocess.DEVNULL)
+        subprocess.run(command, check=True, cwd=self.dir, stdout=subprocess.DEVNULL,
+                       env=program_environment())
         reader = read_replay_module()
         files = sorted(f for f in os.listdir(replays) if f.endswith(".replay"))
         loaded = []

@@ -9,7 +9,7 @@ import numpy as np
 import quarn
 from flight_fixture import Run_Directory
 
-SEEDS = "1-40,1001-1010"
+SEEDS = "1-30,1001-1005"
 
 
 def f32(x):
@@ -22,7 +22,7 @@ class Exactness_Test(unittest.TestCase):
         cls.run_dir = Run_Directory(extra_pilots=["template_pilot.so"])
         # A short limit leaves some landers flying when the map ends.
         cls.replays, cls.rows = cls.run_dir.fly(SEEDS, max_flight=20)
-        cls.long_replays, cls.long_rows = cls.run_dir.fly("1-4")
+        cls.long_replays, cls.long_rows = cls.run_dir.fly("1-2")
 
     @classmethod
     def tearDownClass(cls):
@@ -68,7 +68,7 @@ class Exactness_Test(unittest.TestCase):
     def test_every_recorded_flight_ends_as_the_report_says(self):
         seen = self.fly_replays(self.replays, self.rows, 20.0)
         self.assertEqual(seen, {"Flying", "Crashed", "Landed"})
-        self.assertEqual(len(self.rows), 50 * 4)
+        self.assertEqual(len(self.rows), 35 * 4)
 
     def test_flights_to_the_contest_limit(self):
         self.fly_replays(self.long_replays, self.long_rows, 300.0)

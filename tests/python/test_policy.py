@@ -10,7 +10,7 @@ import unittest
 import numpy as np
 
 import quarn
-from flight_fixture import Run_Directory
+from flight_fixture import Run_Directory, program_environment
 
 OFFSET = np.array([0.01, 300, 300, 0, 0, 0, 310, 181] + [50] * 8 + [0.5], np.float32)
 SCALE = np.array([0, 0.01, 0.01, 0.2, 0.2, 1, 0, 0] + [0.02] * 8 + [2], np.float32)
@@ -98,7 +98,8 @@ class Pilot_And_Module_Test(unittest.TestCase):
         done = subprocess.run([batch, "--dir", self.run_dir.dir, "--in-process", "--quiet",
                                "--seeds", "3", "--pilots", "learned_pilot.so", "--max-flight", "5",
                                "--report", os.path.join(self.run_dir.root, "r.txt")],
-                              cwd=self.run_dir.dir, capture_output=True, text=True, check=True)
+                              cwd=self.run_dir.dir, capture_output=True, text=True, check=True,
+                              env=program_environment())
         self.assertIn("learned_pilot: no policy", done.stderr)
         replays, _ = self.run_dir.fly("3", pilots=["learned_pilot.so"], max_flight=5)
         self.assertEqual(set(replays[0]["landers"][0]["flags"]), {0})
