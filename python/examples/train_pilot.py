@@ -167,16 +167,21 @@ def write_png(path, pixels):
 
 def plot_curve(path, series, baseline):
     """series: list of (xs, ys, rgb); baseline: (y, rgb) drawn as a dashed line. Y ticks every
-    50 points, labelled; x runs over the generations."""
+    50 points, labelled; x runs over the generations. The y range leaves out the lowest 1 % of
+    the first series' points (a rare batch of maps the current parameters fly far off), which
+    are drawn at the bottom edge."""
     W, H, L, R, T, B = 720, 420, 48, 12, 12, 24
     img = np.full((H, W, 3), 255, np.uint8)
     xs_all = np.concatenate([np.asarray(s[0], float) for s in series])
     ys_all = np.concatenate([np.asarray(s[1], float) for s in series] + [[baseline[0]]])
-    y0, y1 = 50 * np.floor(ys_all.min() / 50), 50 * np.ceil(ys_all.max() / 50)
+    lowest = [np.percentile(series[0][1], 1), baseline[0]] + [min(s[1]) for s in series[1:]]
+    y0 = 50 * np.floor(min(lowest) / 50)
+    y1 = 50 * np.ceil(ys_all.max() / 50)
     y1 = max(y1, y0 + 50)
     x0, x1 = 0.0, max(1.0, xs_all.max())
 
     def to_px(x, y):
+        y = min(max(y, y0), y1)
         return (L + (x - x0) / (x1 - x0) * (W - L - R), T + (y1 - y) / (y1 - y0) * (H - T - B))
 
     def text(s, x, y):
