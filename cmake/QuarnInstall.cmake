@@ -89,3 +89,24 @@ if(TARGET pilot_python)
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/app/arena/config.txt" "${PROJECT_SOURCE_DIR}/app/arena/map_list.txt"
         DESTINATION "${QUARN_INSTALL_RUN_DIR}")
+
+# The Python module quarn (python/), beside the SDK:
+#   <P>/lib/quarn/python/quarn/               PYTHONPATH=<P>/lib/quarn/python
+#   <P>/share/quarn/examples/train_pilot.py   the training example
+#   <P>/share/quarn/learned_pilot/            the learned pilot's sources (learned_pilot.c,
+#                                             learned_policy.h/.c) to build with the SDK
+if(TARGET quarn_python)
+  install(TARGETS quarn_python LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/quarn/python/quarn")
+  install(FILES "${PROJECT_SOURCE_DIR}/python/quarn/__init__.py"
+                "${PROJECT_SOURCE_DIR}/python/quarn/spaces.py"
+          DESTINATION "${CMAKE_INSTALL_LIBDIR}/quarn/python/quarn")
+  install(PROGRAMS "${PROJECT_SOURCE_DIR}/python/examples/train_pilot.py"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/quarn/examples")
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/plugins/learned_pilot.c"
+              "${PROJECT_SOURCE_DIR}/plugins/learned_policy.h"
+              "${PROJECT_SOURCE_DIR}/plugins/learned_policy.c"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/quarn/learned_pilot")
+if(TARGET pilot_learned)
+  install(TARGETS pilot_learned LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/quarn/pilots")
+endif()

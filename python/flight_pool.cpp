@@ -1,0 +1,273 @@
+#include "flight_pool.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "contest/contest_state.h"
+#include "contest/simulation.h"
+#include "contest/terrain.h"
+#include "engine/objects/dynamic_graphic_object.h"
+#include "engine/scene/components.h"
+#include "engine/scene/scene_manager.h"
+
+namespace Quarn_Env {
+
+using Game_State::Lander_Entry;
+
+std::int64_t Steps_For(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds / 0.01));
+}
+
+std::mutex& Flight_Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The contest's cave of one seed in a scene set of its own.
+struct Cave {
+    std::size_t ordinal = 0;  // creation order in its pool
+    std::int32_t seed = 0;
+    Orvane::SceneSet set;
+    std::vector<std::unique_ptr<Orvane::Collision_Line_Component>> components;
+    Game_State::Flight_Index index;
+    Game_State::Contest contest;  // arena_set and goal_position: what a step reads
+    Orvane::Vector3 start{0.0f, 0.0f, 0.0f};
+
+    ~Cave() {
+        // The components leave the set before the set goes.
+        for (auto& component : components) component->On_Removed_From_Scene_Set(&set);
+    }
+};
+
+namespace {
+
+// Lends the cave's index to the contest's flight for as long as it lives.
+class Borrowed_Index {
+public:
+    explicit Borrowed_Index(Cave& cave) : cave_(cave) {
+        std::swap(Game_State::Simulation().index, cave_.index);
+    }
+    ~Borrowed_Index() { std::swap(Game_State::Simulation().index, cave_.index); }
+    Borrowed_Index(const Borrowed_Index&) = delete;
+    Borrowed_Index& operator=(const Borrowed_Index&) = delete;
+
+private:
+    Cave& cave_;
+};
+
+std::unique_ptr<Cave> Build_Cave(std::int32_t seed, std::size_t ordinal) {
+    auto cave = std::make_unique<Cave>();
+    cave->ordinal = ordinal;
+    cave->seed = seed;
+
+    // The contest's cave, built as a map start builds it, into a scratch set: its collision
+    // components register there in the arena's order.
+    Game_State::Generate_Terrain(seed);
+    {
+        Orvane::SceneSet scratch;
+        Game_State::Add_Terrain_To_Arena(&scratch);
+        for (const Orvane::Collision_Line_Component* source : scratch.collision_components) {
+            auto copy = std::make_unique<Orvane::Collision_Line_Component>();
+            for (const Orvane::Collision_Line& line : source->lines) copy->Add_Line(line);
+            cave->components.push_back(std::move(copy));
+        }
+        cave->start = Game_State::Terrain().lander_start;
+        cave->contest.goal_position = Game_State::Terrain().goal_position;
+        Game_State::Remove_Terrain();
+        if (!scratch.objects.empty() || !scratch.collision_components.empty())
+            throw std::logic_error("the cave's objects did not leave the scratch set");
+    }
+    for (auto& component : cave->components) component->On_Added_To_Scene_Set(&cave->set);
+    cave->contest.arena_set = &cave->set;
+    return cave;
+}
+
+bool Same_Bits(float a, float b) {
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+}  // namespace
+
+// The remote pilot every lander of the pool flies with: hands the step's action to the
+// contest's Step_Lander and checks that the call carries the observation the pool gave out.
+class Flight_Pool::Hook : public Game_State::Remote_Pilot {
+public:
+    const char* Get_AI_Name() override { return "quarn env"; }
+    void Set_Focus(bool) override {}
+    void Init() override {}
+    void Cleanup(float) override {}
+    bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
+              bool* rotate_right, std::int64_t* charged) override {
+        const float seen[Observation_Size] = {
+            call.seconds,    call.x,          call.y,          call.vx,         call.vy,
+            call.angle,      call.goal_x,     call.goal_y,     call.sensors[0], call.sensors[1],
+            call.sensors[2], call.sensors[3], call.sensors[4], call.sensors[5], call.sensors[6],
+            call.sensors[7], call.fuel};
+        for (int k = 0; k < Observation_Size; ++k) {
+            if (!Same_Bits(seen[k], expected[k])) {
+                ++mismatches;
+                break;
+            }
+        }
+        *thrust = (action & Action_Thrust) != 0;
+        *rotate_left = (action & Action_Rotate_Left) != 0;
+        *rotate_right = (action & Action_Rotate_Right) != 0;
+        *charged = 0;
+        return true;
+    }
+
+    std::uint8_t action = 0;
+    const float* expected = nullptr;
+    std::uint64_t mismatches = 0;
+};
+
+Flight_Pool::Flight_Pool(std::size_t count, std::int64_t max_steps)
+    : max_steps_(max_steps), hook_(std::make_unique<Hook>()) {
+    if (max_steps < 1) throw std::invalid_argument("a flight needs at least one step");
+    flights_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto flight = std::make_unique<Flight>();
+        flight->entry.lander = new Orvane::Dynamic_Graphic_Object;
+        flight->entry.remote = hook_.get();
+        Game_State::Copy_Name(flight->entry.file_name, "quarn_env");
+        flights_.push_back(std::move(flight));
+    }
+}
+
+Flight_Pool::~Flight_Pool() {
+    for (auto& flight : flights_) delete flight->entry.lander;
+}
+
+std::uint64_t Flight_Pool::Observation_Mismatches() const { return hook_->mismatches; }
+
+Cave& Flight_Pool::Cave_Of(std::int32_t seed) {
+    auto found = caves_.find(seed);
+    if (found != caves_.end()) return *found->second;
+    std::unique_ptr<Cave> cave = Build_Cave(seed, caves_.size());
+    Cave& built = *cave;
+    caves_.emplace(seed, std::move(cave));
+    cave_counts_.assign(caves_.size(), 0);
+    return built;
+}
+
+void Flight_Pool::Prepare(const std::vector<std::int32_t>& seeds) {
+    for (std::int32_t seed : seeds) Cave_Of(seed);
+    // Built after every cave, so that no index is outdated by a later cave's lines.
+    for (auto& [seed, cave] : caves_) {
+        Borrowed_Index borrowed(*cave);
+        Game_State::Prepare_Flight(cave->contest);
+    }
+}
+
+void Flight_Pool::Observe(Flight& flight) {
+    const Lander_Entry& lander = flight.entry;
+    const Orvane::Vector3 p = lander.lander->position;
+    const Orvane::Vector3 v = lander.velocity;
+    const Orvane::Vector3 goal = flight.cave->contest.goal_position;
+    float sensors[Game_State::Sensor_Count];
+    Game_State::Read_Sensors(flight.cave->contest, lander, sensors);
+    float* o = flight.observation;
+    // As Step_Lander builds the pilot's call.
+    o[0] = Game_State::Sim_Step_Float;
+    o[1] = p.x;
+    o[2] = static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - p.y);
+    o[3] = v.x;
+    o[4] = -v.y;
+    o[5] = -static_cast<float>(lander.angle);
+    o[6] = goal.x;
+    o[7] = static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - goal.y);
+    for (int k = 0; k < Game_State::Sensor_Count; ++k) o[8 + k] = sensors[k];
+    o[16] = static_cast<float>(lander.fuel * Game_State::Pilot_Fuel_Scale);
+}
+
+void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
+    Flight& flight = *flights_.at(i);
+    Cave& cave = Cave_Of(seed);
+    flight.cave = &cave;
+    flight.seed = seed;
+    flight.steps = 0;
+    flight.reward_sum = 0.0;
+    Game_State::Reset_Lander_To_Start(flight.entry, cave.start);
+    flight.potential = Terms(i).score;
+    Borrowed_Index borrowed(cave);
+    Observe(flight);
+}
+
+Game_State::Score_Terms Flight_Pool::Terms(std::size_t i) const {
+    const Flight& flight = *flights_.at(i);
+    return Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
+                                    flight.cave->start);
+}
+
+Step_Result Flight_Pool::Finish_Step(Flight& flight) {
+    Step_Result result;
+    ++flight.steps;
+    result.terminated = flight.entry.state != Game_State::Flying;
+    result.truncated = !result.terminated && flight.steps >= max_steps_;
+    const float score = Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
+                                                 flight.cave->start)
+                            .score;
+    if (result.terminated || result.truncated) {
+        result.reward = static_cast<double>(score) - flight.reward_sum;
+    } else {
+        result.reward = static_cast<double>(score) - static_cast<double>(flight.potential);
+    }
+    Observe(flight);
+    flight.reward_sum += result.reward;
+    flight.potential = score;
+    return result;
+}
+
+Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
+    Flight& flight = *flights_.at(i);
+    if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
+        throw std::logic_error("step of a flight that has ended: reset it first");
+    Borrowed_Index borrowed(*flight.cave);
+    hook_->action = action;
+    hook_->expected = flight.observation;
+    Game_State::Step_Lander(flight.cave->contest, flight.entry);
+    return Finish_Step(flight);
+}
+
+void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
+                            Step_Result* results) {
+    // A counting sort of the landers by cave, so that each cave's index is lent once.
+    std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
+    for (std::uint32_t i : which) {
+        const Flight& flight = *flights_.at(i);
+        if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
+            throw std::logic_error("step of a flight that has ended: reset it first");
+        ++cave_counts_[flight.cave->ordinal];
+    }
+    std::uint32_t sum = 0;
+    for (std::uint32_t& count : cave_counts_) {
+        const std::uint32_t here = count;
+        count = sum;
+        sum += here;
+    }
+    order_.resize(which.size());
+    for (std::uint32_t k = 0; k < which.size(); ++k)
+        order_[cave_counts_[flights_[which[k]]->cave->ordinal]++] = k;
+
+    std::size_t k = 0;
+    while (k < order_.size()) {
+        Cave& cave = *flights_[which[order_[k]]]->cave;
+        Borrowed_Index borrowed(cave);
+        for (; k < order_.size() && flights_[which[order_[k]]]->cave == &cave; ++k) {
+            const std::uint32_t position = order_[k];
+            Flight& flight = *flights_[which[position]];
+            hook_->action = actions[position];
+            hook_->expected = flight.observation;
+            Game_State::Step_Lander(cave.contest, flight.entry);
+            results[position] = Finish_Step(flight);
+        }
+    }
+}
+
+}  // namespace Quarn_Env

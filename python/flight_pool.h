@@ -1,0 +1,112 @@
+// The training environment's flights: landers flown through the contest's own Step_Lander in
+// caves kept built, with the action handed in through the contest's remote-pilot hook, so
+// that sensors, physics, contacts and scoring are the contest's arithmetic and nothing else.
+//
+// A cave is the contest's cave of a seed, copied line for line (in the arena's component
+// order) into a scene set of its own, with its own flight index; a pool keeps every cave it
+// has flown in. The flight index is process-wide in the contest (Simulation().index): a pool
+// lends each cave's index to it for the landers of that cave and takes it back, so many caves
+// stay ready at once. Everything that touches the contest's state runs under one process-wide
+// lock (Flight_Lock), which makes two pools on two threads safe.
+//
+// The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
+// x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
+// it after each step (also the last: the end state); the remote hook compares it bit for bit with
+// what the next step hands the pilot and counts every difference (Observation_Mismatches, always 0
+// unless the two drift apart).
+//
+// The reward of a step is the change of the flight's score, as Score_Lander would give it if
+// the flight ended now (0 at the start); the last step of a flight instead gives the final
+// score minus the sum of the rewards so far, so the rewards of a flight added in order in
+// double precision give its score.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "contest/contest.h"
+#include "contest/report.h"
+
+namespace Quarn_Env {
+
+constexpr int Observation_Size = 17;
+constexpr std::uint8_t Action_Thrust = 1;
+constexpr std::uint8_t Action_Rotate_Left = 2;
+constexpr std::uint8_t Action_Rotate_Right = 4;
+
+// Steps of `seconds` of flight, as the batch runner's --max-flight counts them.
+std::int64_t Steps_For(double seconds);
+
+// The process-wide lock around every use of the contest's flight state.
+std::mutex& Flight_Lock();
+
+struct Cave;
+
+// One lander's flight.
+struct Flight {
+    Game_State::Lander_Entry entry;
+    Cave* cave = nullptr;
+    std::int32_t seed = 0;
+    std::int64_t steps = 0;
+    double reward_sum = 0.0;
+    float potential = 0.0f;  // the score if the flight ended now
+    float observation[Observation_Size] = {};
+};
+
+// How one step ended for one lander.
+struct Step_Result {
+    double reward = 0.0;
+    bool terminated = false;  // no longer Flying
+    bool truncated = false;   // still Flying after the step limit
+};
+
+class Flight_Pool {
+public:
+    // `count` landers, each with at most `max_steps` steps a flight.
+    Flight_Pool(std::size_t count, std::int64_t max_steps);
+    ~Flight_Pool();
+    Flight_Pool(const Flight_Pool&) = delete;
+    Flight_Pool& operator=(const Flight_Pool&) = delete;
+
+    std::size_t Size() const { return flights_.size(); }
+    std::int64_t Max_Steps() const { return max_steps_; }
+
+    // Builds the caves of these seeds now (a later Start of any of them builds nothing).
+    // Call with the lock held.
+    void Prepare(const std::vector<std::int32_t>& seeds);
+    // Lander i at the start of the cave of `seed`, full tank, still, upright. Lock held.
+    void Start(std::size_t i, std::int32_t seed);
+    // One step of lander i with the action's flags (Action_*); the lander must be flying and
+    // under the step limit. Lock held.
+    Step_Result Step(std::size_t i, std::uint8_t action);
+    // One step of every lander in `which` (each flying), results into `results[k]` for
+    // which[k]. The landers are taken cave by cave. Lock held.
+    void Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
+                   Step_Result* results);
+
+    const Flight& At(std::size_t i) const { return *flights_[i]; }
+    // The lander's score terms as the report would give them now (no slow-call penalty: the
+    // pool times no call).
+    Game_State::Score_Terms Terms(std::size_t i) const;
+    std::size_t Cave_Count() const { return caves_.size(); }
+    std::uint64_t Observation_Mismatches() const;
+
+private:
+    class Hook;
+    Cave& Cave_Of(std::int32_t seed);
+    void Observe(Flight& flight);
+    Step_Result Finish_Step(Flight& flight);
+
+    std::int64_t max_steps_;
+    std::map<std::int32_t, std::unique_ptr<Cave>> caves_;
+    std::vector<std::unique_ptr<Flight>> flights_;
+    std::unique_ptr<Hook> hook_;
+    // Step_Many's order: positions into `which`, grouped by cave.
+    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> cave_counts_;
+};
+
+}  // namespace Quarn_Env
