@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What fairness costs: lander-seconds flown per wall-second and per CPU-second (the runner and
-# every process it started, pilot hosts and bubblewrap included) by quarn_batch's default
+# every process it started, pilot hosts and bubblewrap included: measured by perf stat where
+# Debian's linux-perf is installed) by quarn_batch's default
 # (refereed) way against --in-process, with --jobs 1 and all cores, for two sets of pilots:
 #   trivial  four copies of bench/trivial_pilot.c (fixed flags), seeds 1001-1100
 #   shipped  the run directory's shipped pilots, seeds 1-200
@@ -33,12 +34,24 @@ measure() {  # DIR SEEDS ARGS...
   python3 - "$dir" "$seeds" "$work" "$@" <<'PY'
 import json, resource, subprocess, sys, time
 directory, seeds, work, extra = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+import shutil
+command = [directory + "/quarn_batch", "--dir", directory, "--seeds", seeds, "--quiet",
+           "--report", work + "/r.txt", "--jsonl", work + "/r.jsonl"] + extra
+# perf counts the CPU time of every process the run started, also those that were killed and
+# never reaped by their parents (a pilot host ended at its limit); without it the children's
+# resource usage is all there is.
+perf = shutil.which("perf")
+if perf:
+    command = [perf, "stat", "-x", ",", "-e", "task-clock", "-o", work + "/perf.txt"] + command
 started = time.monotonic()
-subprocess.run([directory + "/quarn_batch", "--dir", directory, "--seeds", seeds, "--quiet",
-                "--report", work + "/r.txt", "--jsonl", work + "/r.jsonl"] + extra,
-               stdout=subprocess.DEVNULL, stderr=open(work + "/err.txt", "w"), check=True)
+subprocess.run(command, stdout=subprocess.DEVNULL, stderr=open(work + "/err.txt", "w"), check=True)
 wall = time.monotonic() - started
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+if perf:
+    for row in open(work + "/perf.txt"):
+        fields = row.strip().split(",")
+        if len(fields) > 2 and fields[2] == "task-clock":
+            usage = type("usage", (), {"ru_utime": float(fields[0]) / 1000.0, "ru_stime": 0.0})
 flown = 0.0
 for line in open(work + "/r.jsonl"):
     row = json.loads(line)
@@ -66,5 +79,6 @@ for set in trivial shipped; do
   if [ "$set" = trivial ]; then dir="$t" seeds=1001-1100; else dir="$s" seeds=1-200; fi
   report "--in-process" "$set" "$seeds" "$dir" --in-process
   report "refereed --jobs 1" "$set" "$seeds" "$dir" --jobs 1
+  report "refereed (default jobs)" "$set" "$seeds" "$dir"
   report "refereed --jobs $cores" "$set" "$seeds" "$dir" --jobs "$cores"
 done

@@ -2,6 +2,7 @@
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ long Futex(const std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
 
 inline void Pause() { __builtin_ia32_pause(); }
 
+constexpr std::uint64_t Pure_Spin_Ns = 5000;
+
 }  // namespace
 
 void Publish(std::atomic<std::uint32_t>& word, std::uint32_t value,
@@ -42,13 +45,21 @@ bool Wait_For_Change(const std::atomic<std::uint32_t>& word, std::uint32_t old,
                      std::atomic<std::uint32_t>& sleeping) {
     if (word.load(std::memory_order_acquire) != old) return true;
     if (spin_ns > 0) {
-        const std::uint64_t until = Now_Ns() + spin_ns;
+        // A few microseconds of pure spinning catch an answer that is under way; after that
+        // each round also yields, so that on a machine with more runnable threads than
+        // processors the spinning gives way to the very process it waits for.
+        const std::uint64_t started = Now_Ns();
+        const std::uint64_t until = started + spin_ns;
+        const std::uint64_t yield_after = started + Pure_Spin_Ns;
+        std::uint64_t now = started;
         do {
             for (int i = 0; i < 64; ++i) {
                 Pause();
                 if (word.load(std::memory_order_acquire) != old) return true;
             }
-        } while (Now_Ns() < until);
+            now = Now_Ns();
+            if (now > yield_after) sched_yield();
+        } while (now < until);
     }
     sleeping.store(1, std::memory_order_seq_cst);
     bool changed = word.load(std::memory_order_seq_cst) != old;
