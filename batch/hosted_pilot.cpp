@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,18 @@ constexpr double Start_Seconds = 30.0;        // a host that is not up by then n
 void Sleep_Nanoseconds(long ns) {
     timespec t{0, ns};
     nanosleep(&t, nullptr);
+}
+
+// Whether two sets of Tick arguments are the same bit for bit (the floats as their bits: a
+// posted call is this call only when the pilot would see exactly the same).
+bool Same_Bits(const Pilot_Host::Tick_Arguments& a, const Pilot_Host::Tick_Arguments& b) {
+    constexpr std::size_t Words = sizeof(Pilot_Host::Tick_Arguments) / sizeof(std::uint32_t);
+    static_assert(Words * sizeof(std::uint32_t) == sizeof(Pilot_Host::Tick_Arguments),
+                  "Tick arguments are whole 32-bit floats");
+    std::array<std::uint32_t, Words> x{}, y{};
+    std::memcpy(x.data(), &a, sizeof a);
+    std::memcpy(y.data(), &b, sizeof b);
+    return x == y;
 }
 
 // The pilot call a request makes, for messages.
@@ -323,7 +336,7 @@ bool Hosted_Pilot::Tick(const Game_State::Tick_Call& call, bool* thrust, bool* r
     Pilot_Host::Tick_Arguments a;
     Arguments_Of(call, &a);
     last_charged_ = 0;
-    if (!posted_ || std::memcmp(&a, &posted_arguments_, sizeof a) != 0) {
+    if (!posted_ || !Same_Bits(a, posted_arguments_)) {
         if (posted_) Await(Request::Tick, Flight_Phase::Flying);
         if (failed_) {
             posted_ = false;
