@@ -186,6 +186,14 @@ grep -q 'give --shard-count N' "$scratch/lone-2.log" ||
   { echo "FAILED: --array=2 without --shard-count: no reason given"; cat "$scratch/lone-2.log"; exit 1; }
 [ ! -e "$scratch/lone" ] || ! compgen -G "$scratch/lone/part-*" >/dev/null ||
   { echo "FAILED: --array=2 without --shard-count left a part"; exit 1; }
+# --shard K/N given to the sbatch script is the shard it flies (it used to be ignored).
+timeout 60 sbatch --wait --output="$scratch/lone.log" "$scratch/scripts/quarn_contest.sbatch" \
+  "$run" "$scratch/lone" --shard 2/4 --random-seed 1 >/dev/null ||
+  { echo "FAILED: sbatch --shard 2/4"; cat "$scratch/lone.log"; exit 1; }
+[ "$(ls "$scratch/lone"/part-*)" = "$scratch/lone/part-2-of-4.jsonl" ] &&
+  head -n 1 "$scratch/lone/part-2-of-4.jsonl" | grep -q '"shard":2,' &&
+  head -n 1 "$scratch/lone/part-2-of-4.jsonl" | grep -q '"shards":4,' ||
+  { echo "FAILED: sbatch --shard 2/4 did not fly shard 2 of 4:"; ls "$scratch/lone"; exit 1; }
 
 # The failure walk: four shards, one cancelled before it starts (each task takes the node's
 # four cores, so tasks run one after another); the merge job still runs, fails and names the
