@@ -42,12 +42,22 @@ if [ "${1:-}" = --shard ]; then
 else
   [ $# -ge 3 ] || usage
   run_dir="$(cd "$1" && pwd)"
-  mkdir -p "$2"
-  parts="$(cd "$2" && pwd)"
+  parts_given="$2"
   tasks="$3"
   shift 3
   [[ "$tasks" =~ ^[0-9]+$ ]] && [ "$tasks" -ge 1 ] || { echo "$0: TASKS must be a number of shards" >&2; exit 2; }
   options=("$@")
+  for option in "${options[@]}"; do
+    case "$option" in
+      --shard | --shard=* | --shard-count | --shard-count=* | --jsonl | --jsonl=* | --report | \
+        --report=* | --html | --html=* | --csv | --csv=*)
+        echo "$0: ${option%%=*}: the shards and the outputs are this script's (see its header)" >&2
+        exit 2
+        ;;
+    esac
+  done
+  mkdir -p "$parts_given"
+  parts="$(cd "$parts_given" && pwd)"
   # Every shard, and every shard flown again later, draws the same "random" maps.
   seeded=""
   for option in "${options[@]}"; do
