@@ -28,7 +28,7 @@ long Futex(const std::atomic<std::uint32_t>* word, int op, std::uint32_t value,
 
 inline void Pause() { __builtin_ia32_pause(); }
 
-constexpr std::uint64_t Pure_Spin_Ns = 5000;
+constexpr std::uint64_t Pure_Spin_Ns = 10000;
 
 }  // namespace
 
