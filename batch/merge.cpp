@@ -1,5 +1,6 @@
 #include "batch/merge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -102,16 +103,14 @@ private:
         }
         return v;
     }
-    // Numbers, and the three non-finite values written as strings.
+    // Finite numbers only: no flight gives any other, and a row's figures are summed and drawn.
     bool Real_Text(const char* key, std::string* out) {
         const Json_Value* v = object_.Get(key);
-        if (v && v->kind == Kind::String &&
-            (v->text == "nan" || v->text == "inf" || v->text == "-inf")) {
-            *out = v->text;
-            return true;
-        }
+        if (v && v->kind == Kind::String) return Fail(key, "is not a finite number");
         v = Find(key, Kind::Number);
         if (!v) return false;
+        if (!std::isfinite(std::strtod(v->text.c_str(), nullptr)))
+            return Fail(key, "is not a finite number");
         *out = v->text;
         return true;
     }
@@ -188,6 +187,54 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
     return true;
 }
 
+// A row's terms must be those the report's rule gives its end state, and its score their sum
+// in the report's order: an edited score, term or end state is refused. The rule is applied
+// to a record with the row's values at the row's distance from the goal (the goal and start
+// of its map are not in the row); the distance term is checked against the row's progress.
+bool Row_Follows_The_Rule(const Flight_Outcome& flight, std::string* why) {
+    const Game_State::Score_Terms& t = flight.block.terms;
+    const Game_State::Flight_Record& r = flight.block.flight;
+    Game_State::Flight_Record record = r;
+    record.position = Orvane::Vector3{t.distance, 0.0f, 0.0f};
+    record.longest_tick = 0;
+    const Orvane::Vector3 goal{0.0f, 0.0f, 0.0f};
+    const Orvane::Vector3 start{std::max(1.0f, 2.0f * t.distance), 0.0f, 0.0f};
+    const Game_State::Score_Terms rule = Game_State::Score_Flight(record, goal, start);
+    record.longest_tick = std::numeric_limits<std::int64_t>::max();
+    const float slow_penalty = Game_State::Score_Flight(record, goal, start).update_penalty;
+    const float distance_term =
+        t.progress >= 0.0f ? 100.0f * t.progress * t.progress : 100.0f * t.progress;
+    const float update_penalty =
+        t.longest_update > Game_State::Slow_Tick_Milliseconds ? slow_penalty : 0.0f;
+    const float sum = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term +
+                      t.update_penalty + t.landing_bonus;
+    const char* wrong = nullptr;
+    if (t.distance < 0.0f || t.progress > 1.0f)
+        wrong = "distance or progress";
+    else if (t.near_goal != rule.near_goal)
+        wrong = "near_goal";
+    else if (t.distance_term != distance_term)
+        wrong = "distance_term";
+    else if (t.time_term != rule.time_term)
+        wrong = "time_term";
+    else if (t.fuel_left != rule.fuel_left)
+        wrong = "fuel_left";
+    else if (t.fuel_bonus != rule.fuel_bonus)
+        wrong = "fuel_bonus";
+    else if (t.landing_bonus != rule.landing_bonus)
+        wrong = "landing_bonus";
+    else if (t.collision_term != rule.collision_term)
+        wrong = "collision_term";
+    else if (t.update_penalty != update_penalty)
+        wrong = "update_penalty";
+    else if (t.score != sum)
+        wrong = "score";
+    if (!wrong) return true;
+    *why = std::string("\"") + wrong + "\" does not follow from the row's end (" +
+           State_Name(r.state) + ") by the report's rule";
+    return false;
+}
+
 bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* why) {
     Fields f(line);
     Game_State::Lander_Block& b = flight->block;
@@ -227,7 +274,7 @@ bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* wh
     }
     t.crashed = r.state == Game_State::Crashed;
     flight->number = static_cast<std::uint32_t>(number);
-    return true;
+    return Row_Follows_The_Rule(*flight, why);
 }
 
 std::string Type_Of(const Json_Value& line) {

@@ -85,6 +85,7 @@ Score_Range Range_Of(const Html_Report& report) {
     Score_Range range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
     for (const Html_Map& map : report.maps) {
         for (const Html_Result& r : map.results) {
+            if (!std::isfinite(r.score)) continue;
             range.low = std::min(range.low, static_cast<double>(r.score));
             range.high = std::max(range.high, static_cast<double>(r.score));
         }
@@ -103,8 +104,10 @@ std::string Histogram_Svg(const std::vector<float>& scores, const Pilot_Stats& s
     int tallest = 1;
     const double span = range.high - range.low;
     for (float s : scores) {
-        int b = static_cast<int>((s - range.low) / span * Histogram_Bins);
-        b = std::clamp(b, 0, Histogram_Bins - 1);
+        if (!std::isfinite(s)) continue;  // no bin holds it, and it converts to no int
+        const double at = std::clamp((s - range.low) / span * Histogram_Bins, 0.0,
+                                     static_cast<double>(Histogram_Bins - 1));
+        const int b = static_cast<int>(at);
         tallest = std::max(tallest, ++bins[b]);
     }
     const auto x_of = [&](double v) { return (v - range.low) / span * Histogram_Width; };

@@ -82,6 +82,8 @@ TEST_F(Replay_Flight_Test, Verify_Names_The_Lander_And_Step_Where_A_Replay_Parts
         {"an end position off by one unit in the last place",
          [](Replay_File& r) { r.landers[1].end.x = std::nextafter(r.landers[1].end.x, 1e9f); },
          "lander 1 (dropstone.so): end state differs from the record: x "},
+        {"the first state hash edited", [](Replay_File& r) { r.landers[0].hashes[0] ^= 1u; },
+         "lander 0 (autopilot.so): state differs from the record after step 100"},
         {"another build", [](Replay_File& r) { r.build_id = "0000"; },
          "recorded by harness build 0000; this is build "},
     };
