@@ -132,6 +132,21 @@ TEST(Batch_Program, Max_Flight_Ends_The_Map_As_Skipped) {
     }
 }
 
+// The autopilot's mean over seeds 1-40 is pinned: a change to how it flies (a sign in its
+// braking) moves it although every single flight still looks plausible.
+TEST(Batch_Program, Autopilot_Mean_Over_Forty_Seeds_Is_Pinned) {
+    const std::string dir = Make_Dir("batch_autopilot_mean", {"autopilot.so"});
+    const Batch_Run run = Run_Batch(dir, {"--seeds", "1-40", "--in-process", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(run.out, m, std::regex("autopilot\\.so .* ([-0-9.]+) +[-0-9.]+\n"));
+        return m;
+    }();
+    ASSERT_EQ(found.size(), 2u) << run.out;
+    EXPECT_NEAR(std::stod(found[1]), 166.22, 0.015) << run.out;
+}
+
 // Every directory entry is in the table with the reason it was taken or passed over;
 // --pilots flies a subset, and naming a file that is no pilot is a bad argument.
 TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
