@@ -453,6 +453,14 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
 int Run_Merge(const Options& options) {
     std::vector<Contest_Part> parts(options.parts.size());
     std::string error;
+    if (!Check_Output_Paths({{"--report", options.report},
+                             {"--csv", options.csv},
+                             {"--jsonl", options.jsonl},
+                             {"--html", options.html}},
+                            &error)) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return Status_Bad_Usage;
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!Read_Part(options.parts[i], &parts[i], &error)) {
             std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());

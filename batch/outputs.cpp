@@ -4,6 +4,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "contest/report.h"
 
@@ -227,6 +230,49 @@ bool Outputs::Finish(std::string* error) {
         *file = nullptr;
     }
     return ok;
+}
+
+bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<const Output_Path*, fs::path>> real;
+    for (const Output_Path& output : outputs) {
+        if (output.path.empty()) continue;
+        std::error_code ec;
+        fs::path path = fs::absolute(output.path, ec);
+        // A link to a file not yet made names that file too.
+        for (int links = 0; links < 40 && fs::is_symlink(path, ec); ++links) {
+            const fs::path target = fs::read_symlink(path, ec);
+            path = target.is_absolute() ? target : path.parent_path() / target;
+        }
+        path = fs::weakly_canonical(path, ec);
+        if (ec) {
+            *error = std::string(output.option) + " " + output.path + ": " + ec.message();
+            return false;
+        }
+        for (const auto& [other, other_path] : real) {
+            if (other_path == path) {
+                *error = std::string(other->option) + " " + other->path + " and " + output.option +
+                         " " + output.path + " name one file (" + path.string() +
+                         "): each output needs a file of its own";
+                return false;
+            }
+        }
+        const fs::path folder = path.parent_path();
+        const char* problem = nullptr;
+        if (fs::is_directory(path, ec))
+            problem = "is a folder";
+        else if (!fs::is_directory(folder, ec))
+            problem = "its folder does not exist";
+        else if (access(folder.c_str(), W_OK) != 0 ||
+                 (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0))
+            problem = "cannot be written";
+        if (problem) {
+            *error = std::string(output.option) + " " + output.path + ": " + problem;
+            return false;
+        }
+        real.emplace_back(&output, path);
+    }
+    return true;
 }
 
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {

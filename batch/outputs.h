@@ -78,6 +78,16 @@ private:
     std::vector<Pilot_Summary> summary_;
 };
 
+// The files a run or merge will write, each with the option that names it ("--report", ...;
+// an empty path is not written). Before anything flies: no two name one file (by the path
+// with its links and dots resolved), and each can be created where it is named (its folder
+// exists and may be written, it is no folder itself). False with the reason in *error.
+struct Output_Path {
+    const char* option;
+    std::string path;
+};
+bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error);
+
 // The pilots' places (lander numbers) by mean score over their maps, highest first; equal
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
