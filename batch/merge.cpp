@@ -15,6 +15,7 @@
 #include "batch/contest_page.h"
 #include "batch/json_line.h"
 #include "contest/report.h"
+#include "replay/html_report.h"
 
 namespace Batch {
 
@@ -33,9 +34,30 @@ public:
         *out = v->text;
         return true;
     }
+    // A name, from its raw bytes when it is not UTF-8 (Json_Name).
+    bool Raw_Name(const char* key, std::string* out) {
+        if (!Text(key, out)) return false;
+        const Json_Value* bytes = object_.Get((std::string(key) + "_bytes").c_str());
+        if (!bytes) return true;
+        if (bytes->kind != Kind::String || bytes->text.size() % 2 != 0)
+            return Fail(key, "has _bytes that are not hex");
+        std::string raw;
+        for (std::size_t i = 0; i < bytes->text.size(); i += 2) {
+            const auto digit = [](char c) {
+                return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            };
+            const int high = digit(bytes->text[i]);
+            const int low = digit(bytes->text[i + 1]);
+            if (high < 0 || low < 0) return Fail(key, "has _bytes that are not hex");
+            raw += static_cast<char>(high * 16 + low);
+        }
+        if (Replay::Valid_Utf8(raw) != *out) return Fail(key, "differs from its _bytes");
+        *out = raw;
+        return true;
+    }
     bool Name(const char* key, char (&out)[Game_State::Name_Capacity]) {
         std::string text;
-        if (!Text(key, &text)) return false;
+        if (!Raw_Name(key, &text)) return false;
         if (text.size() >= Game_State::Name_Capacity) return Fail(key, "longer than 255 bytes");
         std::memcpy(out, text.c_str(), text.size() + 1);
         return true;
@@ -176,7 +198,7 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         std::string file;
         std::string name;
         std::string hash;
-        if (!p.Text("file", &file) || !p.Text("ai_name", &name) || !p.Text("hash", &hash)) {
+        if (!p.Raw_Name("file", &file) || !p.Raw_Name("ai_name", &name) || !p.Text("hash", &hash)) {
             *why = "a pilot: " + p.error;
             return false;
         }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "contest/report.h"
+#include "replay/html_report.h"
 
 namespace Batch {
 
@@ -74,9 +75,10 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
     const Game_State::Flight_Record& r = f.block.flight;
     std::fprintf(out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
                  map.index, map.seed, map.skipped ? "true" : "false");
-    std::fprintf(out, "\"lander\":%" PRIu32 ",\"pilot_file\":%s,\"ai_name\":%s,\"total_name\":%s,",
-                 f.number, Json_String(f.block.file_name).c_str(),
-                 Json_String(f.block.ai_name).c_str(), Json_String(f.block.total_name).c_str());
+    std::fprintf(out, "\"lander\":%" PRIu32 ",%s,%s,%s,", f.number,
+                 Json_Name("pilot_file", f.block.file_name).c_str(),
+                 Json_Name("ai_name", f.block.ai_name).c_str(),
+                 Json_Name("total_name", f.block.total_name).c_str());
     std::fprintf(out, "\"end_state\":\"%s\",\"failed\":%s,\"failure_kind\":%s,\"failure\":%s,",
                  State_Name(r.state), f.failed ? "true" : "false",
                  f.failure_kind.empty() ? "null" : Json_String(f.failure_kind).c_str(),
@@ -116,7 +118,20 @@ const char* State_Name(std::int32_t state) {
     return "Unknown";
 }
 
-std::string Json_String(const std::string& text) {
+std::string Json_Name(const char* key, const std::string& text) {
+    std::string member = Json_String(key) + ":" + Json_String(text);
+    if (Replay::Valid_Utf8(text) == text) return member;
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : text) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return member + "," + Json_String(std::string(key) + "_bytes") + ":\"" + hex + "\"";
+}
+
+std::string Json_String(const std::string& raw) {
+    const std::string text = Replay::Valid_Utf8(raw);
     std::string out = "\"";
     for (char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -166,9 +181,10 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
             std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
         std::fprintf(jsonl_, "],\"pilots\":[");
         for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
-            std::fprintf(jsonl_, "%s{\"file\":%s,\"ai_name\":%s,\"hash\":\"%016" PRIx64 "\"}",
-                         i ? "," : "", Json_String(header.pilot_files[i]).c_str(),
-                         Json_String(header.pilot_names[i]).c_str(), header.pilot_hashes[i]);
+            std::fprintf(jsonl_, "%s{%s,%s,\"hash\":\"%016" PRIx64 "\"}", i ? "," : "",
+                         Json_Name("file", header.pilot_files[i]).c_str(),
+                         Json_Name("ai_name", header.pilot_names[i]).c_str(),
+                         header.pilot_hashes[i]);
         }
         std::fprintf(jsonl_, "]}\n");
         std::fflush(jsonl_);

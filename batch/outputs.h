@@ -100,8 +100,12 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);
 
-// JSON text of a string: quotes, backslashes and control bytes escaped; other bytes as they are.
+// JSON text of a string: quotes, backslashes and control bytes escaped; bytes that are not
+// UTF-8 written as U+FFFD, so that the line is valid UTF-8 whatever the text holds.
 std::string Json_String(const std::string& text);
+// A name's member ("key":"text"); when the name is not UTF-8, followed by "key_bytes" with
+// its raw bytes in hex, which a merge reads back.
+std::string Json_Name(const char* key, const std::string& text);
 // Exact decimal forms: a float with 9 significant digits, a double with 17.
 std::string Exact_Float(float value);
 std::string Exact_Double(double value);

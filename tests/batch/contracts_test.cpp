@@ -233,6 +233,7 @@ TEST(Batch_Contracts, Json_Escapes_Both_Ways) {
         {"\"q\\", "\"\\\"q\\\\\""},
         {" ~", "\" ~\""},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x80\""},
+        {"a\xFF\xC3", "\"a\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
     for (const auto& [text, json] : written) EXPECT_EQ(Json_String(text), json) << json;
 
@@ -274,6 +275,15 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
     };
     std::string error;
     ASSERT_TRUE(join(first, second, &error)) << error;
+    {
+        // A name that is not UTF-8 reads back as its raw bytes.
+        std::vector<Contest_Part> parts(2);
+        const std::string raw = "b\xFF.so";
+        const std::string bad_name =
+            Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw));
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
+        EXPECT_EQ(parts[1].header.pilot_names[1], raw);
+    }
 
     const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
     const std::string time =
@@ -310,6 +320,10 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         {"cut short", second.substr(0, second.rfind("{\"type\":\"end\"")), "cut short"},
         {"a map of another seed", Replace_First(second, "\"seed\":6", "\"seed\":7"),
          "does not belong to its shard"},
+        {"raw bytes that differ from the name",
+         Replace_First(second, "\"ai_name\":\"AI b.so\"",
+                       "\"ai_name\":\"AI b.so\",\"ai_name_bytes\":\"41ff\""),
+         "\"ai_name\" differs from its _bytes"},
         {"a pilot renamed", Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\""),
          "other pilots"},
     };

@@ -105,8 +105,22 @@ TEST(Html_Report_Figures, Fixed_Contest_With_Ties) {
 // Every character the page escapes, in text and attribute values.
 TEST(Html_Report_Page, Every_Escape) {
     const std::pair<std::string, std::string> cases[] = {
-        {"&", "&amp;"},     {"<", "&lt;"}, {">", "&gt;"},  {"\"", "&quot;"},         {"'", "&#39;"},
-        {"\x01\x1f", "  "}, {"\x7f", " "}, {"a b", "a b"}, {"\xC3\xA9", "\xC3\xA9"},
+        {"&", "&amp;"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {"\"", "&quot;"},
+        {"'", "&#39;"},
+        {"\x01\x1f", "  "},
+        {"\x7f", " "},
+        {"a b", "a b"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        // Not UTF-8: a stray continuation, a cut sequence, overlong, a surrogate, too high.
+        {"a\x80", "a\xEF\xBF\xBD"},
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF0\x9F\x9A\x80", "\xF0\x9F\x9A\x80"},
     };
     for (const auto& [text, escaped] : cases) EXPECT_EQ(Html_Escape(text), escaped) << escaped;
 }
