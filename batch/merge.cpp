@@ -168,7 +168,7 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         header->way = way->text;
     }
-    if (!f.Integer("format", 1, 1, &format) || !f.Text("build", &header->build) ||
+    if (!f.Integer("format", 1, 2, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
                    reinterpret_cast<long long*>(&header->max_steps))) {

@@ -172,7 +172,7 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":1,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
                      "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
                      Json_String(header.build).c_str(), header.shard, header.shards,
                      header.max_steps, Json_String(header.way).c_str(),

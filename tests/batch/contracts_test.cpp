@@ -180,6 +180,10 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     // The JSON lander line: the same values under the documented names, exactly.
     const std::vector<std::string> jsonl = Split(Read_All(dir.File("rows.jsonl")), '\n');
     ASSERT_EQ(jsonl.size(), 4u) << "contest, map and two lander lines, flushed";
+    Json_Value contest;
+    ASSERT_TRUE(Parse_Json_Line(jsonl[0], &contest, &error)) << error;
+    ASSERT_NE(contest.Get("format"), nullptr);
+    EXPECT_EQ(contest.Get("format")->text, "2") << "the format with the _bytes members";
     Json_Value lander;
     ASSERT_TRUE(Parse_Json_Line(jsonl[2], &lander, &error)) << error;
     const std::pair<const char*, const char*> json[] = {
