@@ -296,6 +296,12 @@ int Run_Contest(const Options& options) {
     std::string error;
     if (!Resolve_Shard(&shard, &Environment, &error)) return Usage_Error(error);
     const Run_Paths paths = Resolve_Paths(options, start, shard);
+    if (!Check_Output_Paths({{"--report", paths.report},
+                             {"--csv", paths.csv},
+                             {"--jsonl", paths.jsonl},
+                             {"--html", paths.html}},
+                            &error))
+        return Usage_Error(error);
     if ((!paths.replays.empty() && !Prepare_Replay_Directory(paths.replays, &error))) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
@@ -322,6 +328,18 @@ int Run_Contest(const Options& options) {
     if (!Build_Pilot_Table(options.pilots, Prober_For(way), &table, &error))
         return Usage_Error(error);
     if (!options.quiet) Print_Pilot_Table(stderr, table, run_directory);
+    if (table.taken.empty()) {
+        // A contest of no one is no result: say why, and that nothing was flown.
+        std::fprintf(stderr, "quarn_batch: no pilot to fly: %s; nothing was flown\n",
+                     std::any_of(table.candidates.begin(), table.candidates.end(),
+                                 [](const Pilot_Candidate& c) {
+                                     return c.verdict !=
+                                            Game_State::Plugin_Verdict::Not_Plugin_Name;
+                                 })
+                         ? "every library was passed over (the pilot table says why)"
+                         : "the run directory holds no library named NAME.so");
+        return Status_Failed;
+    }
     Contest_Header header = Make_Header(shard, options, plan, table);
     header.way = way.in_process                                    ? "in-process"
                  : way.sandbox.isolation == Isolation::Unsandboxed ? "unsandboxed"

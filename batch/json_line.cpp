@@ -95,6 +95,18 @@ private:
         return -1;
     }
 
+    // The four hex digits after a backslash and u.
+    bool Code_Unit(long* code) {
+        if (at_ + 4 > text_.size()) return Fail("a short \\u escape");
+        *code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = Hex(text_[at_++]);
+            if (h < 0) return Fail("a bad \\u escape");
+            *code = *code * 16 + h;
+        }
+        return true;
+    }
+
     bool String(std::string* out) {
         ++at_;  // the opening quote
         out->clear();
@@ -134,12 +146,20 @@ private:
                     out->push_back('\t');
                     break;
                 case 'u': {
-                    if (at_ + 4 > text_.size()) return Fail("a short \\u escape");
-                    int code = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int h = Hex(text_[at_++]);
-                        if (h < 0) return Fail("a bad \\u escape");
-                        code = code * 16 + h;
+                    long code = 0;
+                    if (!Code_Unit(&code)) return false;
+                    // A code point above U+FFFF comes as a surrogate pair; a lone half is no
+                    // character.
+                    if (code >= 0xDC00 && code <= 0xDFFF) return Fail("a lone low surrogate");
+                    if (code >= 0xD800 && code <= 0xDBFF) {
+                        long low = 0;
+                        if (text_.compare(at_, 2, "\\u") != 0)
+                            return Fail("a high surrogate without its low half");
+                        at_ += 2;
+                        if (!Code_Unit(&low)) return false;
+                        if (low < 0xDC00 || low > 0xDFFF)
+                            return Fail("a high surrogate without its low half");
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     }
                     // Part files escape only control bytes; other code points are written as
                     // UTF-8 for any other writer's sake.
@@ -148,8 +168,13 @@ private:
                     } else if (code < 0x800) {
                         out->push_back(static_cast<char>(0xC0 | (code >> 6)));
                         out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    } else {
+                    } else if (code < 0x10000) {
                         out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+                        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+                    } else {
+                        out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+                        out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
                         out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
                         out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
                     }

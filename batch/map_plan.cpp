@@ -7,6 +7,8 @@
 
 #include "contest/contest.h"
 #include "contest/map_schedule.h"
+#include "platform/random.h"
+#include "platform/runtime_numbers.h"
 #include "platform/text_file.h"
 
 namespace Batch {
@@ -82,31 +84,51 @@ bool Plan_Maps(const Options& options, const std::string& run_list, std::uint32_
     int line_number = 1;
     int piece = 1;
     int pieces = 0;
-    Game_State::Read_Map_Schedule(
-        path.c_str(), &schedule, plan->random_seed,
-        [&](const char* text, bool random, std::int32_t seed) {
-            ++pieces;
-            plan->has_random = plan->has_random || random;
-            const std::size_t length = std::strlen(text);
-            const bool line_ends = length > 0 && text[length - 1] == '\n';
-            if (!random && !Is_Strict_Seed_Line(text)) {
-                std::string where = "line " + std::to_string(line_number);
-                if (piece > 1 || !line_ends) {
-                    // fgets reads 255 characters at a time: each piece is a map of its own.
-                    where += " (piece " + std::to_string(piece) +
-                             " of a line longer than 255 characters)";
-                }
-                plan->notes.push_back(path + ": " + where + ": \"" + Shown(text) +
-                                      "\" is neither a seed nor \"random\"; read as seed " +
-                                      std::to_string(seed));
+    std::vector<std::int32_t> beyond;  // the lines after the program's 256
+    const Game_State::Map_Line_Observer observe = [&](const char* text, bool random,
+                                                      std::int32_t seed) {
+        ++pieces;
+        plan->has_random = plan->has_random || random;
+        const std::size_t length = std::strlen(text);
+        const bool line_ends = length > 0 && text[length - 1] == '\n';
+        if (!random && !Is_Strict_Seed_Line(text)) {
+            std::string where = "line " + std::to_string(line_number);
+            if (piece > 1 || !line_ends) {
+                // fgets reads 255 characters at a time: each piece is a map of its own.
+                where +=
+                    " (piece " + std::to_string(piece) + " of a line longer than 255 characters)";
             }
-            if (line_ends) {
-                ++line_number;
-                piece = 1;
-            } else {
-                ++piece;
+            plan->notes.push_back(path + ": " + where + ": \"" + Shown(text) +
+                                  "\" is neither a seed nor \"random\"; read as seed " +
+                                  std::to_string(seed));
+        }
+        if (line_ends) {
+            ++line_number;
+            piece = 1;
+        } else {
+            ++piece;
+        }
+    };
+    Game_State::Read_Map_Schedule(path.c_str(), &schedule, plan->random_seed, observe);
+    if (schedule.count == Game_State::Max_Map_Seeds &&
+        File_Has_More_Than(path.c_str(), Game_State::Max_Map_Seeds)) {
+        // The program stops at 256 maps; a batch contest flies every line, read by the same
+        // rules, its random lines drawing on from where the schedule's left the generator.
+        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+            char line[Orvane::Platform::Line_Buffer_Size];
+            for (int skipped = 0;
+                 skipped < Game_State::Max_Map_Seeds && Orvane::Platform::Read_Line(file, line);
+                 ++skipped) {}
+            while (Orvane::Platform::Read_Line(file, line)) {
+                const bool random = Game_State::Is_Random_Line(line);
+                const std::int32_t seed =
+                    random ? Orvane::Platform::Random().Next() : Orvane::Platform::Atoi(line);
+                beyond.push_back(seed);
+                observe(line, random, seed);
             }
-        });
+            std::fclose(file);
+        }
+    }
 
     if (!probe) {
         plan->has_random = true;
@@ -116,13 +138,9 @@ bool Plan_Maps(const Options& options, const std::string& run_list, std::uint32_
         plan->has_random = true;
         plan->notes.push_back(path +
                               ": no line; one map with a random seed, as the program flies it");
-    } else if (schedule.count == Game_State::Max_Map_Seeds &&
-               File_Has_More_Than(path.c_str(), Game_State::Max_Map_Seeds)) {
-        plan->notes.push_back(path + ": the schedule holds " +
-                              std::to_string(Game_State::Max_Map_Seeds) +
-                              " maps; the lines after them are ignored, as the program does");
     }
     plan->seeds.assign(schedule.seeds, schedule.seeds + schedule.count);
+    plan->seeds.insert(plan->seeds.end(), beyond.begin(), beyond.end());
 
     if (options.strict && !plan->notes.empty()) {
         *error = plan->notes.front() + " (--strict)";

@@ -18,7 +18,7 @@ struct Map_Plan {
     std::string source;               // the map list's path, or "--seeds"
     bool has_random = false;          // some seed was drawn at random
     std::uint32_t random_seed = 0;    // what the generator was seeded with
-    std::vector<std::string> notes;   // lines read loosely, the 256-map limit, an empty list
+    std::vector<std::string> notes;   // lines read loosely, an empty list
 };
 
 // True when `line` (as read, newline kept) is a seed in the strict reading: an optional sign

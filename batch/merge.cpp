@@ -1,5 +1,6 @@
 #include "batch/merge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "batch/contest_page.h"
 #include "batch/json_line.h"
 #include "contest/report.h"
+#include "replay/html_report.h"
 
 namespace Batch {
 
@@ -32,9 +34,30 @@ public:
         *out = v->text;
         return true;
     }
+    // A name, from its raw bytes when it is not UTF-8 (Json_Name).
+    bool Raw_Name(const char* key, std::string* out) {
+        if (!Text(key, out)) return false;
+        const Json_Value* bytes = object_.Get((std::string(key) + "_bytes").c_str());
+        if (!bytes) return true;
+        if (bytes->kind != Kind::String || bytes->text.size() % 2 != 0)
+            return Fail(key, "has _bytes that are not hex");
+        std::string raw;
+        for (std::size_t i = 0; i < bytes->text.size(); i += 2) {
+            const auto digit = [](char c) {
+                return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            };
+            const int high = digit(bytes->text[i]);
+            const int low = digit(bytes->text[i + 1]);
+            if (high < 0 || low < 0) return Fail(key, "has _bytes that are not hex");
+            raw += static_cast<char>(high * 16 + low);
+        }
+        if (Replay::Valid_Utf8(raw) != *out) return Fail(key, "differs from its _bytes");
+        *out = raw;
+        return true;
+    }
     bool Name(const char* key, char (&out)[Game_State::Name_Capacity]) {
         std::string text;
-        if (!Text(key, &text)) return false;
+        if (!Raw_Name(key, &text)) return false;
         if (text.size() >= Game_State::Name_Capacity) return Fail(key, "longer than 255 bytes");
         std::memcpy(out, text.c_str(), text.size() + 1);
         return true;
@@ -102,16 +125,14 @@ private:
         }
         return v;
     }
-    // Numbers, and the three non-finite values written as strings.
+    // Finite numbers only: no flight gives any other, and a row's figures are summed and drawn.
     bool Real_Text(const char* key, std::string* out) {
         const Json_Value* v = object_.Get(key);
-        if (v && v->kind == Kind::String &&
-            (v->text == "nan" || v->text == "inf" || v->text == "-inf")) {
-            *out = v->text;
-            return true;
-        }
+        if (v && v->kind == Kind::String) return Fail(key, "is not a finite number");
         v = Find(key, Kind::Number);
         if (!v) return false;
+        if (!std::isfinite(std::strtod(v->text.c_str(), nullptr)))
+            return Fail(key, "is not a finite number");
         *out = v->text;
         return true;
     }
@@ -147,7 +168,7 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         header->way = way->text;
     }
-    if (!f.Integer("format", 1, 1, &format) || !f.Text("build", &header->build) ||
+    if (!f.Integer("format", 1, 2, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
                    reinterpret_cast<long long*>(&header->max_steps))) {
@@ -177,7 +198,7 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         std::string file;
         std::string name;
         std::string hash;
-        if (!p.Text("file", &file) || !p.Text("ai_name", &name) || !p.Text("hash", &hash)) {
+        if (!p.Raw_Name("file", &file) || !p.Raw_Name("ai_name", &name) || !p.Text("hash", &hash)) {
             *why = "a pilot: " + p.error;
             return false;
         }
@@ -186,6 +207,54 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         header->pilot_hashes.push_back(std::strtoull(hash.c_str(), nullptr, 16));
     }
     return true;
+}
+
+// A row's terms must be those the report's rule gives its end state, and its score their sum
+// in the report's order: an edited score, term or end state is refused. The rule is applied
+// to a record with the row's values at the row's distance from the goal (the goal and start
+// of its map are not in the row); the distance term is checked against the row's progress.
+bool Row_Follows_The_Rule(const Flight_Outcome& flight, std::string* why) {
+    const Game_State::Score_Terms& t = flight.block.terms;
+    const Game_State::Flight_Record& r = flight.block.flight;
+    Game_State::Flight_Record record = r;
+    record.position = Orvane::Vector3{t.distance, 0.0f, 0.0f};
+    record.longest_tick = 0;
+    const Orvane::Vector3 goal{0.0f, 0.0f, 0.0f};
+    const Orvane::Vector3 start{std::max(1.0f, 2.0f * t.distance), 0.0f, 0.0f};
+    const Game_State::Score_Terms rule = Game_State::Score_Flight(record, goal, start);
+    record.longest_tick = std::numeric_limits<std::int64_t>::max();
+    const float slow_penalty = Game_State::Score_Flight(record, goal, start).update_penalty;
+    const float distance_term =
+        t.progress >= 0.0f ? 100.0f * t.progress * t.progress : 100.0f * t.progress;
+    const float update_penalty =
+        t.longest_update > Game_State::Slow_Tick_Milliseconds ? slow_penalty : 0.0f;
+    const float sum = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term +
+                      t.update_penalty + t.landing_bonus;
+    const char* wrong = nullptr;
+    if (t.distance < 0.0f || t.progress > 1.0f)
+        wrong = "distance or progress";
+    else if (t.near_goal != rule.near_goal)
+        wrong = "near_goal";
+    else if (t.distance_term != distance_term)
+        wrong = "distance_term";
+    else if (t.time_term != rule.time_term)
+        wrong = "time_term";
+    else if (t.fuel_left != rule.fuel_left)
+        wrong = "fuel_left";
+    else if (t.fuel_bonus != rule.fuel_bonus)
+        wrong = "fuel_bonus";
+    else if (t.landing_bonus != rule.landing_bonus)
+        wrong = "landing_bonus";
+    else if (t.collision_term != rule.collision_term)
+        wrong = "collision_term";
+    else if (t.update_penalty != update_penalty)
+        wrong = "update_penalty";
+    else if (t.score != sum)
+        wrong = "score";
+    if (!wrong) return true;
+    *why = std::string("\"") + wrong + "\" does not follow from the row's end (" +
+           State_Name(r.state) + ") by the report's rule";
+    return false;
 }
 
 bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* why) {
@@ -227,7 +296,7 @@ bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* wh
     }
     t.crashed = r.state == Game_State::Crashed;
     flight->number = static_cast<std::uint32_t>(number);
-    return true;
+    return Row_Follows_The_Rule(*flight, why);
 }
 
 std::string Type_Of(const Json_Value& line) {
@@ -406,6 +475,14 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
 int Run_Merge(const Options& options) {
     std::vector<Contest_Part> parts(options.parts.size());
     std::string error;
+    if (!Check_Output_Paths({{"--report", options.report},
+                             {"--csv", options.csv},
+                             {"--jsonl", options.jsonl},
+                             {"--html", options.html}},
+                            &error)) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return Status_Bad_Usage;
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!Read_Part(options.parts[i], &parts[i], &error)) {
             std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());

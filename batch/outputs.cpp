@@ -4,8 +4,12 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "contest/report.h"
+#include "replay/html_report.h"
 
 namespace Batch {
 
@@ -71,9 +75,10 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
     const Game_State::Flight_Record& r = f.block.flight;
     std::fprintf(out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
                  map.index, map.seed, map.skipped ? "true" : "false");
-    std::fprintf(out, "\"lander\":%" PRIu32 ",\"pilot_file\":%s,\"ai_name\":%s,\"total_name\":%s,",
-                 f.number, Json_String(f.block.file_name).c_str(),
-                 Json_String(f.block.ai_name).c_str(), Json_String(f.block.total_name).c_str());
+    std::fprintf(out, "\"lander\":%" PRIu32 ",%s,%s,%s,", f.number,
+                 Json_Name("pilot_file", f.block.file_name).c_str(),
+                 Json_Name("ai_name", f.block.ai_name).c_str(),
+                 Json_Name("total_name", f.block.total_name).c_str());
     std::fprintf(out, "\"end_state\":\"%s\",\"failed\":%s,\"failure_kind\":%s,\"failure\":%s,",
                  State_Name(r.state), f.failed ? "true" : "false",
                  f.failure_kind.empty() ? "null" : Json_String(f.failure_kind).c_str(),
@@ -113,7 +118,20 @@ const char* State_Name(std::int32_t state) {
     return "Unknown";
 }
 
-std::string Json_String(const std::string& text) {
+std::string Json_Name(const char* key, const std::string& text) {
+    std::string member = Json_String(key) + ":" + Json_String(text);
+    if (Replay::Valid_Utf8(text) == text) return member;
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : text) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return member + "," + Json_String(std::string(key) + "_bytes") + ":\"" + hex + "\"";
+}
+
+std::string Json_String(const std::string& raw) {
+    const std::string text = Replay::Valid_Utf8(raw);
     std::string out = "\"";
     for (char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -154,7 +172,7 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":1,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
                      "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
                      Json_String(header.build).c_str(), header.shard, header.shards,
                      header.max_steps, Json_String(header.way).c_str(),
@@ -163,9 +181,10 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
             std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
         std::fprintf(jsonl_, "],\"pilots\":[");
         for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
-            std::fprintf(jsonl_, "%s{\"file\":%s,\"ai_name\":%s,\"hash\":\"%016" PRIx64 "\"}",
-                         i ? "," : "", Json_String(header.pilot_files[i]).c_str(),
-                         Json_String(header.pilot_names[i]).c_str(), header.pilot_hashes[i]);
+            std::fprintf(jsonl_, "%s{%s,%s,\"hash\":\"%016" PRIx64 "\"}", i ? "," : "",
+                         Json_Name("file", header.pilot_files[i]).c_str(),
+                         Json_Name("ai_name", header.pilot_names[i]).c_str(),
+                         header.pilot_hashes[i]);
         }
         std::fprintf(jsonl_, "]}\n");
         std::fflush(jsonl_);
@@ -227,6 +246,49 @@ bool Outputs::Finish(std::string* error) {
         *file = nullptr;
     }
     return ok;
+}
+
+bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<const Output_Path*, fs::path>> real;
+    for (const Output_Path& output : outputs) {
+        if (output.path.empty()) continue;
+        std::error_code ec;
+        fs::path path = fs::absolute(output.path, ec);
+        // A link to a file not yet made names that file too.
+        for (int links = 0; links < 40 && fs::is_symlink(path, ec); ++links) {
+            const fs::path target = fs::read_symlink(path, ec);
+            path = target.is_absolute() ? target : path.parent_path() / target;
+        }
+        path = fs::weakly_canonical(path, ec);
+        if (ec) {
+            *error = std::string(output.option) + " " + output.path + ": " + ec.message();
+            return false;
+        }
+        for (const auto& [other, other_path] : real) {
+            if (other_path == path) {
+                *error = std::string(other->option) + " " + other->path + " and " + output.option +
+                         " " + output.path + " name one file (" + path.string() +
+                         "): each output needs a file of its own";
+                return false;
+            }
+        }
+        const fs::path folder = path.parent_path();
+        const char* problem = nullptr;
+        if (fs::is_directory(path, ec))
+            problem = "is a folder";
+        else if (!fs::is_directory(folder, ec))
+            problem = "its folder does not exist";
+        else if (access(folder.c_str(), W_OK) != 0 ||
+                 (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0))
+            problem = "cannot be written";
+        if (problem) {
+            *error = std::string(output.option) + " " + output.path + ": " + problem;
+            return false;
+        }
+        real.emplace_back(&output, path);
+    }
+    return true;
 }
 
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {

@@ -78,6 +78,16 @@ private:
     std::vector<Pilot_Summary> summary_;
 };
 
+// The files a run or merge will write, each with the option that names it ("--report", ...;
+// an empty path is not written). Before anything flies: no two name one file (by the path
+// with its links and dots resolved), and each can be created where it is named (its folder
+// exists and may be written, it is no folder itself). False with the reason in *error.
+struct Output_Path {
+    const char* option;
+    std::string path;
+};
+bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error);
+
 // The pilots' places (lander numbers) by mean score over their maps, highest first; equal
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
@@ -90,8 +100,12 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);
 
-// JSON text of a string: quotes, backslashes and control bytes escaped; other bytes as they are.
+// JSON text of a string: quotes, backslashes and control bytes escaped; bytes that are not
+// UTF-8 written as U+FFFD, so that the line is valid UTF-8 whatever the text holds.
 std::string Json_String(const std::string& text);
+// A name's member ("key":"text"); when the name is not UTF-8, followed by "key_bytes" with
+// its raw bytes in hex, which a merge reads back.
+std::string Json_Name(const char* key, const std::string& text);
 // Exact decimal forms: a float with 9 significant digits, a double with 17.
 std::string Exact_Float(float value);
 std::string Exact_Double(double value);

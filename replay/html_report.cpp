@@ -85,6 +85,7 @@ Score_Range Range_Of(const Html_Report& report) {
     Score_Range range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
     for (const Html_Map& map : report.maps) {
         for (const Html_Result& r : map.results) {
+            if (!std::isfinite(r.score)) continue;
             range.low = std::min(range.low, static_cast<double>(r.score));
             range.high = std::max(range.high, static_cast<double>(r.score));
         }
@@ -103,8 +104,10 @@ std::string Histogram_Svg(const std::vector<float>& scores, const Pilot_Stats& s
     int tallest = 1;
     const double span = range.high - range.low;
     for (float s : scores) {
-        int b = static_cast<int>((s - range.low) / span * Histogram_Bins);
-        b = std::clamp(b, 0, Histogram_Bins - 1);
+        if (!std::isfinite(s)) continue;  // no bin holds it, and it converts to no int
+        const double at = std::clamp((s - range.low) / span * Histogram_Bins, 0.0,
+                                     static_cast<double>(Histogram_Bins - 1));
+        const int b = static_cast<int>(at);
         tallest = std::max(tallest, ++bins[b]);
     }
     const auto x_of = [&](double v) { return (v - range.low) / span * Histogram_Width; };
@@ -203,7 +206,52 @@ svg.cave .crash { stroke-width: 1.6; fill: none; } svg.cave circle { stroke-widt
 
 }  // namespace
 
-std::string Html_Escape(const std::string& text) {
+std::size_t Utf8_Sequence_Length(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned c = byte(at);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;   // not overlong
+        if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;   // not overlong
+        if (c == 0xF4) high = 0x8F;  // not above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+std::string Valid_Utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8_Sequence_Length(text, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(text, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
+std::string Html_Escape(const std::string& raw) {
+    const std::string text = Valid_Utf8(raw);
     std::string out;
     out.reserve(text.size());
     for (char byte : text) {

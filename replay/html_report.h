@@ -75,7 +75,13 @@ std::string Html_Page(const Html_Report& report);
 std::string Hex_Colour(const float (&colour)[4]);
 
 // Text made safe for HTML text and attribute values (& < > " ' escaped; control characters
-// become spaces).
+// become spaces; bytes that are not UTF-8 become U+FFFD).
 std::string Html_Escape(const std::string& text);
+
+// The text as valid UTF-8: each byte that does not begin a well-formed sequence (overlong,
+// a surrogate, above U+10FFFF, cut short, or a stray continuation byte) becomes U+FFFD.
+std::string Valid_Utf8(const std::string& text);
+// The length of the well-formed UTF-8 sequence at text[at], 0 when there is none.
+std::size_t Utf8_Sequence_Length(const std::string& text, std::size_t at);
 
 }  // namespace Replay

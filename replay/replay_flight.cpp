@@ -1,10 +1,13 @@
 #include "replay/replay_flight.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
 #include "contest/plugin_loader.h"
+#include "contest/report.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
 #include "engine/objects/dynamic_graphic_object.h"
@@ -187,8 +190,36 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
             continue;
         }
         const std::string difference = Compare_End_States(Capture_End_State(entry), record.end);
-        if (!difference.empty()) fail(i, "end state differs from the record: " + difference);
+        if (!difference.empty()) {
+            fail(i, "end state differs from the record: " + difference);
+            continue;
+        }
+        // The score of the flown end by the report's rule, its update penalty from the
+        // recorded slowest Tick (the one figure that is not flown again).
+        Game_State::Flight_Record end =
+            Game_State::Record_Flight(entry, Game_State::Terrain().lander_start);
+        end.longest_tick =
+            record.end.longest_tick_seconds * 1000.0 > Game_State::Slow_Tick_Milliseconds
+                ? std::numeric_limits<std::int64_t>::max()
+                : 0;
+        const float score = Game_State::Score_Flight(end, Game_State::Terrain().goal_position,
+                                                     Game_State::Terrain().lander_start)
+                                .score;
+        if (score != record.end.score)
+            fail(i, "score " + std::to_string(record.end.score) +
+                        " recorded; the flown end scores " + std::to_string(score));
     }
+    // A map ends at most its countdown after its last lander stopped.
+    std::uint32_t longest = 0;
+    for (const Lander_Record& record : replay.landers) longest = std::max(longest, record.steps);
+    std::uint32_t countdown = 0;
+    for (double left = Game_State::Map_End_Delay; left > 0.0; left -= Game_State::SIM_STEP)
+        ++countdown;
+    if (replay.map_steps < longest || replay.map_steps > longest + countdown)
+        result.problems.push_back("the map's " + std::to_string(replay.map_steps) +
+                                  " steps do not fit its landers' flights (the longest " +
+                                  std::to_string(longest) + " steps, then a countdown of " +
+                                  std::to_string(countdown) + ")");
     Game_State::Unload_All_Plugins(contest);
     result.ok = result.problems.empty();
     return result;

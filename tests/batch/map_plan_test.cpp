@@ -80,15 +80,24 @@ TEST(Batch_Map_Plan, Empty_Missing_And_Overlong_Lists) {
     EXPECT_FALSE(Batch::Plan_Maps(options, "", 5u, &plan, &error));
     EXPECT_NE(error.find("--maps /nonexistent/maps.txt"), std::string::npos) << error;
 
-    // 300 lines: the schedule keeps 256, and says so.
+    // 300 lines: a batch contest flies every one (the program keeps 256), its random lines
+    // past the 256th drawing on from the same generator, its loose lines named.
     std::string text;
-    for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        text += i == 10 || i == 280 ? "random\n" : std::to_string(i) + "\n";
+    text[text.rfind("299")] = 'x';
     options.maps_file = Write_List("long.txt", text);
     ASSERT_TRUE(Batch::Plan_Maps(options, "", 5u, &plan, &error));
-    EXPECT_EQ(plan.seeds.size(), 256u);
-    EXPECT_EQ(plan.seeds.back(), 255);
+    ASSERT_EQ(plan.seeds.size(), 300u);
+    EXPECT_EQ(plan.seeds[255], 255);
+    EXPECT_EQ(plan.seeds[298], 298);
+    EXPECT_EQ(plan.seeds[299], 0) << "\"x99\" reads as 0";
     ASSERT_EQ(plan.notes.size(), 1u);
-    EXPECT_NE(plan.notes[0].find("256"), std::string::npos);
+    EXPECT_NE(plan.notes[0].find("line 300: \"x99"), std::string::npos) << plan.notes[0];
+    Batch::Map_Plan again;
+    ASSERT_TRUE(Batch::Plan_Maps(options, "", 5u, &again, &error));
+    EXPECT_EQ(again.seeds, plan.seeds) << "the random draws come again from --random-seed";
+    EXPECT_NE(plan.seeds[280], plan.seeds[10]);
 }
 
 }  // namespace

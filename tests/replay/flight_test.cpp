@@ -82,6 +82,12 @@ TEST_F(Replay_Flight_Test, Verify_Names_The_Lander_And_Step_Where_A_Replay_Parts
         {"an end position off by one unit in the last place",
          [](Replay_File& r) { r.landers[1].end.x = std::nextafter(r.landers[1].end.x, 1e9f); },
          "lander 1 (dropstone.so): end state differs from the record: x "},
+        {"the first state hash edited", [](Replay_File& r) { r.landers[0].hashes[0] ^= 1u; },
+         "lander 0 (autopilot.so): state differs from the record after step 100"},
+        {"a recorded score raised", [](Replay_File& r) { r.landers[1].end.score += 100.0f; },
+         "lander 1 (dropstone.so): score "},
+        {"the map's step count raised", [](Replay_File& r) { r.map_steps = 8640000; },
+         "the map's 8640000 steps do not fit"},
         {"another build", [](Replay_File& r) { r.build_id = "0000"; },
          "recorded by harness build 0000; this is build "},
     };
@@ -90,9 +96,14 @@ TEST_F(Replay_Flight_Test, Verify_Names_The_Lander_And_Step_Where_A_Replay_Parts
         c.change(replay);
         const Verify_Result result = Verify_Replay(GS::Contest_Data(), replay);
         EXPECT_FALSE(result.ok) << c.what;
-        ASSERT_EQ(result.problems.size(), 1u) << c.what;
-        EXPECT_EQ(result.problems[0].rfind(c.problem, 0), 0u)
-            << c.what << ": " << result.problems[0];
+        ASSERT_FALSE(result.problems.empty()) << c.what;
+        // A longer map also flies a lander that was still flying at its end further: the
+        // map's own problem comes last.
+        const std::string& named = result.problems.back();
+        if (named.rfind("the map's", 0) != 0) {
+            EXPECT_EQ(result.problems.size(), 1u) << c.what;
+        }
+        EXPECT_EQ(named.rfind(c.problem, 0), 0u) << c.what << ": " << named;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,66 @@ TEST(Html_Report_Figures, Mean_Interval_Counts_And_Head_To_Head) {
     partial.maps[0].results.erase(partial.maps[0].results.begin() + 1);
     EXPECT_EQ(Compare_Pilots(partial, 0, 1).shared, 4u);
     EXPECT_EQ(Compute_Pilot_Stats(partial, 1).maps, 4u);
+}
+
+// A fixed small contest with ties: its interval and head-to-head figures, as computed once and
+// written here (a 90 % interval or a tie counted as a win gives other numbers).
+TEST(Html_Report_Figures, Fixed_Contest_With_Ties) {
+    Html_Report report;
+    report.title = "Ties";
+    report.pilots = {{"a.so", "Alpha", ""}, {"b.so", "Beta", ""}};
+    const float scores[6][2] = {{10, 10}, {20, 5}, {30, 30}, {40, 5}, {50, 60}, {0, 0}};
+    for (std::uint32_t m = 0; m < 6; ++m) {
+        Html_Map map;
+        map.map_index = m;
+        for (std::size_t p = 0; p < 2; ++p) map.results.push_back({p, scores[m][p], 2});
+        report.maps.push_back(map);
+    }
+    const Pilot_Stats alpha = Compute_Pilot_Stats(report, 0);
+    const Pilot_Stats beta = Compute_Pilot_Stats(report, 1);
+    const double figures[][2] = {{alpha.mean, 25.0},
+                                 {alpha.low, 11.666666666666666},
+                                 {alpha.high, 38.333333333333336},
+                                 {beta.mean, 18.333333333333332},
+                                 {beta.low, 4.166666666666667},
+                                 {beta.high, 37.5}};
+    for (const auto& [got, expected] : figures) EXPECT_NEAR(got, expected, 1e-9);
+    const Pairing ab = Compare_Pilots(report, 0, 1);
+    EXPECT_EQ(ab.wins, 2u);
+    EXPECT_EQ(ab.ties, 3u);
+    EXPECT_EQ(ab.shared, 6u);
+    const Pairing ba = Compare_Pilots(report, 1, 0);
+    EXPECT_EQ(ba.wins, 1u);
+    EXPECT_EQ(ba.ties, 3u);
+    const std::string page = Html_Page(report);
+    EXPECT_NE(page.find("title=\"2 wins, 3 ties of 6 maps\">58 %</td>"), std::string::npos);
+    EXPECT_NE(page.find("title=\"1 wins, 3 ties of 6 maps\">42 %</td>"), std::string::npos);
+    // A score that is not a number lands in no bin (the sanitizer build sees any conversion).
+    report.maps[0].results[0].score = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE(Html_Page(report).find("</html>"), std::string::npos);
+}
+
+// Every character the page escapes, in text and attribute values.
+TEST(Html_Report_Page, Every_Escape) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"&", "&amp;"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {"\"", "&quot;"},
+        {"'", "&#39;"},
+        {"\x01\x1f", "  "},
+        {"\x7f", " "},
+        {"a b", "a b"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        // Not UTF-8: a stray continuation, a cut sequence, overlong, a surrogate, too high.
+        {"a\x80", "a\xEF\xBF\xBD"},
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF0\x9F\x9A\x80", "\xF0\x9F\x9A\x80"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(Html_Escape(text), escaped) << escaped;
 }
 
 TEST(Html_Report_Page, Names_Are_Escaped_And_Nothing_Is_Loaded) {

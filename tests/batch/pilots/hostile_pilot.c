@@ -18,6 +18,7 @@
  *   THREAD_BOMB starts threads until it cannot
  *   WAVERER     flies by the clock's nanoseconds, so that no two flights are alike
  *   FLOODER     prints 3 MB in Init and a line in every Tick
+ *   LOAD_SPIN   never finishes loading: its constructor computes for ever
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -50,6 +51,7 @@
 #define THREAD_BOMB 12
 #define WAVERER 13
 #define FLOODER 14
+#define LOAD_SPIN 15
 
 static int ticks = 0;
 static Tick_Function rival_tick = 0;
@@ -59,6 +61,10 @@ static void* Spin(void* unused) {
     (void)unused;
     for (;;) sink++;
     return 0;
+}
+
+__attribute__((constructor)) static void At_Load(void) {
+    if (HOSTILE == LOAD_SPIN) Spin(0);
 }
 
 static void* Sleep_Forever(void* unused) {

@@ -132,6 +132,21 @@ TEST(Batch_Program, Max_Flight_Ends_The_Map_As_Skipped) {
     }
 }
 
+// The autopilot's mean over seeds 1-40 is pinned: a change to how it flies (a sign in its
+// braking) moves it although every single flight still looks plausible.
+TEST(Batch_Program, Autopilot_Mean_Over_Forty_Seeds_Is_Pinned) {
+    const std::string dir = Make_Dir("batch_autopilot_mean", {"autopilot.so"});
+    const Batch_Run run = Run_Batch(dir, {"--seeds", "1-40", "--in-process", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(run.out, m, std::regex("autopilot\\.so .* ([-0-9.]+) +[-0-9.]+\n"));
+        return m;
+    }();
+    ASSERT_EQ(found.size(), 2u) << run.out;
+    EXPECT_NEAR(std::stod(found[1]), 166.22, 0.015) << run.out;
+}
+
 // Every directory entry is in the table with the reason it was taken or passed over;
 // --pilots flies a subset, and naming a file that is no pilot is a bad argument.
 TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
@@ -172,10 +187,17 @@ TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
 TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
     const std::string dir = Make_Dir("batch_bad_arguments", {}, "5\nabc\nrandom\n");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--jobs", "0"}, "--jobs 0"},         {{"--maps", "absent.txt"}, "--maps"},
-        {{"--dir", "absent"}, "--dir absent"}, {{"--strict"}, "line 2: \"abc\""},
+        {{"--jobs", "0"}, "--jobs 0"},
+        {{"--maps", "absent.txt"}, "--maps"},
+        {{"--dir", "absent"}, "--dir absent"},
+        {{"--strict"}, "line 2: \"abc\""},
         {{"--shard", "0/2"}, "--random-seed"},
+        {{"--report", "x.txt", "--csv", "./x.txt"}, "x.txt and --csv "},
+        {{"--jsonl", "s.jsonl", "--html", "link.html"}, "link.html name one file"},
+        {{"--html", "absent/page.html"}, "absent/page.html: its folder does not exist"},
+        {{"--csv", "."}, "/.: is a folder"},
     };
+    fs::create_symlink("s.jsonl", fs::path(dir) / "link.html");
     for (const auto& [arguments, named] : cases) {
         const Batch_Run run = Run_Batch(dir, arguments);
         EXPECT_EQ(run.status, 2) << Describe(run);
@@ -186,12 +208,29 @@ TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
     EXPECT_EQ(run.out.rfind("Usage: quarn_batch", 0), 0u) << run.out;
 
     run = Run_Batch(dir, {"--quiet"});
-    EXPECT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(run.status, 1) << "no pilot to fly: " << Describe(run);
     EXPECT_NE(run.err.find("map_list.txt: line 2: \"abc\" is neither a seed nor \"random\"; read "
                            "as seed 0"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("Pilots in"), std::string::npos) << "--quiet leaves the table out";
+}
+
+// A contest with no pilot to fly is an error that says why, and writes nothing.
+TEST(Batch_Program, No_Pilot_To_Fly_Is_An_Error) {
+    const std::string dir = Make_Dir("batch_no_pilot", {}, "5\n");
+    Batch_Run run = Run_Batch(dir, {"--quiet"});
+    EXPECT_EQ(run.status, 1) << Describe(run);
+    EXPECT_NE(run.err.find("no pilot to fly: the run directory holds no library named NAME.so"),
+              std::string::npos)
+        << Describe(run);
+    std::ofstream(dir + "/junk.so") << "not a library";
+    run = Run_Batch(dir, {});
+    EXPECT_EQ(run.status, 1) << Describe(run);
+    EXPECT_NE(run.err.find("junk.so"), std::string::npos) << Describe(run);
+    EXPECT_NE(run.err.find("no pilot to fly: every library was passed over"), std::string::npos)
+        << Describe(run);
+    EXPECT_FALSE(fs::exists(dir + "/results.txt"));
 }
 
 }  // namespace

@@ -211,6 +211,30 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     EXPECT_EQ(Hosts_Running(), 0);
 }
 
+// A pilot that computes for ever while loading (in its constructor) or in Init is stopped at
+// the call's CPU limit, as a Tick is: the loading one is passed over by the table, the Init
+// one flies as Crashed, and the others fly.
+TEST(Batch_Referee, Hanging_In_Loading_Or_Init_Meets_The_Time_Limit) {
+    const std::string dir = Make_Dir("referee_load_spin", {"dropstone.so"});
+    for (const char* mode : {"load_spin", "init_spin"})
+        Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_") + mode + ".so"),
+                fs::path(dir) / (std::string(mode) + ".so"));
+    const Program_Output run =
+        Run_Batch(dir, {"--seeds", "3", "--tick-timeout", "0.5", "--jobs", "1"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex("load_spin\\.so +passed over: .*did not return from loading within "
+                            "0\\.5 s of CPU time")))
+        << run.err;
+    EXPECT_NE(run.err.find("init_spin.so (Hostile init_spin) did not return from Init within "
+                           "0.5 s of CPU time"),
+              std::string::npos)
+        << run.err;
+    const std::string report = Read_File(dir + "/results.txt");
+    EXPECT_NE(report.find("(dropstone.so)"), std::string::npos);
+    EXPECT_EQ(report.find("load_spin.so"), std::string::npos);
+}
+
 // The same pilot computing 300 ms in one call: alone on a core, and sharing it with two
 // spinning processes (the wall clock three times slower), its outcome is the same, the slow
 // call's penalty included.

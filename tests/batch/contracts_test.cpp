@@ -1,0 +1,341 @@
+// The contracts of quarn_batch's files, each against its cases: the CSV and JSON-lines columns
+// as docs/batch-output.md names them, each holding its own value and flushed per map; the JSON
+// escapes both ways; and every refusal of merge, on parts written by the runner's own writer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/json_line.h"
+#include "batch/merge.h"
+#include "batch/outputs.h"
+#include "contest/report.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace Batch;
+
+std::string Read_All(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Split(const std::string& line, char by) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, by)) fields.push_back(field);
+    return fields;
+}
+
+// The CSV columns in the order docs/batch-output.md's table gives them.
+std::vector<std::string> Documented_Csv_Columns() {
+    const std::string doc = Read_All(std::string(QUARN_TEST_DIR) + "/../../docs/batch-output.md");
+    const std::string table = doc.substr(doc.find("| column | meaning |"));
+    std::vector<std::string> columns;
+    std::istringstream lines(table.substr(0, table.find("\n\n")));
+    const std::regex name("`([a-z_]+)`");
+    for (std::string line; std::getline(lines, line);) {
+        const std::string cell = line.substr(0, line.find(" | ", 2));
+        for (std::sregex_iterator m(cell.begin(), cell.end(), name), end; m != end; ++m)
+            columns.push_back((*m)[1]);
+    }
+    return columns;
+}
+
+// A flight whose terms follow the report's rule, from a record at `distance` of the goal.
+Flight_Outcome Flight(std::uint32_t number, const char* file, float distance, double flight_time,
+                      std::int32_t state) {
+    Flight_Outcome f;
+    f.number = number;
+    f.steps = static_cast<std::int64_t>(flight_time * 100.0);
+    Game_State::Flight_Record& r = f.block.flight;
+    r.state = state;
+    r.position = {distance, 0.0f, 0.0f};
+    r.flight_time = flight_time;
+    r.fuel = 61.25;
+    r.impact_speed_total = 3.5;
+    f.block.terms = Game_State::Score_Flight(r, {0.0f, 0.0f, 0.0f}, {80.0f, 0.0f, 0.0f});
+    Game_State::Copy_Name(f.block.file_name, file);
+    Game_State::Copy_Name(f.block.ai_name, (std::string("AI ") + file).c_str());
+    Game_State::Copy_Name(f.block.total_name, (std::string("AI ") + file).c_str());
+    return f;
+}
+
+Contest_Header Header(int shard, int shards) {
+    Contest_Header h;
+    h.build = "b1";
+    h.shard = shard;
+    h.shards = shards;
+    h.max_steps = 90000;
+    h.seeds = {5, 6};
+    h.pilot_files = {"a.so", "b.so"};
+    h.pilot_names = {"AI a.so", "AI b.so"};
+    h.pilot_hashes = {0x1111, 0x2222};
+    return h;
+}
+
+Map_Outcome Map(int index) {
+    Map_Outcome map;
+    map.index = index;
+    map.seed = index == 0 ? 5 : 6;
+    map.landers = {Flight(0, "a.so", 1.5f, 20.25, Game_State::Landed),
+                   Flight(1, "b.so", 40.0f, 7.5, Game_State::Crashed)};
+    return map;
+}
+
+// The JSON lines of one shard as the runner writes them.
+std::string Part_Text(int shard, int shards) {
+    Temp_Dir dir;
+    const std::string path = dir.File("part.jsonl");
+    {
+        Outputs outputs;
+        std::string error;
+        EXPECT_TRUE(outputs.Open("", "", path, Header(shard, shards), &error)) << error;
+        for (int m = shard; m < 2; m += shards) outputs.Write_Map(Map(m));
+        EXPECT_TRUE(outputs.Finish(&error)) << error;
+    }
+    Game_State::Reset_Running_Total();
+    return Read_All(path);
+}
+
+std::string Replace_First(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Each column holds its own value, in the documented order, and a map's rows are in both files
+// before the next map is written.
+TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
+    Temp_Dir dir;
+    Outputs outputs;
+    std::string error;
+    ASSERT_TRUE(
+        outputs.Open("", dir.File("rows.csv"), dir.File("rows.jsonl"), Header(0, 1), &error))
+        << error;
+    Map_Outcome map = Map(0);
+    Flight_Outcome& f = map.landers[0];
+    Game_State::Score_Terms& t = f.block.terms;
+    t = {false, 7.25f, 0.125f, 1.25f,  true,   50.0f, -2.5f,
+         9.75f, 6.5f,  -3.75f, 11.125, -50.0f, 61.5f};
+    f.block.flight.flight_time = 8.5;
+    f.block.flight.impact_speed_total = 10.5;
+    f.steps = 1234;
+    f.failed = true;
+    f.failure_kind = "timeout";
+    f.failure = "slow, very";
+    outputs.Write_Map(map);
+
+    const std::vector<std::string> columns = Documented_Csv_Columns();
+    const std::vector<std::string> csv = Split(Read_All(dir.File("rows.csv")), '\n');
+    ASSERT_EQ(csv.size(), 3u) << "header and one map's two rows, flushed";
+    EXPECT_EQ(Split(csv[0], ','), columns);
+    std::vector<std::string> row = Split(csv[1], ',');
+    // The failure text holds a comma and is quoted: join its two halves.
+    const std::size_t failure_at = columns.size() - 2;
+    ASSERT_EQ(row.size(), columns.size() + 1) << csv[1];
+    row[failure_at] += "," + row[failure_at + 1];
+    row.erase(row.begin() + static_cast<long>(failure_at) + 1);
+    const std::pair<const char*, const char*> expected[] = {
+        {"map", "0"},
+        {"seed", "5"},
+        {"skipped", "0"},
+        {"lander", "0"},
+        {"pilot_file", "a.so"},
+        {"ai_name", "AI a.so"},
+        {"end_state", "Landed"},
+        {"distance_term", "1.25"},
+        {"time_term", "-2.50"},
+        {"collision_term", "-3.75"},
+        {"update_penalty", "-50.00"},
+        {"landing_bonus", "50.00"},
+        {"fuel_bonus", "6.50"},
+        {"score", "61.50"},
+        {"distance_m", "7.25"},
+        {"progress", "0.125"},
+        {"flight_time_s", "8.50"},
+        {"fuel_left", "9.75"},
+        {"impact_speed_total", "10.50"},
+        {"longest_update_ms", "11.125"},
+        {"steps", "1234"},
+        {"failure_kind", "timeout"},
+        {"failure", "\"slow, very\""},
+        {"update_clock", "pilot CPU time"},
+    };
+    ASSERT_EQ(std::size(expected), columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        EXPECT_EQ(columns[c], expected[c].first);
+        EXPECT_EQ(row[c], expected[c].second) << "CSV column " << columns[c];
+    }
+
+    // The JSON lander line: the same values under the documented names, exactly.
+    const std::vector<std::string> jsonl = Split(Read_All(dir.File("rows.jsonl")), '\n');
+    ASSERT_EQ(jsonl.size(), 4u) << "contest, map and two lander lines, flushed";
+    Json_Value contest;
+    ASSERT_TRUE(Parse_Json_Line(jsonl[0], &contest, &error)) << error;
+    ASSERT_NE(contest.Get("format"), nullptr);
+    EXPECT_EQ(contest.Get("format")->text, "2") << "the format with the _bytes members";
+    Json_Value lander;
+    ASSERT_TRUE(Parse_Json_Line(jsonl[2], &lander, &error)) << error;
+    const std::pair<const char*, const char*> json[] = {
+        {"map", "0"},
+        {"seed", "5"},
+        {"lander", "0"},
+        {"pilot_file", "a.so"},
+        {"ai_name", "AI a.so"},
+        {"total_name", "AI a.so"},
+        {"end_state", "Landed"},
+        {"failure_kind", "timeout"},
+        {"failure", "slow, very"},
+        {"score", "61.5"},
+        {"distance_term", "1.25"},
+        {"time_term", "-2.5"},
+        {"collision_term", "-3.75"},
+        {"update_penalty", "-50"},
+        {"landing_bonus", "50"},
+        {"fuel_bonus", "6.5"},
+        {"distance", "7.25"},
+        {"progress", "0.125"},
+        {"fuel_left", "9.75"},
+        {"longest_update_ms", "11.125"},
+        {"steps", "1234"},
+        {"x", "1.5"},
+        {"flight_time", "8.5"},
+        {"fuel", "61.25"},
+        {"impact_speed_total", "10.5"},
+    };
+    for (const auto& [key, value] : json) {
+        const Json_Value* member = lander.Get(key);
+        ASSERT_NE(member, nullptr) << key;
+        EXPECT_EQ(member->text, value) << "JSON member " << key;
+    }
+    for (const char* flag : {"failed", "near_goal"}) {
+        ASSERT_NE(lander.Get(flag), nullptr) << flag;
+        EXPECT_TRUE(lander.Get(flag)->boolean) << flag;
+    }
+    EXPECT_TRUE(outputs.Finish(&error)) << error;
+    Game_State::Reset_Running_Total();
+}
+
+// Written: control bytes and DEL as \u escapes, quotes and backslashes escaped, UTF-8 kept.
+// Read: every escape, \u of each UTF-8 length (surrogate pairs for four bytes).
+TEST(Batch_Contracts, Json_Escapes_Both_Ways) {
+    const std::pair<std::string, std::string> written[] = {
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"\x1f", "\"\\u001F\""},
+        {"\x7f", "\"\\u007F\""},
+        {"\n\t", "\"\\u000A\\u0009\""},
+        {"\"q\\", "\"\\\"q\\\\\""},
+        {" ~", "\" ~\""},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x9A\x80\""},
+        {"a\xFF\xC3", "\"a\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const auto& [text, json] : written) EXPECT_EQ(Json_String(text), json) << json;
+
+    const std::pair<std::string, std::string> read[] = {
+        {"\"\\u0041\\u007f\"", "A\x7f"},
+        {"\"\\u0080\"", "\xC2\x80"},
+        {"\"\\u07FF\"", "\xDF\xBF"},
+        {"\"\\u0800\"", "\xE0\xA0\x80"},
+        {"\"\\uFFFD\"", "\xEF\xBF\xBD"},
+        {"\"\\uD83D\\uDE80\"", "\xF0\x9F\x9A\x80"},
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
+    };
+    for (const auto& [json, text] : read) {
+        Json_Value value;
+        std::string error;
+        ASSERT_TRUE(Parse_Json_Line(json, &value, &error)) << json << ": " << error;
+        EXPECT_EQ(value.text, text) << json;
+    }
+    for (const char* refused :
+         {"\"\\uD83D\"", "\"\\uDE80\"", "\"\\uD83Dx\"", "\"\x01\"", "\"\\x\""}) {
+        Json_Value value;
+        std::string error;
+        EXPECT_FALSE(Parse_Json_Line(refused, &value, &error)) << refused;
+    }
+}
+
+// Two shards written by the runner merge; each edit below is refused, naming what is wrong.
+TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
+    const std::string first = Part_Text(0, 2);
+    const std::string second = Part_Text(1, 2);
+    const auto join = [](const std::string& a, const std::string& b, std::string* error) {
+        std::vector<Contest_Part> parts(2);
+        if (!Read_Part_Text("a.jsonl", a, &parts[0], error) ||
+            !Read_Part_Text("b.jsonl", b, &parts[1], error))
+            return false;
+        Contest_Header header;
+        std::vector<const Map_Outcome*> maps;
+        return Join_Parts(parts, &header, &maps, error);
+    };
+    std::string error;
+    ASSERT_TRUE(join(first, second, &error)) << error;
+    {
+        // A name that is not UTF-8 reads back as its raw bytes.
+        std::vector<Contest_Part> parts(2);
+        const std::string raw = "b\xFF.so";
+        const std::string bad_name =
+            Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw));
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
+        EXPECT_EQ(parts[1].header.pilot_names[1], raw);
+    }
+
+    const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
+    const std::string time =
+        "\"time_term\":" + Exact_Float(Map(1).landers[1].block.terms.time_term);
+    struct Case {
+        const char* what;
+        std::string edited_second;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a score raised", Replace_First(second, score, "\"score\":537.34"),
+         "b.jsonl: line 4: \"score\" does not follow"},
+        {"a score and a term raised together",
+         Replace_First(Replace_First(second, score, "\"score\":537.34"), time, "\"time_term\":500"),
+         "\"time_term\" does not follow"},
+        {"a crash made a landing", Replace_First(second, "\"Crashed\"", "\"Landed\""),
+         "\"collision_term\" does not follow"},
+        {"a score that is not a number", Replace_First(second, score, "\"score\":\"nan\""),
+         "\"score\" is not a finite number"},
+        {"a score out of range", Replace_First(second, score, "\"score\":1e999"),
+         "\"score\" is not a finite number"},
+        {"another build", Replace_First(second, "\"build\":\"b1\"", "\"build\":\"b2\""),
+         "another build"},
+        {"another max-flight", Replace_First(second, "\"max_steps\":90000", "\"max_steps\":90001"),
+         "another --max-flight"},
+        {"another pilot file",
+         Replace_First(second, "\"hash\":\"0000000000002222\"", "\"hash\":\"0000000000002223\""),
+         "pilot files with other contents"},
+        {"shard equal to shards", Replace_First(second, "\"shard\":1,", "\"shard\":2,"),
+         "shard 2 of 2"},
+        {"another shard count", Replace_First(second, "\"shards\":2", "\"shards\":3"),
+         "another shard count"},
+        {"the first shard twice", first, "shard 0 is given twice"},
+        {"cut short", second.substr(0, second.rfind("{\"type\":\"end\"")), "cut short"},
+        {"a map of another seed", Replace_First(second, "\"seed\":6", "\"seed\":7"),
+         "does not belong to its shard"},
+        {"raw bytes that differ from the name",
+         Replace_First(second, "\"ai_name\":\"AI b.so\"",
+                       "\"ai_name\":\"AI b.so\",\"ai_name_bytes\":\"41ff\""),
+         "\"ai_name\" differs from its _bytes"},
+        {"a pilot renamed", Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\""),
+         "other pilots"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(join(first, c.edited_second, &error)) << c.what;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+}  // namespace
