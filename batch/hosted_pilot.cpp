@@ -73,11 +73,7 @@ std::string Seconds_Text(double seconds) {
 
 }  // namespace
 
-double Backstop_Seconds(double call_cpu_seconds) {
-    const double three_times = 3.0 * call_cpu_seconds;
-    const double plus_two = call_cpu_seconds + 2.0;
-    return three_times > plus_two ? three_times : plus_two;
-}
+double Backstop_Seconds(double call_cpu_seconds) { return 10.0 * call_cpu_seconds + 5.0; }
 
 std::string Syscall_Name(std::uint32_t number) {
     char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(number));

@@ -34,7 +34,8 @@ struct Call_Limits {
 };
 
 // The wall-clock time after which a call that has not returned is ended, whatever CPU time it
-// used: three times the CPU limit, and at least two seconds more than it.
+// used: ten times the CPU limit and five seconds more, so that a call computing within its
+// limit on a machine many times oversubscribed is never ended by it.
 double Backstop_Seconds(double call_cpu_seconds);
 
 class Hosted_Pilot : public Game_State::Remote_Pilot {

@@ -264,7 +264,7 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
     const std::pair<const char*, const char*> failures[] = {
         {"zz_abort.so", "killed by signal 6 (SIGABRT) during Tick"},
         {"zz_exit.so", "ended its process (exited with status 7) during Tick"},
-        {"zz_hang.so", "did not return from Tick within 9 s of wall-clock time"},
+        {"zz_hang.so", "did not return from Tick within 35 s of wall-clock time"},
         {"zz_segv.so", " during Tick"},
         {"zz_throw.so", "threw an exception (pilot gave up) during Tick"},
     };

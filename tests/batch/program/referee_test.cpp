@@ -176,7 +176,7 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
         {"zzh_forker.so", "made the system call clone, which the sandbox refuses, during Tick"},
         {"zzh_connector.so", "made the system call socket, which the sandbox refuses"},
         {"zzh_init_spin.so", "did not return from Init within 1 s of CPU time"},
-        {"zzh_tick_block.so", "did not return from Tick within 3 s of wall-clock time"},
+        {"zzh_tick_block.so", "did not return from Tick within 15 s of wall-clock time"},
         {"zzh_threads.so", "s of CPU time"},
     };
     for (const auto& [file, how] : failures) {
