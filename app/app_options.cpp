@@ -80,8 +80,8 @@ bool Apply(const std::string& name, const std::string& value, App_Options* o, st
             o->maps = Map_Choice::Seeds;
         } else {
             std::string why;
-            if (!Parse_Seed_List(value, static_cast<std::size_t>(Game_State::Max_Map_Seeds),
-                                 &o->seeds, &why))
+            if (!Game_State::Parse_Seed_List(
+                    value, static_cast<std::size_t>(Game_State::Max_Map_Seeds), &o->seeds, &why))
                 return bad(why);
             o->maps = Map_Choice::Seeds;
         }
@@ -99,45 +99,6 @@ bool Apply(const std::string& name, const std::string& value, App_Options* o, st
 }
 
 }  // namespace
-
-bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
-                     std::string* error) {
-    if (text.empty()) {
-        *error = "no seed given";
-        return false;
-    }
-    std::vector<std::int32_t> found;
-    for (const std::string& item : Split(text, ',')) {
-        // A range is "A-B": the separating '-' is the first one after the first character,
-        // so both ends may be negative ("-10--5").
-        const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
-        long long first = 0;
-        long long last = 0;
-        if (dash == std::string::npos) {
-            if (!Parse_Int32(item, &first)) {
-                *error = "\"" + item + "\" is not a 32-bit seed";
-                return false;
-            }
-            last = first;
-        } else if (!Parse_Int32(item.substr(0, dash), &first) ||
-                   !Parse_Int32(item.substr(dash + 1), &last)) {
-            *error = "\"" + item + "\" is not a range of 32-bit seeds";
-            return false;
-        }
-        if (last < first) {
-            *error = "range \"" + item + "\" runs backwards";
-            return false;
-        }
-        if (static_cast<unsigned long long>(last - first) + 1 + found.size() > limit) {
-            *error = "more than " + std::to_string(limit) + " maps";
-            return false;
-        }
-        for (long long seed = first; seed <= last; ++seed)
-            found.push_back(static_cast<std::int32_t>(seed));
-    }
-    seeds->insert(seeds->end(), found.begin(), found.end());
-    return true;
-}
 
 bool Parse_App_Options(const std::vector<std::string>& arguments, App_Options* options,
                        std::string* error) {

@@ -36,11 +36,6 @@ struct App_Options {
 bool Parse_App_Options(const std::vector<std::string>& arguments, App_Options* options,
                        std::string* error);
 
-// Reads a seed list "1-20,42,-7": single seeds and inclusive ascending ranges of signed 32-bit
-// values, at most `limit` seeds in all. False with the reason in *error.
-bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
-                     std::string* error);
-
 // The --help text.
 const char* App_Usage_Text();
 

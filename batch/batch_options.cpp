@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "contest/map_schedule.h"
+
 namespace Batch {
 
 namespace {
+
+constexpr std::size_t Max_Seed_List = 10000000;
 
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
@@ -227,43 +231,8 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
 
 bool Parse_Seed_List(const std::string& text, std::vector<std::int32_t>* seeds,
                      std::string* error) {
-    const long long lowest = std::numeric_limits<std::int32_t>::min();
-    const long long highest = std::numeric_limits<std::int32_t>::max();
-    if (text.empty()) {
-        *error = "no seed given";
-        return false;
-    }
-    for (const std::string& item : Split(text, ',')) {
-        // A range is "A-B": the separating '-' is the first one after the first character,
-        // so both ends may be negative ("-10--5").
-        const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
-        long long first = 0;
-        long long last = 0;
-        if (dash == std::string::npos) {
-            if (!Parse_Int64(item, lowest, highest, &first)) {
-                *error = "\"" + item + "\" is not a 32-bit seed";
-                return false;
-            }
-            last = first;
-        } else if (!Parse_Int64(item.substr(0, dash), lowest, highest, &first) ||
-                   !Parse_Int64(item.substr(dash + 1), lowest, highest, &last)) {
-            *error = "\"" + item + "\" is not a range of 32-bit seeds";
-            return false;
-        }
-        if (last < first) {
-            *error = "range \"" + item + "\" runs backwards";
-            return false;
-        }
-        // One seed per map: a range larger than any contest is a typing error.
-        if (last - first >= 10000000 ||
-            static_cast<long long>(seeds->size()) + (last - first) >= 10000000) {
-            *error = "more than 10000000 maps";
-            return false;
-        }
-        for (long long seed = first; seed <= last; ++seed)
-            seeds->push_back(static_cast<std::int32_t>(seed));
-    }
-    return true;
+    // One seed per map: a list longer than any contest is a typing error.
+    return Game_State::Parse_Seed_List(text, Max_Seed_List, seeds, error);
 }
 
 bool Parse_Options(const std::vector<std::string>& arguments, Options* options,

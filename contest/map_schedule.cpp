@@ -1,8 +1,13 @@
 #include "contest/map_schedule.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/random.h"
 #include "platform/runtime_numbers.h"
@@ -45,6 +50,66 @@ void Read_Map_Schedule(const char* path, Map_Schedule* schedule, std::uint32_t r
         schedule->count = 1;
         schedule->seeds[0] = Orvane::Platform::Random().Next();
     }
+}
+
+namespace {
+
+// A signed 32-bit number and nothing else (no blanks, no sign of another number after it).
+bool Parse_Seed(const std::string& text, long long* value) {
+    if (text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<std::int32_t>::min() ||
+        parsed > std::numeric_limits<std::int32_t>::max())
+        return false;
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
+                     std::string* error) {
+    if (text.empty()) {
+        *error = "no seed given";
+        return false;
+    }
+    std::vector<std::int32_t> found;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(start, comma - start);
+        start = comma + 1;
+        // A range is "A-B": the separating '-' is the first one after the first character,
+        // so both ends may be negative ("-10--5").
+        const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
+        long long first = 0;
+        long long last = 0;
+        if (dash == std::string::npos) {
+            if (!Parse_Seed(item, &first)) {
+                *error = "\"" + item + "\" is not a 32-bit seed";
+                return false;
+            }
+            last = first;
+        } else if (!Parse_Seed(item.substr(0, dash), &first) ||
+                   !Parse_Seed(item.substr(dash + 1), &last)) {
+            *error = "\"" + item + "\" is not a range of 32-bit seeds";
+            return false;
+        }
+        if (last < first) {
+            *error = "range \"" + item + "\" runs backwards";
+            return false;
+        }
+        if (static_cast<unsigned long long>(last - first) + 1 + found.size() > limit) {
+            *error = "more than " + std::to_string(limit) + " maps";
+            return false;
+        }
+        for (long long seed = first; seed <= last; ++seed)
+            found.push_back(static_cast<std::int32_t>(seed));
+    }
+    seeds->insert(seeds->end(), found.begin(), found.end());
+    return true;
 }
 
 }  // namespace Game_State

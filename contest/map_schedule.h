@@ -1,8 +1,11 @@
 // The map schedule: the seeds of the contest's maps, one a map, read from the map list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Game_State {
 
@@ -27,6 +30,12 @@ using Map_Line_Observer = std::function<void(const char* text, bool random, std:
 // The same with the generator seeded with `random_seed`, each line taken shown to `observer`.
 void Read_Map_Schedule(const char* path, Map_Schedule* schedule, std::uint32_t random_seed,
                        const Map_Line_Observer& observer);
+
+// Reads a seed list "1-20,42,-7" (the programs' --seeds): single seeds and inclusive ascending
+// ranges of signed 32-bit values, at most `limit` seeds in all, appended to *seeds. False with
+// the reason in *error (and *seeds untouched).
+bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
+                     std::string* error);
 
 // True for a line that asks for a random seed: "random" alone, with "\n", "\r" or "\r\n".
 bool Is_Random_Line(const char* line);
