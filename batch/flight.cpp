@@ -7,24 +7,6 @@
 
 namespace Batch {
 
-const char* Phase_Call(Flight_Phase phase) {
-    switch (phase) {
-        case Flight_Phase::Starting:
-            return "start-up";
-        case Flight_Phase::Loading:
-            return "loading or Init";
-        case Flight_Phase::Flying:
-            return "Tick";
-        case Flight_Phase::Naming:
-            return "Get_AI_Name";
-        case Flight_Phase::Cleaning:
-            return "Cleanup";
-        case Flight_Phase::Done:
-            return "the end";
-    }
-    return "?";
-}
-
 std::int64_t Steps_For(double seconds) {
     return static_cast<std::int64_t>(std::llround(seconds / 0.01));
 }

@@ -47,7 +47,6 @@ enum class Flight_Phase : std::uint32_t {
     Cleaning,      // Unload_All_Plugins: Cleanup
     Done,
 };
-const char* Phase_Call(Flight_Phase phase);  // "Init", "Tick", ... for messages
 
 // Watches a flight; every hook runs on the flying thread, between pilot calls.
 class Flight_Observer {

@@ -169,8 +169,7 @@ bool Hosted_Pilot::Wait_Ready() {
 // Between slices of a call that has not returned: the host still there, its CPU time within
 // the call's and the flight's limits, the wall clock within the backstop. False when the call
 // failed.
-bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
-                                       std::uint64_t started_cpu) {
+bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns) {
     Sample_Memory();
     Child_End end;
     if (host_->Ended(&end)) {
@@ -202,7 +201,6 @@ bool Hosted_Pilot::Check_While_Waiting(Flight_Phase phase, long long started_ns,
     const double backstop = Backstop_Seconds(limits_.call_cpu_seconds);
     if (wall > backstop) {
         // A call that blocks is charged the wall-clock time it held the flight up.
-        (void)started_cpu;
         last_charged_ = Ticks_Of(static_cast<std::uint64_t>(wall * 1e9));
         Fail(phase, "backstop",
              "did not return from " + call + " within " + Seconds_Text(backstop) +
@@ -234,7 +232,6 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
     const Pilot_Host::Reply_Page& reply = host_->Reply();
     const std::uint32_t seq = seq_;
     const long long started = sent_at_;
-    const std::uint64_t started_cpu = last_return_cpu_;
     std::uint32_t seen = seq - 1;
     while (true) {
         const bool changed = Pilot_Host::Wait_For_Change(reply.reply_seq, seen, limits_.spin_ns,
@@ -244,7 +241,7 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
             if (now == seq) break;
             seen = now;  // not an answer to this call: keep waiting, within the limits
         }
-        if (!Check_While_Waiting(phase, started, started_cpu)) {
+        if (!Check_While_Waiting(phase, started)) {
             if (last_charged_ > longest_) longest_ = last_charged_;
             return false;
         }

@@ -88,7 +88,7 @@ private:
     bool Wait_Ready();
     void Fail(Flight_Phase phase, const std::string& kind, const std::string& how);
     void Fail_From_End(Flight_Phase phase);
-    bool Check_While_Waiting(Flight_Phase phase, long long started_ns, std::uint64_t started_cpu);
+    bool Check_While_Waiting(Flight_Phase phase, long long started_ns);
     std::int64_t Ticks_Of(std::uint64_t ns) const;
 
     std::unique_ptr<Host_Process> host_;

@@ -227,8 +227,6 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
     map.index = flown.index;
     map.seed = flown.seed;
     map.skipped = flown.skipped;
-    const Game_State::Contest& contest = Game_State::Contest_Data();
-    const Orvane::Vector3 start = Game_State::Terrain().lander_start;
     std::map<std::size_t, const Flight_Outcome*> by_number;
     for (const Flight_Outcome& f : flown.landers)
         by_number[hosts.Number_Of(f.block.file_name)] = &f;
@@ -249,13 +247,8 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
             // The step in which its Tick failed was taken back.
             if (pilot && pilot->Failed() && pilot->Failed_In() == Flight_Phase::Flying && steps > 0)
                 --steps;
-            f = Failed_Flight(map.seed, static_cast<std::uint32_t>(k), settings.pilot_files[k],
+            f = Failed_Flight(static_cast<std::uint32_t>(k), settings.pilot_files[k],
                               settings.pilot_names[k], record, steps);
-            if (!record) {
-                f.block.flight.position = start;
-                f.block.terms =
-                    Game_State::Score_Flight(f.block.flight, contest.goal_position, start);
-            }
             if (!pilot) {
                 f.failure_kind = "host";
                 f.failure = "its pilot host could not be started: " + hosts.Start_Error(k);
@@ -432,11 +425,10 @@ std::string Pilot_Log_Path(const std::string& dir, int map_index, std::int32_t s
     return dir + "/" + text + file + ".log";
 }
 
-Flight_Outcome Failed_Flight(std::int32_t seed, std::uint32_t number, const std::string& file,
+Flight_Outcome Failed_Flight(std::uint32_t number, const std::string& file,
                              const std::string& ai_name, const Game_State::Flight_Record* flight,
                              std::int64_t steps) {
     const Game_State::Terrain_State& terrain = Game_State::Terrain();
-    (void)seed;
     Flight_Outcome f;
     f.number = number;
     f.failed = true;

@@ -47,8 +47,9 @@ bool Fly_Refereed(Game_State::Test_Brain_State& state, const std::vector<Planned
                   const Failure_Report& failed, std::string* error);
 
 // The outcome of a flight that ended without its report: Crashed at `flight`'s position (or
-// at the map's start when it never flew), scored as such, with the pilot's table name.
-Flight_Outcome Failed_Flight(std::int32_t seed, std::uint32_t number, const std::string& file,
+// at the map's start when it never flew), scored as such against the current cave (the
+// flight process's map), with the pilot's table name.
+Flight_Outcome Failed_Flight(std::uint32_t number, const std::string& file,
                              const std::string& ai_name, const Game_State::Flight_Record* flight,
                              std::int64_t steps);
 
