@@ -55,7 +55,7 @@ const char Usage[] =
     "  --report FILE       the text report (default results.txt; for a shard: none)\n"
     "  --csv FILE          one row per map and lander\n"
     "  --jsonl FILE        the same as JSON lines (a shard: default part-K-of-N.jsonl)\n"
-    "  --replays DIR       a replay of every map there (DIR/map-NNNN.replay), for\n"
+    "  --replays DIR       a replay of every map there (DIR/map-NNNN-seed-S.replay), for\n"
     "                      quarn_replay and verify\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
     "  --quiet             no pilot table and no progress on stderr\n"

@@ -69,7 +69,7 @@ bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary
                 {row_of[flight.number], flight.block.terms.score, flight.block.flight.state});
         }
         if (!replay_dir.empty()) {
-            const std::string file = Replay_Path(replay_dir, map->index);
+            const std::string file = Replay_Path(replay_dir, map->index, map->seed);
             Replay::Replay_File replay;
             std::string reason;
             if (!Replay::Read_Replay_File(file, &replay, &reason)) {

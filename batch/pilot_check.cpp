@@ -146,8 +146,9 @@ bool Check_Flights(Game_State::Test_Brain_State& state, const Way_Of_Flying& way
     }
     Replay::Replay_File first, second;
     std::string how;
-    if (flown.size() == 2 && Replay::Read_Replay_File(Replay_Path(replays, 0), &first, &error) &&
-        Replay::Read_Replay_File(Replay_Path(replays, 1), &second, &error)) {
+    if (flown.size() == 2 &&
+        Replay::Read_Replay_File(Replay_Path(replays, 0, seed), &first, &error) &&
+        Replay::Read_Replay_File(Replay_Path(replays, 1, seed), &second, &error)) {
         if (Same_Flight(first, second, &how)) {
             std::printf("  deterministic: the two flights gave the same flags at every step\n");
         } else {

@@ -1,6 +1,7 @@
 #include "batch/pilot_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/directory.h"
@@ -126,7 +127,20 @@ void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::stri
     for (const Pilot_Candidate& c : table.candidates) width = std::max(width, c.file.size());
     width = std::min<std::size_t>(width, 40);
     std::fprintf(out, "Pilots in %s (%zu taken):\n", directory.c_str(), table.taken.size());
+    // Entries that are plainly no library (the programs, the media folders, text files) are
+    // counted, not listed; a name that only misses the suffix's case is listed with why.
+    auto near_miss = [](const std::string& file) {
+        if (file.size() < 3) return false;
+        std::string end = file.substr(file.size() - 3);
+        for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return end == ".so";
+    };
+    std::size_t others = 0;
     for (const Pilot_Candidate& c : table.candidates) {
+        if (c.verdict == Plugin_Verdict::Not_Plugin_Name && !near_miss(c.file)) {
+            ++others;
+            continue;
+        }
         std::string why;
         if (c.taken) {
             why = "taken: lander " + std::to_string(c.number) + ", " + Quoted(c.ai_name);
@@ -157,6 +171,11 @@ void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::stri
         }
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), c.file.c_str(), why.c_str());
     }
+    if (others > 0)
+        std::fprintf(out,
+                     "  and %zu other %s of the folder, not pilots (a pilot's name ends in "
+                     "\".so\")\n",
+                     others, others == 1 ? "entry" : "entries");
     std::fflush(out);
 }
 

@@ -56,7 +56,8 @@ bool Probe_Here(const std::string& file, Probe_Result* result, std::string* fail
 bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Prober& probe,
                        Pilot_Table* table, std::string* error);
 
-// The table, one line per candidate, for stderr.
+// The table, one line per library candidate (a name ending in ".so" in any case), the other
+// entries of the folder counted in one line, for stderr.
 void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::string& directory);
 
 // FNV-1a (64 bits) of a file's bytes; 0 when it cannot be read.

@@ -74,8 +74,8 @@ Replay::Replay_File Replay_Observer::Finish(const Map_Outcome& outcome) {
     return replay;
 }
 
-std::string Replay_Path(const std::string& dir, int map_index) {
-    return dir + "/" + Map_Name(map_index) + ".replay";
+std::string Replay_Path(const std::string& dir, int map_index, std::int32_t seed) {
+    return dir + "/" + Map_Name(map_index) + "-seed-" + std::to_string(seed) + ".replay";
 }
 
 bool Prepare_Replay_Directory(const std::string& dir, std::string* error) {
@@ -132,7 +132,8 @@ bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool c
     }
     if (!countdown_flown && !outcome.skipped && !replay.landers.empty())
         replay.map_steps += Countdown_Steps() - 1;
-    if (!Replay::Write_Replay_File(Replay_Path(dir, outcome.index), replay, error)) return false;
+    if (!Replay::Write_Replay_File(Replay_Path(dir, outcome.index, outcome.seed), replay, error))
+        return false;
     for (const std::string& part : parts) std::remove(part.c_str());
     return true;
 }

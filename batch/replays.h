@@ -1,5 +1,6 @@
-// Replays of a batch run (--replays DIR): one file per map, DIR/map-NNNN.replay (NNNN the map's
-// place in the whole schedule, so shards of one contest never write the same name).
+// Replays of a batch run (--replays DIR): one file per map, DIR/map-NNNN-seed-S.replay (NNNN
+// the map's place in the whole schedule, so shards of one contest never write the same name;
+// S its seed, so that a map is found by its seed).
 //
 // Whoever flies records: a Replay_Observer sits in Fly_Map's observer chain and records the
 // landers it flies. A worker flies one lander and leaves its record as a part file
@@ -39,7 +40,8 @@ private:
     Replay::Replay_Recorder recorder_;
 };
 
-std::string Replay_Path(const std::string& dir, int map_index);
+// DIR/map-NNNN-seed-S.replay: the map's place in the schedule and its seed.
+std::string Replay_Path(const std::string& dir, int map_index, std::int32_t seed);
 
 // A lander whose flight failed: marked failed, with its end where it was last seen.
 Replay::Lander_Record Failed_Record(const Flight_Outcome& flight);
@@ -51,8 +53,8 @@ bool Prepare_Replay_Directory(const std::string& dir, std::string* error);
 bool Write_Replay_Part(const std::string& dir, int map_index, std::uint32_t first_number,
                        const Replay::Replay_File& part, std::string* error);
 
-// Joins the map's parts into DIR/map-NNNN.replay and removes them. `countdown_flown` tells
-// whether the parts' maps ran the three seconds after their last lander stopped (the
+// Joins the map's parts into the map's replay (Replay_Path) and removes them. `countdown_flown`
+// tells whether the parts' maps ran the three seconds after their last lander stopped (the
 // in-process run does, workers end at the stop); when they did not and the map was not
 // skipped, the replay gets those steps, as one run of the whole map has them.
 bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool countdown_flown,

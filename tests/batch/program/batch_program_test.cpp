@@ -147,8 +147,9 @@ TEST(Batch_Program, Autopilot_Mean_Over_Forty_Seeds_Is_Pinned) {
     EXPECT_NEAR(std::stod(found[1]), 166.22, 0.015) << run.out;
 }
 
-// Every directory entry is in the table with the reason it was taken or passed over;
-// --pilots flies a subset, and naming a file that is no pilot is a bad argument.
+// Every library candidate is in the table with the reason it was taken or passed over, the
+// folder's other entries counted in one line; --pilots flies a subset, and naming a file that
+// is no pilot is a bad argument.
 TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
     const std::string dir = Make_Dir("batch_pilot_table", {"dropstone.so", "hoverfly.so"});
     std::ofstream(dir + "/broken.so") << "not a library\n";
@@ -166,7 +167,10 @@ TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
         std::regex("\n  dropstone\\.so +taken: lander 0, \"Dropstone\"\n"),
         std::regex("\n  hoverfly\\.so +taken: lander 1, \"Hoverfly\"\n"),
         std::regex("\n  stone2\\.so +taken: lander 2, \"Fault none\"\n"),
+        std::regex("\n  and [0-9]+ other entries of the folder, not pilots \\(a pilot's name "
+                   "ends in \"\\.so\"\\)\n"),
     };
+    EXPECT_EQ(run.err.find("quarn_batch  "), std::string::npos) << "programs are not listed";
     for (const std::regex& row : rows) EXPECT_TRUE(std::regex_search(run.err, row)) << run.err;
     EXPECT_EQ(Count_Lines(Read_File(dir + "/results.txt"), "Lander:\t"), 3);
 

@@ -71,7 +71,7 @@ TEST(Batch_Replays, Written_Verified_The_Same_Every_Way_And_Refused_When_Not_Sou
     ASSERT_EQ(run.status, 0) << Describe(run);
     const std::vector<std::string> files = Replays_In(dir + "/workers");
     ASSERT_EQ(files.size(), 4u) << "one file a map, no parts left behind";
-    EXPECT_EQ(fs::path(files[0]).filename(), "map-0000.replay");
+    EXPECT_EQ(fs::path(files[0]).filename(), "map-0000-seed-3.replay");
 
     // A map flown lander by lander in workers is the map flown whole in one process.
     for (const std::string& file : files) {
@@ -84,7 +84,7 @@ TEST(Batch_Replays, Written_Verified_The_Same_Every_Way_And_Refused_When_Not_Sou
     verify.insert(verify.end(), files.begin(), files.end());
     run = Batch(dir, verify);
     EXPECT_EQ(run.status, 0) << Describe(run);
-    EXPECT_NE(run.out.find("map-0003.replay: verified, map 3 (seed 6), 3 landers, "),
+    EXPECT_NE(run.out.find("map-0003-seed-6.replay: verified, map 3 (seed 6), 3 landers, "),
               std::string::npos)
         << run.out;
 
@@ -114,7 +114,7 @@ TEST(Batch_Replays, Written_Verified_The_Same_Every_Way_And_Refused_When_Not_Sou
           std::string("missing.replay: cannot open: No such file or directory")}) {
         EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
     }
-    EXPECT_NE(run.out.find("map-0000.replay: verified"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("map-0000-seed-3.replay: verified"), std::string::npos) << run.out;
     EXPECT_EQ(Batch(dir, {"verify"}).status, 2);
 
     // The viewer refuses the same files before it opens a window.
@@ -144,7 +144,7 @@ TEST(Batch_Replays, The_Viewer_Plays_A_Batch_Replay) {
                           QUARN_KEEP_LOADED);
 #endif
     Child_Process viewer;
-    ASSERT_TRUE(viewer.Start({"./quarn_replay", "replays/map-0000.replay"}, dir,
+    ASSERT_TRUE(viewer.Start({"./quarn_replay", "replays/map-0000-seed-42.replay"}, dir,
                              dir + "/viewer_out.txt", dir + "/viewer_err.txt", environment));
     std::string id;
     const double until = Now_Seconds() + 60.0;
