@@ -15,6 +15,30 @@ using Game_State::Plugin_Verdict;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What the table says of a candidate: taken, or passed over and why.
+std::string Verdict_Text(const Pilot_Candidate& c) {
+    if (c.taken) {
+        std::string why = "taken: lander " + std::to_string(c.number) + ", " + Quoted(c.ai_name);
+        if (!c.same_name_as.empty())
+            why += " (the same AI name as " + c.same_name_as + "; rows keep the file name)";
+        return why;
+    }
+    if (c.probe_failed) return "passed over: " + c.detail;
+    switch (c.verdict) {
+        case Plugin_Verdict::Not_Plugin_Name:
+            return "passed over: the name does not end in \".so\" after at least one character";
+        case Plugin_Verdict::Name_Too_Long:
+            return "passed over: the name has 256 characters or more";
+        case Plugin_Verdict::Not_Loadable:
+            return "passed over: not a loadable library: " + c.detail;
+        case Plugin_Verdict::Missing_Export:
+            return "passed over: no export " + Quoted(c.detail);
+        case Plugin_Verdict::Usable:
+            break;
+    }
+    return "passed over: not named by --pilots";
+}
+
 }  // namespace
 
 std::vector<std::string> Pilot_Table::Files() const {
@@ -101,7 +125,10 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Probe
             return false;
         }
         if (!found->taken) {
-            *error = "--pilots: " + file + " is not a usable pilot";
+            // The reason the table would give, after "passed over: ".
+            const std::string why = Verdict_Text(*found);
+            *error =
+                "--pilots: " + file + " is not a usable pilot: " + why.substr(why.find(": ") + 2);
             return false;
         }
     }
@@ -141,34 +168,7 @@ void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::stri
             ++others;
             continue;
         }
-        std::string why;
-        if (c.taken) {
-            why = "taken: lander " + std::to_string(c.number) + ", " + Quoted(c.ai_name);
-            if (!c.same_name_as.empty())
-                why += " (the same AI name as " + c.same_name_as + "; rows keep the file name)";
-        } else if (c.probe_failed) {
-            why = "passed over: " + c.detail;
-        } else {
-            switch (c.verdict) {
-                case Plugin_Verdict::Not_Plugin_Name:
-                    why =
-                        "passed over: the name does not end in \".so\" after at least one "
-                        "character";
-                    break;
-                case Plugin_Verdict::Name_Too_Long:
-                    why = "passed over: the name has 256 characters or more";
-                    break;
-                case Plugin_Verdict::Not_Loadable:
-                    why = "passed over: not a loadable library: " + c.detail;
-                    break;
-                case Plugin_Verdict::Missing_Export:
-                    why = "passed over: no export " + Quoted(c.detail);
-                    break;
-                case Plugin_Verdict::Usable:
-                    why = "passed over: not named by --pilots";
-                    break;
-            }
-        }
+        const std::string why = Verdict_Text(c);
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), c.file.c_str(), why.c_str());
     }
     if (others > 0)

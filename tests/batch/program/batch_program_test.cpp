@@ -183,7 +183,9 @@ TEST(Batch_Program, Pilot_Table_And_Pilot_Subset) {
 
     run = Run_Batch(dir, {"--seeds", "1", "--pilots", "partial.so"});
     EXPECT_EQ(run.status, 2) << Describe(run);
-    EXPECT_NE(run.err.find("--pilots: partial.so is not a usable pilot"), std::string::npos);
+    EXPECT_NE(run.err.find("--pilots: partial.so is not a usable pilot: no export \"Cleanup\""),
+              std::string::npos)
+        << run.err;
 }
 
 // Bad arguments and a map list refused by --strict: status 2 and a message naming them;
