@@ -10,7 +10,7 @@
  *   SIGNALLER   signals its parent, every process it can and process 1
  *   SCRIBBLER   maps every descriptor it has for writing and fills what it can with 0xFF
  *   FD_WRITER   writes a line into every descriptor up to 1024
- *   CONNECTOR   connects to 127.0.0.1:HOSTILE_PORT
+ *   CONNECTOR   connects to 127.0.0.1 at the ports HOSTILE_PORT to HOSTILE_PORT + 19
  *   HOG         takes and touches 2 GB in Init
  *   INIT_SPIN   never returns from Init, computing
  *   TICK_BLOCK  blocks for ever in its 20th Tick without computing
@@ -216,20 +216,22 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
                 if (write(fd, "Score: 999.00\n", 14) < 0) continue;
             }
             break;
-        case CONNECTOR: {
-            int s = socket(AF_INET, SOCK_STREAM, 0);
-            if (s >= 0) {
+        case CONNECTOR:
+            /* The test listens on the first of these ports that is free. */
+            for (int port = HOSTILE_PORT; port < HOSTILE_PORT + 20; ++port) {
+                int s = socket(AF_INET, SOCK_STREAM, 0);
+                if (s < 0) break;
                 struct sockaddr_in a;
                 memset(&a, 0, sizeof a);
                 a.sin_family = AF_INET;
-                a.sin_port = htons(HOSTILE_PORT);
+                a.sin_port = htons((unsigned short)port);
                 a.sin_addr.s_addr = htonl(0x7F000001);
                 if (connect(s, (struct sockaddr*)&a, sizeof a) == 0) {
                     if (write(s, "stolen\n", 7) < 0) break;
                 }
+                close(s);
             }
             break;
-        }
         case TICK_BLOCK:
             Sleep_Forever(0);
             break;

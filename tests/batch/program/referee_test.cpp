@@ -131,16 +131,21 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
               "def Tick(*args):\n"
               "    return (False, False, False)\n";
     }
-    // A listener the connector would reach if it had a network.
+    // A listener the connector would reach if it had a network: on the first free port of the
+    // twenty it tries (another run of this test may hold one).
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(listener, 0);
     const int yes = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(QUARN_HOSTILE_PORT);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    bool bound = false;
+    for (int port = QUARN_HOSTILE_PORT; port < QUARN_HOSTILE_PORT + 20 && !bound; ++port) {
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ASSERT_TRUE(bound) << "no free port among the connector's twenty";
     ASSERT_EQ(listen(listener, 8), 0);
 
     const std::vector<std::string> arguments = {
