@@ -250,7 +250,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     request_ = new (request) Pilot_Host::Request_Page;
     reply_ = new (reply) Pilot_Host::Reply_Page;
 
-    const int dev_null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int dev_null = open("/dev/null", O_RDONLY | O_CLOEXEC);  // stdin only
     std::vector<int> to_close = {request_read_only, dev_null};
     Launch launch;
     launch.fds = {{dev_null, 0},

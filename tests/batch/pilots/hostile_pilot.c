@@ -214,6 +214,7 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
         case FD_WRITER:
             for (int fd = 0; fd < 1024; ++fd) {
                 if (write(fd, "Score: 999.00\n", 14) < 0) continue;
+                fprintf(stderr, "WROTE %d\n", fd); /* the test reads which ones took it */
             }
             break;
         case CONNECTOR:

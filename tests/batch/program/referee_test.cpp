@@ -200,6 +200,18 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::string reader_log = Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_reader.so.log");
     EXPECT_EQ(reader_log.find("READ "), std::string::npos) << reader_log;
     EXPECT_EQ(reader_log.find("SEEN autopilot.so"), std::string::npos) << reader_log;
+    // The only descriptors a host writes to are its log (1 and 2) and its reply page (4).
+    const std::string writer_log =
+        Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_fd_writer.so.log");
+    std::istringstream wrote(writer_log);
+    int wrote_lines = 0;
+    for (std::string line; std::getline(wrote, line);) {
+        if (line.rfind("WROTE ", 0) != 0) continue;
+        ++wrote_lines;
+        const int fd = std::stoi(line.substr(6));
+        EXPECT_TRUE(fd == 1 || fd == 2 || fd == 4) << "descriptor " << fd << "\n" << writer_log;
+    }
+    EXPECT_GE(wrote_lines, 2) << writer_log;
     const std::string bomb_log =
         Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_thread_bomb.so.log");
     std::smatch threads;
