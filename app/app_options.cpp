@@ -33,18 +33,6 @@ const char Usage[] =
     "Exit status: 0 done, 2 bad arguments or pilots, 5 no graphics device (no display),\n"
     "128 + N ended by signal N.\n";
 
-bool Parse_Int32(const std::string& text, long long* value) {
-    if (text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<std::int32_t>::min() ||
-        parsed > std::numeric_limits<std::int32_t>::max())
-        return false;
-    *value = parsed;
-    return true;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -74,9 +62,10 @@ bool Apply(const std::string& name, const std::string& value, App_Options* o, st
             o->maps = Map_Choice::List_File;
             o->maps_file = value;
         } else if (name == "seed") {
-            long long seed = 0;
-            if (!Parse_Int32(value, &seed)) return bad("needs one 32-bit seed (see --seeds)");
-            o->seeds.push_back(static_cast<std::int32_t>(seed));
+            std::int32_t seed = 0;
+            if (!Game_State::Parse_Seed(value, &seed))
+                return bad("needs one 32-bit seed (see --seeds)");
+            o->seeds.push_back(seed);
             o->maps = Map_Choice::Seeds;
         } else {
             std::string why;

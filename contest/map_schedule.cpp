@@ -52,10 +52,7 @@ void Read_Map_Schedule(const char* path, Map_Schedule* schedule, std::uint32_t r
     }
 }
 
-namespace {
-
-// A signed 32-bit number and nothing else (no blanks, no sign of another number after it).
-bool Parse_Seed(const std::string& text, long long* value) {
+bool Parse_Seed(const std::string& text, std::int32_t* seed) {
     if (text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
     errno = 0;
     char* end = nullptr;
@@ -63,11 +60,9 @@ bool Parse_Seed(const std::string& text, long long* value) {
     if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<std::int32_t>::min() ||
         parsed > std::numeric_limits<std::int32_t>::max())
         return false;
-    *value = parsed;
+    *seed = static_cast<std::int32_t>(parsed);
     return true;
 }
-
-}  // namespace
 
 bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std::int32_t>* seeds,
                      std::string* error) {
@@ -84,8 +79,8 @@ bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std
         // A range is "A-B": the separating '-' is the first one after the first character,
         // so both ends may be negative ("-10--5").
         const std::size_t dash = item.size() > 1 ? item.find('-', 1) : std::string::npos;
-        long long first = 0;
-        long long last = 0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
         if (dash == std::string::npos) {
             if (!Parse_Seed(item, &first)) {
                 *error = "\"" + item + "\" is not a 32-bit seed";
@@ -101,7 +96,9 @@ bool Parse_Seed_List(const std::string& text, std::size_t limit, std::vector<std
             *error = "range \"" + item + "\" runs backwards";
             return false;
         }
-        if (static_cast<unsigned long long>(last - first) + 1 + found.size() > limit) {
+        if (static_cast<unsigned long long>(static_cast<long long>(last) - first) + 1 +
+                found.size() >
+            limit) {
             *error = "more than " + std::to_string(limit) + " maps";
             return false;
         }

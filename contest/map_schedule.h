@@ -31,6 +31,9 @@ using Map_Line_Observer = std::function<void(const char* text, bool random, std:
 void Read_Map_Schedule(const char* path, Map_Schedule* schedule, std::uint32_t random_seed,
                        const Map_Line_Observer& observer);
 
+// Reads one seed: a signed 32-bit number and nothing else (no blanks, nothing after it).
+bool Parse_Seed(const std::string& text, std::int32_t* seed);
+
 // Reads a seed list "1-20,42,-7" (the programs' --seeds): single seeds and inclusive ascending
 // ranges of signed 32-bit values, at most `limit` seeds in all, appended to *seeds. False with
 // the reason in *error (and *seeds untouched).
