@@ -54,6 +54,8 @@ Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
         Flight_Outcome flight;
         flight.number = contest.lineup.first_number + static_cast<std::uint32_t>(i);
         flight.block = Report_Lander(contest.landers[i], contest.goal_position, start);
+        flight.block.flight.left_cave =
+            Outside_Rock_Bounds(Terrain(), flight.block.flight.position);
         flight.steps = steps[i];
         outcome.landers.push_back(flight);
     }

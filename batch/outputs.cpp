@@ -19,7 +19,9 @@ const char Csv_Header[] =
     "map,seed,skipped,lander,pilot_file,ai_name,end_state,distance_term,time_term,"
     "collision_term,update_penalty,landing_bonus,fuel_bonus,score,distance_m,progress,"
     "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure,"
-    "update_clock\n";
+    "update_clock,crash_time_s,crash_x,crash_y,crash_speed,crash_heading_deg,"
+    "hardest_contact_time_s,hardest_contact_x,hardest_contact_y,hardest_contact_speed,"
+    "hardest_contact_heading_deg,landing_time_s,left_cave\n";
 
 std::string Csv_Field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -45,6 +47,46 @@ std::string Short(double value) {
     return text;
 }
 
+// The five fields of a contact (time, x, y, speed, heading), each after a comma; empty
+// fields when there was none.
+std::string Csv_Contact(const Game_State::Contact_Record& contact) {
+    if (!contact.happened) return ",,,,,";
+    char text[160];
+    std::snprintf(text, sizeof text, ",%s,%s,%s,%s,%s", Short(contact.time).c_str(),
+                  Short(contact.x).c_str(), Short(contact.y).c_str(), Short(contact.speed).c_str(),
+                  Short(contact.heading).c_str());
+    return text;
+}
+
+// The fields that tell why the flight ended, each after a comma.
+std::string Csv_Ending(const Game_State::Flight_Record& r) {
+    if (!r.ending_known) return std::string(12, ',');
+    return Csv_Contact(r.crash_contact) + Csv_Contact(r.hardest_contact) + "," +
+           (r.landing_time >= 0.0 ? Short(r.landing_time) : std::string()) + "," +
+           (r.left_cave ? "1" : "0");
+}
+
+std::string Json_Contact(const char* key, const Game_State::Contact_Record& contact) {
+    const std::string k = key;
+    if (!contact.happened)
+        return "\"" + k + "_time_s\":null,\"" + k + "_x\":null,\"" + k + "_y\":null,\"" + k +
+               "_speed\":null,\"" + k + "_heading_deg\":null,";
+    return "\"" + k + "_time_s\":" + Exact_Double(contact.time) + ",\"" + k +
+           "_x\":" + Exact_Float(contact.x) + ",\"" + k + "_y\":" + Exact_Float(contact.y) + ",\"" +
+           k + "_speed\":" + Exact_Float(contact.speed) + ",\"" + k +
+           "_heading_deg\":" + Exact_Float(contact.heading) + ",";
+}
+
+// The members that tell why the flight ended, each followed by a comma; none when the row
+// was read from outputs that did not record them.
+std::string Json_Ending(const Game_State::Flight_Record& r) {
+    if (!r.ending_known) return "";
+    return Json_Contact("crash", r.crash_contact) +
+           Json_Contact("hardest_contact", r.hardest_contact) +
+           "\"landing_time_s\":" + (r.landing_time >= 0.0 ? Exact_Double(r.landing_time) : "null") +
+           ",\"left_cave\":" + (r.left_cave ? "true" : "false") + ",";
+}
+
 bool Open_File(const std::string& path, std::FILE** file, std::string* error) {
     if (path.empty()) return true;
     *file = std::fopen(path.c_str(), "w");
@@ -64,10 +106,11 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
                  Short(t.update_penalty).c_str(), Short(t.landing_bonus).c_str(),
                  Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
-    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s\n", Short(t.distance).c_str(),
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s", Short(t.distance).c_str(),
                  Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
                  Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(), t.longest_update,
                  f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock);
+    std::fprintf(csv, "%s\n", Csv_Ending(r).c_str());
 }
 
 void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
@@ -96,6 +139,7 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
                  Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
                  t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
                  Exact_Double(t.longest_update).c_str(), f.steps);
+    std::fputs(Json_Ending(r).c_str(), out);
     std::fprintf(out,
                  "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
                  "\"longest_tick\":%" PRId64 "}\n",
@@ -172,8 +216,11 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "{\"type\":\"contest\",\"format\":%d,\"build\":%s,\"shard\":%d,\"shards\":%d,"
                      "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
+                     // Rows merged from parts that did not record why flights ended keep
+                     // the format that says so.
+                     header.format >= Json_Format ? Json_Format : 2,
                      Json_String(header.build).c_str(), header.shard, header.shards,
                      header.max_steps, Json_String(header.way).c_str(),
                      Json_String(Update_Clock(header.way)).c_str());

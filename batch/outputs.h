@@ -17,6 +17,9 @@
 
 namespace Batch {
 
+// The JSON lines' format: 3 adds the members that tell why a flight ended; merge reads 1 on.
+constexpr int Json_Format = 3;
+
 // What every part of one contest shares; merge refuses parts whose headers differ.
 struct Contest_Header {
     std::string build;  // the runner's own build (a hash of its executable)
@@ -30,6 +33,9 @@ struct Contest_Header {
     // How the pilots flew ("refereed", "unsandboxed", "in-process") and so which clock timed
     // their calls (Update_Clock).
     std::string way = "refereed";
+    // The JSON lines' format the part was written in (3 records why each flight ended);
+    // what this build writes is always the newest.
+    int format = Json_Format;
 };
 
 // The clock that times the pilots' calls in a way of flying: each pilot's own CPU time, or
