@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,9 @@ const char Usage[] =
     "                         [--replays DIR] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
+    "       quarn_batch compare [--seeds LIST | --maps FILE] [--jobs N] [--replays DIR]\n"
+    "                           [how to fly] A.so B.so\n"
+    "       quarn_batch compare RUN_A.jsonl RUN_B.jsonl\n"
     "\n"
     "Flies a whole contest at full speed and writes the program's report.\n"
     "\n"
@@ -63,6 +67,12 @@ const char Usage[] =
     "\n"
     "A summary per pilot goes to stdout at the end, best mean score first. verify flies\n"
     "each replay again without its pilots and checks every state hash and end state.\n"
+    "compare flies two pilot files (from anywhere; the run directory gives the media and\n"
+    "the maps) one after the other on the same maps, or reads two earlier runs of one\n"
+    "pilot each, and prints every map's difference B - A, its mean with a 95 % paired\n"
+    "bootstrap interval, wins and losses, and the ten maps where they differ most (with\n"
+    "their replays, DIR/a and DIR/b, when --replays is given; --pilot-logs DIR keeps the\n"
+    "pilots' logs in DIR/a and DIR/b).\n"
     "Exit status: 0 done (verify: every replay checked), 1 failed, 2 bad arguments.\n";
 
 bool Parse_Int64(const std::string& text, long long lowest, long long highest, long long* value) {
@@ -117,6 +127,11 @@ bool Parse_Shard(const std::string& text, Shard* shard) {
     shard->count = static_cast<int>(n);
     return true;
 }
+
+// Options of a contest that compare does not take: it names the pilots and writes no files
+// of its own.
+const char* const Not_For_Compare[] = {"pilots", "report", "csv",        "jsonl",
+                                       "html",   "shard",  "shard-count"};
 
 // The options that take a value, and whether each is known to the sub-command.
 enum class Takes { Value, Flag };
@@ -269,6 +284,9 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     } else if (arguments.size() > 1 && arguments[1] == "check") {
         o.check = true;
         i = 2;
+    } else if (arguments.size() > 1 && arguments[1] == "compare") {
+        o.compare = true;
+        i = 2;
     }
     bool only_operands = false;
     for (; i < arguments.size(); ++i) {
@@ -279,7 +297,7 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
                 only_operands = true;
                 continue;
             }
-            if (o.check) {
+            if (o.check || o.compare) {
                 o.files.push_back(argument);
                 continue;
             }
@@ -296,8 +314,14 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         const Option_Name* known = nullptr;
         for (const Option_Name& candidate : Known)
             if (name == candidate.name) known = &candidate;
-        if (!known || (o.merge && !known->in_merge)) {
-            *error = "unknown option \"" + argument + "\"" + (o.merge ? " for merge" : "") +
+        const bool not_for_compare =
+            o.compare && std::find(std::begin(Not_For_Compare), std::end(Not_For_Compare), name) !=
+                             std::end(Not_For_Compare);
+        if (!known || (o.merge && !known->in_merge) || not_for_compare) {
+            *error = "unknown option \"" + argument + "\"" +
+                     (o.merge     ? " for merge"
+                      : o.compare ? " for compare"
+                                  : "") +
                      " (see --help)";
             return false;
         }
@@ -333,6 +357,10 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     if (o.check && o.files[0].find('/') != std::string::npos) {
         *error =
             "check: " + o.files[0] + ": a pilot is a file name of the run directory (use --dir)";
+        return false;
+    }
+    if (o.compare && o.files.size() != 2) {
+        *error = "compare needs two pilot files (A.so B.so) or two runs (A.jsonl B.jsonl)";
         return false;
     }
     if (o.in_process && o.unsandboxed) {

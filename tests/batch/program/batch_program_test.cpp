@@ -4,6 +4,7 @@
 // pilots that crash, abort, exit, throw or hang cost only their own flights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,6 +59,36 @@ int Count_Lines(const std::string& text, const std::string& start) {
     return n;
 }
 
+// Per CSV row, the columns that tell why its flight ended (by the header's names), joined.
+std::vector<std::string> Ending_Columns(const std::string& csv) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream in(text);
+        while (std::getline(in, field, ',')) fields.push_back(field);
+        if (!text.empty() && text.back() == ',') fields.push_back("");
+        return fields;
+    };
+    const std::vector<std::string> header = split(line);
+    const auto at = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    const std::size_t first = at("crash_time_s"), last = at("left_cave");
+    EXPECT_LT(first, last) << line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::string ending;
+        for (std::size_t c = first; c <= last && c < fields.size(); ++c) ending += fields[c] + ",";
+        rows.push_back(ending);
+    }
+    return rows;
+}
+
 std::string Describe(const Batch_Run& run) {
     return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
            run.err;
@@ -68,6 +99,7 @@ std::string Describe(const Batch_Run& run) {
 TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     const std::string dir = Make_Dir("batch_same_report", Shipped_Pilots(), "27\nrandom\n19\n");
     std::vector<std::string> reports;
+    std::vector<std::vector<std::string>> endings;
     for (const std::vector<std::string>& how :
          {std::vector<std::string>{"--in-process"}, {"--jobs", "1"}, {"--jobs", "4"}}) {
         std::vector<std::string> arguments = {"--random-seed", "77",      "--csv",
@@ -93,6 +125,7 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"map\""), 3);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 9);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"end\""), 1);
+        endings.push_back(Ending_Columns(Read_File(dir + "/rows.csv")));
 
         // stderr is no terminal here: the pilot table, then one line per map.
         EXPECT_TRUE(std::regex_search(run.err, std::regex("\n  autopilot\\.so +taken: lander 0, "
@@ -108,6 +141,13 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     }
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(reports[2], reports[0]);
+    // Why each flight ended is the same whichever way flew it, and the pilots did touch rock.
+    EXPECT_EQ(endings[1], endings[0]);
+    EXPECT_EQ(endings[2], endings[0]);
+    ASSERT_EQ(endings[0].size(), 9u);
+    EXPECT_TRUE(std::any_of(endings[0].begin(), endings[0].end(), [](const std::string& e) {
+        return e.rfind(",,,,,,", 0) != 0;
+    })) << "some flight has a hardest contact";
 }
 
 // A hovering pilot never ends its map: after --max-flight of simulated time the map is ended
@@ -302,7 +342,8 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         more.insert(more.end(), common.begin(), common.end());
         return more;
     };
-    const Batch_Run whole = Run_Batch(dir, with({"--jobs", "1", "--report", "whole.txt"}));
+    const Batch_Run whole =
+        Run_Batch(dir, with({"--jobs", "1", "--report", "whole.txt", "--csv", "whole.csv"}));
     ASSERT_EQ(whole.status, 0) << Describe(whole);
 
     Batch_Run run = Run_Batch(dir, with({"--shard", "0/3", "--jsonl", "a.jsonl"}));
@@ -325,6 +366,9 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     ASSERT_EQ(run.status, 0) << Describe(run);
     EXPECT_EQ(Masked(Read_File(dir + "/merged.txt")), Masked(Read_File(dir + "/whole.txt")));
     EXPECT_EQ(Count_Lines(Read_File(dir + "/merged.csv"), "map,"), 1);
+    EXPECT_EQ(Ending_Columns(Read_File(dir + "/merged.csv")),
+              Ending_Columns(Read_File(dir + "/whole.csv")))
+        << "merge carries why each flight ended";
     EXPECT_EQ(Count_Lines(run.out, "autopilot.so"), 1) << run.out;
 
     // A part of another map list, a missing shard, a doubled one, one cut short.
@@ -342,6 +386,67 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     for (const auto& [parts, named] : refused) {
         std::vector<std::string> arguments = {"merge", "--report", "refused.txt"};
         arguments.insert(arguments.end(), parts.begin(), parts.end());
+        run = Run_Batch(dir, arguments);
+        EXPECT_EQ(run.status, 2) << Describe(run);
+        EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
+    }
+}
+
+// compare: two builds of one file name told apart by their folders (one pilot against itself
+// ties everywhere); flying two pilots prints what comparing their two earlier runs prints;
+// runs of other maps, of two pilots, and wrong operands or options are refused.
+TEST(Batch_Program, Compare_Two_Versions_Map_By_Map) {
+    const std::string dir = Make_Dir("batch_compare", {"autopilot.so", "hoverfly.so"});
+    for (const char* version : {"v1", "v2"}) {
+        fs::create_directory(fs::path(dir) / version);
+        fs::copy_file(fs::path(dir) / "autopilot.so", fs::path(dir) / version / "autopilot.so");
+    }
+    Batch_Run run = Run_Batch(dir, {"compare", "v1/autopilot.so", "v2/autopilot.so", "--seeds",
+                                    "1-3", "--jobs", "2", "--replays", "replays"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_NE(run.out.find("A: v1/autopilot.so (AI name \"Autopilot\")\nB: v2/autopilot.so"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("interval [+0.00, +0.00]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the same on 3.\nA and B scored the same on every map."),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "replays/b/map-0002-seed-3.replay"));
+
+    run = Run_Batch(dir, {"compare", "autopilot.so", "hoverfly.so", "--seeds", "1-3",
+                          "--in-process", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(Count_Lines(run.out, "    "), 3 + 3) << "three maps, three of them differ\n"
+                                                   << run.out;
+    const std::string flown = run.out;
+    for (const auto& [pilot, jsonl] :
+         {std::pair<const char*, const char*>{"autopilot.so", "a.jsonl"},
+          {"hoverfly.so", "b.jsonl"}}) {
+        run = Run_Batch(dir, {"--pilots", pilot, "--seeds", "1-3", "--in-process", "--quiet",
+                              "--jsonl", jsonl});
+        ASSERT_EQ(run.status, 0) << Describe(run);
+    }
+    run = Run_Batch(dir, {"compare", "a.jsonl", "b.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(run.out, flown);
+
+    run = Run_Batch(dir, {"--seeds", "1-2", "--in-process", "--quiet", "--jsonl", "both.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    run = Run_Batch(dir, {"--pilots", "hoverfly.so", "--seeds", "1,2,4", "--in-process", "--quiet",
+                          "--jsonl", "other.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"a.jsonl", "other.jsonl"}, "map 2 is seed 3 in a.jsonl, seed 4 in other.jsonl"},
+        {{"a.jsonl", "both.jsonl"}, "both.jsonl holds 2 pilots"},
+        {{"a.jsonl", "b.jsonl", "--seeds", "1-3"}, "give no options for flying"},
+        {{"a.jsonl", "hoverfly.so"}, "compare takes two pilots (NAME.so) or two earlier runs"},
+        {{"a.jsonl"}, "compare needs two pilot files"},
+        {{"autopilot.so", "absent.so"}, "absent.so: no such pilot file"},
+        {{"autopilot.so", "hoverfly.so", "--csv", "x.csv"}, "unknown option \"--csv\" for compare"},
+    };
+    for (const auto& [operands, named] : refused) {
+        std::vector<std::string> arguments = {"compare"};
+        arguments.insert(arguments.end(), operands.begin(), operands.end());
         run = Run_Batch(dir, arguments);
         EXPECT_EQ(run.status, 2) << Describe(run);
         EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
