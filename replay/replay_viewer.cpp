@@ -41,6 +41,7 @@ constexpr float Trail_Alpha = 0.55f;
 constexpr std::uint32_t Crash_Colour = 0xFFFF3030u;
 constexpr std::uint32_t Landing_Colour = 0xFF30FF60u;
 constexpr std::uint32_t Touch_Colour = 0xFFFFE040u;
+constexpr float Hardest_Size = 2.5f;  // half the side of the hardest contact's square
 constexpr double Radians_To_Degrees = 57.29577951308232;
 
 // Two triangles, clockwise on screen (the device culls the other winding).
@@ -101,6 +102,7 @@ void Replay_Viewer::Start_Flight() {
         track.trail = {lander.lander->position.x, lander.lander->position.y};
         track.impact_total = lander.impact_speed_total;
         track.state = lander.state;
+        Take_Ending(lander, track);
     }
     trail_dirty_ = true;
 }
@@ -129,10 +131,6 @@ void Replay_Viewer::Fly_Step() {
                         : lander.state == Game_State::Landed ? Contact_Kind::Landing
                                                              : Contact_Kind::Touch;
             contacts_.push_back(mark);
-            if (speed > track.hardest) {
-                track.hardest = speed;
-                track.hardest_step = step;
-            }
         }
         if (ended || step % Trail_Interval == 0) {
             track.trail.push_back(x);
@@ -141,8 +139,24 @@ void Replay_Viewer::Fly_Step() {
         if (ended) track.ended_at = step;
         track.impact_total = lander.impact_speed_total;
         track.state = lander.state;
+        Take_Ending(lander, track);
     }
     trail_dirty_ = true;
+}
+
+void Replay_Viewer::Take_Ending(const Game_State::Lander_Entry& lander, Lander_Track& track) {
+    const Game_State::Contact_Record& hardest = lander.hardest_contact;
+    if (hardest.happened) {
+        track.hardest = hardest.speed;
+        track.hardest_step =
+            static_cast<std::uint32_t>(std::lround(hardest.time / Game_State::SIM_STEP));
+        track.hardest_x = hardest.x;
+        track.hardest_y =
+            static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - hardest.y);
+    }
+    track.crash = lander.crash_contact;
+    track.left_cave =
+        Game_State::Outside_Rock_Bounds(Game_State::Terrain(), lander.lander->position);
 }
 
 void Replay_Viewer::Show_Flight_Marks(bool on) {
@@ -175,6 +189,18 @@ void Replay_Viewer::Build_Trail_Shape() {
             Add_Line(vertices, trail[trail.size() - 2], trail[trail.size() - 1], now.x, now.y,
                      colour);
         }
+    }
+    for (std::size_t i = 0; i < tracks_.size() && i < replay_.landers.size(); ++i) {
+        const Lander_Track& track = tracks_[i];
+        if (track.hardest_step == 0) continue;
+        const float* c = replay_.landers[i].colour;
+        const std::uint32_t colour = Orvane::Pack_Colour(Orvane::Colour{c[0], c[1], c[2], 1.0f});
+        const float x0 = track.hardest_x - Hardest_Size, x1 = track.hardest_x + Hardest_Size;
+        const float y0 = track.hardest_y - Hardest_Size, y1 = track.hardest_y + Hardest_Size;
+        Add_Line(vertices, x0, y0, x1, y0, colour);
+        Add_Line(vertices, x1, y0, x1, y1, colour);
+        Add_Line(vertices, x1, y1, x0, y1, colour);
+        Add_Line(vertices, x0, y1, x0, y0, colour);
     }
     for (const Contact_Mark& mark : contacts_) {
         const std::uint32_t colour = Mark_Colour(mark.kind);
@@ -287,6 +313,12 @@ std::string Replay_Viewer::Readout_Text() const {
     std::string readout = text;
     if (track.state == Game_State::Crashed) {
         readout += "   crashed at " + Seconds(track.ended_at);
+        if (track.crash.happened) {
+            std::snprintf(text, sizeof text, ", %.2f m/s heading %.0f deg",
+                          static_cast<double>(track.crash.speed),
+                          static_cast<double>(track.crash.heading));
+            readout += text;
+        }
     } else if (track.state == Game_State::Landed) {
         readout += "   landed at " + Seconds(track.ended_at);
     } else {
@@ -298,6 +330,7 @@ std::string Replay_Viewer::Readout_Text() const {
     } else {
         readout += "   no contact";
     }
+    if (track.left_cave) readout += "   LEFT THE CAVE";
     return readout;
 }
 

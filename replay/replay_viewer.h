@@ -7,11 +7,14 @@
 // With the flight marks on (T toggles them; quarn_replay starts with them on, the class with
 // them off, so that its bare picture is the contest's), below the bar a readout tells the focused
 // lander's state at the current step: speed and velocity (pilot frame: y up), fuel, angle, how its
-// flight stands or ended, and its hardest contact so far. In the cave every lander leaves a trail
-// in its colour (its position every Trail_Interval steps, the focused one brighter), and every step
-// in which a lander touched rock leaves a mark where it happened: red for the crash, green for the
-// landing, yellow for a touch it flew on from. A step's contact speed is the sum over the rock
-// lines the move touched in it, as the report's total of contact speeds counts it.
+// flight stands or ended (for a crash by contact, how fast and which way it hit), its hardest
+// contact so far, and "LEFT THE CAVE" while it is outside the cave's rock. In the cave every
+// lander leaves a trail in its colour (its position every Trail_Interval steps, the focused one
+// brighter), and every step in which a lander touched rock leaves a mark where it happened: red
+// for the crash, green for the landing, yellow for a touch it flew on from. A step's contact
+// speed is the sum over the rock lines the move touched in it, as the report's total of contact
+// speeds counts it. The hardest single contact so far (the flight step's own record, the figure
+// the batch runner's rows give) is ringed by a square in the lander's colour.
 //
 // Keys: P pause, period one step (and pause), minus / plus (or the keypad's) speed x1/4 .. x16,
 // Home and End the first and last step, left / right one second back or on, Space the next
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/contest.h"
 #include "engine/objects/vertex_shape_object.h"
 #include "engine/state/game_state_base.h"
 #include "media/renderer.h"
@@ -65,8 +69,11 @@ struct Lander_Track {
     double impact_total = 0.0;   // the lander's contact-speed total after the last step seen
     std::int32_t state = 0;      // its state after the last step seen
     std::uint32_t ended_at = 0;  // the step its flight ended in; 0 while it flies
-    double hardest = 0.0;        // hardest contact so far, m/s (0: none)
+    double hardest = 0.0;        // hardest single contact so far, m/s (0: none)
     std::uint32_t hardest_step = 0;
+    float hardest_x = 0.0f, hardest_y = 0.0f;  // where it was, world frame (y down)
+    Game_State::Contact_Record crash;          // the contact that crashed it (pilot frame)
+    bool left_cave = false;                    // outside the cave's rock after the last step
 };
 
 class Replay_Viewer : public Orvane::Game_State_Base {
@@ -99,7 +106,9 @@ public:
     // The time bar's text, e.g. "12.34 s / 45.00 s   x1   paused".
     std::string Status_Text() const;
     // The focused lander's readout, e.g. "speed 3.21 m/s (vx 1.20, vy -2.98)   fuel 87.3 %
-    // angle 12 deg   flying   hardest contact 2.10 m/s at 10.53 s"; "" without landers.
+    // angle 12 deg   flying   hardest contact 2.10 m/s at 10.53 s"; a crash by contact says
+    // "crashed at 12.34 s, 14.20 m/s heading -95 deg"; "   LEFT THE CAVE" is added while the
+    // lander is outside the cave's rock; "" without landers.
     std::string Readout_Text() const;
     // What the viewer has followed of each lander (in load order) and every contact so far,
     // in step order, for the current step.
@@ -111,6 +120,8 @@ private:
     void Draw_Frame();
     void Start_Flight();  // the flight from step 0, the tracks with the start positions
     void Fly_Step();      // one step, then the tracks and contacts it made
+    // The lander's contact records and whether it is outside the cave, into its track.
+    static void Take_Ending(const Game_State::Lander_Entry& lander, Lander_Track& track);
     void Build_Trail_Shape();
     static void Draw_Overlay(Orvane::Renderer& renderer, void* viewer);
 
