@@ -1,5 +1,6 @@
 #include "replay/replay_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,8 +33,9 @@ constexpr float Mark_Half_Width = 0.0015f;
 constexpr float Text_Baseline = 0.03f;
 constexpr float Text_Height = 0.016f;  // x aspect: about 20 pixels at 1280 x 800
 constexpr float Overlay_Depth = 0.01f;
-constexpr float Readout_Baseline = 0.075f;  // the readout's line, below the bar
-constexpr float Readout_Bottom = 0.085f;    // its strip's lower edge
+constexpr float Readout_Baseline = 0.075f;  // the readout's lines, below the bar: the motion,
+constexpr float Ending_Baseline = 0.1f;     // then how the flight stands or ended
+constexpr float Readout_Bottom = 0.11f;     // their strip's lower edge
 
 // Trails and contact marks, world units.
 constexpr float Mark_Size = 1.0f;  // half the width of a contact mark's cross
@@ -309,7 +311,9 @@ std::string Replay_Viewer::Readout_Text() const {
     std::snprintf(text, sizeof text,
                   "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%   angle %.0f deg",
                   std::sqrt(vx * vx + vy * vy), vx, vy, lander.fuel,
-                  -lander.angle * Radians_To_Degrees);
+                  std::fabs(lander.angle * Radians_To_Degrees) < 0.5
+                      ? 0.0
+                      : -lander.angle * Radians_To_Degrees);
     std::string readout = text;
     if (track.state == Game_State::Crashed) {
         readout += "   crashed at " + Seconds(track.ended_at);
@@ -380,6 +384,12 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
     };
 
     const std::string readout = viewer.marks_shown_ ? viewer.Readout_Text() : std::string();
+    // Two lines, so that a long ending stays on the screen: the motion, then from the state on.
+    std::size_t split = std::string::npos;
+    for (const char* state : {"   flying", "   crashed", "   landed"})
+        split = std::min(split, readout.find(state));
+    const std::string motion = readout.substr(0, split);
+    const std::string ending = split == std::string::npos ? "" : readout.substr(split + 3);
     std::vector<Orvane::Scene_Vertex> vertices;
     Add_Rectangle(vertices, 0.0f, 0.0f, 1.0f, Time_Bar_Height, Strip_Colour);
     if (!readout.empty())
@@ -406,7 +416,9 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
     renderer.Pop_Colour();
     if (!readout.empty()) {
         renderer.Push_Colour(1.0f, 1.0f, 0.85f, 1.0f);
-        renderer.Draw_Text(readout.c_str(), Track_Left, Readout_Baseline, Overlay_Depth,
+        renderer.Draw_Text(motion.c_str(), Track_Left, Readout_Baseline, Overlay_Depth,
+                           Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
+        renderer.Draw_Text(ending.c_str(), Track_Left, Ending_Baseline, Overlay_Depth,
                            Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
         renderer.Pop_Colour();
     }

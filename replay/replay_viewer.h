@@ -5,10 +5,11 @@
 // picture under it is the contest's picture of that step.
 //
 // With the flight marks on (T toggles them; quarn_replay starts with them on, the class with
-// them off, so that its bare picture is the contest's), below the bar a readout tells the focused
-// lander's state at the current step: speed and velocity (pilot frame: y up), fuel, angle, how its
-// flight stands or ended (for a crash by contact, how fast and which way it hit), its hardest
-// contact so far, and "LEFT THE CAVE" while it is outside the cave's rock. In the cave every
+// them off, so that its bare picture is the contest's), below the bar a readout of two lines
+// tells the focused lander's state at the current step: speed and velocity (pilot frame: y up),
+// fuel and angle; then how its flight stands or ended (for a crash by contact, how fast and
+// which way it hit), its hardest contact so far, and "LEFT THE CAVE" while it is outside the
+// cave's rock. In the cave every
 // lander leaves a trail in its colour (its position every Trail_Interval steps, the focused one
 // brighter), and every step in which a lander touched rock leaves a mark where it happened: red
 // for the crash, green for the landing, yellow for a touch it flew on from. A step's contact
