@@ -15,6 +15,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/child_process.h"
+#include "batch/hosted_pilot.h"
 #include "batch/map_plan.h"
 #include "batch/outputs.h"
 #include "batch/replays.h"
@@ -207,8 +208,12 @@ void Print_Comparison(std::FILE* out, const Compared_Side& a, const Compared_Sid
                       const Comparison& c) {
     const Contest_Header& ha = a.run.header;
     const Contest_Header& hb = b.run.header;
-    std::fprintf(out, "A: %s (AI name \"%s\")\nB: %s (AI name \"%s\")\n", a.label.c_str(),
-                 a.ai_name.c_str(), b.label.c_str(), b.ai_name.c_str());
+    // Names come from pilots and files: no control byte reaches the terminal.
+    const auto clean = [](const std::string& text) {
+        return Clean_Text(text.c_str(), text.size() + 1, text.size());
+    };
+    std::fprintf(out, "A: %s (AI name \"%s\")\nB: %s (AI name \"%s\")\n", clean(a.label).c_str(),
+                 clean(a.ai_name).c_str(), clean(b.label).c_str(), clean(b.ai_name).c_str());
     if (ha.way == hb.way) {
         std::fprintf(out, "%zu maps, both flown %s.\n\n", c.maps.size(), Way_Words(ha.way));
     } else {
@@ -230,8 +235,8 @@ void Print_Comparison(std::FILE* out, const Compared_Side& a, const Compared_Sid
                  "resamples of the %zu maps, generator seed 0x%" PRIx64 ").\n",
                  Signed(c.mean_difference).c_str(), Signed(c.low).c_str(), Signed(c.high).c_str(),
                  Compare_Resamples, c.maps.size(), Compare_Bootstrap_Seed);
-    std::fprintf(out, "B scored higher on %d maps, lower on %d, the same on %d.\n", c.b_higher,
-                 c.b_lower, c.ties);
+    std::fprintf(out, "B scored higher on %d map%s, lower on %d, the same on %d.\n", c.b_higher,
+                 c.b_higher == 1 ? "" : "s", c.b_lower, c.ties);
     if (c.most_different.empty()) {
         std::fprintf(out, "A and B scored the same on every map.\n");
     } else {

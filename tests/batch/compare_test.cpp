@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST(Compare, Runs_That_Are_Not_Comparable_Are_Refused) {
         EXPECT_FALSE(Pair_Runs(Run_Of("a.jsonl", {1, 2, 3}), c.b, &maps, &error)) << c.what;
         EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// What a hostile run file names reaches the terminal without its control bytes.
+TEST(Compare, The_Printout_Carries_No_Control_Bytes) {
+    Compared_Side a, b;
+    a.label = "a\x1b[2J.so";
+    a.ai_name = "Evil\x1b]0;owned\x07";
+    b.label = "b.so";
+    b.ai_name = "B";
+    a.run.header.way = b.run.header.way = "refereed";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Print_Comparison(file, a, b, Compare_Maps(Maps({1.0f, 2.0f}, {1.5f, 2.0f})));
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_NE(text.find("A: a [2J.so (AI name \"Evil ]0;owned \")"), std::string::npos) << text;
+    for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
+    EXPECT_NE(text.find("B scored higher on 1 map, lower on 0, the same on 1."), std::string::npos)
+        << text;
 }
 
 }  // namespace
