@@ -321,7 +321,8 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         Contest_Part part;
         ASSERT_TRUE(Read_Part_Text("b.jsonl", second, &part, &error)) << error;
         const Game_State::Flight_Record& crashed = part.maps.at(0).landers.at(1).block.flight;
-        const Game_State::Flight_Record& sent = Map(1).landers[1].block.flight;
+        const Map_Outcome sent_map = Map(1);
+        const Game_State::Flight_Record& sent = sent_map.landers[1].block.flight;
         EXPECT_TRUE(crashed.ending_known);
         EXPECT_TRUE(crashed.crash_contact.happened);
         EXPECT_EQ(crashed.crash_contact.time, sent.crash_contact.time);
