@@ -442,7 +442,11 @@ int Compare_Pilots(const Options& options, const std::string& a, const std::stri
         run.jsonl = scratch.path + "/" + side + ".jsonl";
         run.csv.clear();
         run.html.clear();
-        run.replays = replays.empty() ? "" : replays + "/" + side;
+        run.replays = replays;  // DIR/a and DIR/b
+        if (!replays.empty()) {
+            run.replays += '/';
+            run.replays += side;
+        }
         run.pilot_logs = (logs.empty() ? scratch.path : logs) + "/" + side;
         sides[k].label = labels[static_cast<std::size_t>(k)];
         sides[k].replays = run.replays;

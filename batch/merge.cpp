@@ -278,8 +278,9 @@ bool Read_Contact(Fields& f, const std::string& key, Game_State::Contact_Record*
         bool here = false;
         if (!f.Optional_Double(name.c_str(), &value, &here)) return false;
         if (here != present) {
-            f.error = "\"" + name + "\" is " + (here ? "a number" : "null") + " beside \"" + key +
-                      "_time_s\"";
+            f.error = "\"" + name + "\" is ";
+            f.error += here ? "a number" : "null";
+            f.error += " beside \"" + key + "_time_s\"";
             return false;
         }
         if (here && !f.Float(name.c_str(), values[i])) return false;
