@@ -126,6 +126,16 @@ struct Run_State {
 
 void Deliver_Map(Run_State& run, const Run_Paths& paths, bool countdown_flown,
                  const Map_Outcome& map) {
+    for (const Flight_Outcome& f : map.landers) {
+        if (f.exceptions == 0) continue;
+        run.progress.Clear_Line();
+        std::fprintf(stderr,
+                     "quarn_batch: map %d (seed %d): %s (%s) raised %" PRIu32
+                     " Python exception%s (the first one's traceback: %s)\n",
+                     map.index, map.seed, f.block.file_name, f.block.ai_name, f.exceptions,
+                     f.exceptions == 1 ? "" : "s",
+                     run.outputs.Way() == "in-process" ? "above, on stderr" : "in its pilot log");
+    }
     run.outputs.Write_Map(map);
     if (!paths.replays.empty()) {
         std::string why;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,7 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
         }
     }
 
+    Read_Exceptions(request);
     // A host that ended right after it answered (as it does after Cleanup) has no clock left
     // to read: the answer stands, charged what was seen last; a next call finds it gone.
     std::uint64_t cpu = last_return_cpu_;
@@ -280,6 +282,20 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
         return false;
     }
     return true;
+}
+
+// The host's count of the pilot's Python exceptions, as of the call just answered. Only the
+// flight's calls up to its report count (Cleanup's answer comes after the row is made, as it
+// does in the runner's own process). The count is the pilot's word: a pilot may write any
+// number there, so it is kept to what an honest bridge can raise, two a call (the first call
+// of a flight may also fail to load the module), and it is only ever shown.
+void Hosted_Pilot::Read_Exceptions(Request request) {
+    if (request == Request::Load || request == Request::Cleanup || request == Request::Quit)
+        return;
+    ++answered_;
+    const std::uint64_t most = 2 * answered_;
+    const std::uint64_t said = host_->Reply().python_exceptions.load(std::memory_order_relaxed);
+    exceptions_ = static_cast<std::uint32_t>(std::min(said, std::min<std::uint64_t>(most, UINT32_MAX)));
 }
 
 bool Hosted_Pilot::Load() {

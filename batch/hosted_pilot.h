@@ -78,6 +78,10 @@ public:
     // The charged time of the longest call, in counter ticks (also of a failed one).
     std::int64_t Longest_Charged() const { return longest_; }
 
+    // The exceptions the pilot's Python code raised in its flight up to its report, as its
+    // host said (untrusted: at most two a call answered; for display only).
+    std::uint32_t Exceptions() const { return exceptions_; }
+
     Host_Process& Host() { return *host_; }
 
 private:
@@ -86,6 +90,7 @@ private:
     bool Await(Pilot_Host::Request request, Flight_Phase phase);
     static void Arguments_Of(const Game_State::Tick_Call& call, Pilot_Host::Tick_Arguments* a);
     bool Wait_Ready();
+    void Read_Exceptions(Pilot_Host::Request request);
     void Fail(Flight_Phase phase, const std::string& kind, const std::string& how);
     void Fail_From_End(Flight_Phase phase);
     bool Check_While_Waiting(Flight_Phase phase, long long started_ns);
@@ -101,6 +106,8 @@ private:
     std::int64_t last_charged_ = 0;
     std::uint64_t last_charged_ns_ = 0;
     std::uint64_t peak_virtual_kb_ = 0, peak_resident_kb_ = 0;
+    std::uint64_t answered_ = 0;  // calls answered, Load and Cleanup not counted
+    std::uint32_t exceptions_ = 0;
     bool failed_ = false;
     bool done_ = false;
     bool posted_ = false;  // a Tick was sent by Post and not yet awaited

@@ -168,7 +168,7 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         header->way = way->text;
     }
-    if (!f.Integer("format", 1, 2, &format) || !f.Text("build", &header->build) ||
+    if (!f.Integer("format", 1, 3, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
                    reinterpret_cast<long long*>(&header->max_steps))) {
@@ -285,6 +285,11 @@ bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* wh
               f.Integer("longest_tick", std::numeric_limits<std::int64_t>::min(),
                         std::numeric_limits<std::int64_t>::max(),
                         reinterpret_cast<long long*>(&r.longest_tick));
+    // Format 3 on: the Python exceptions of the flight (earlier parts counted none).
+    long long exceptions = 0;
+    if (ok && line.Get("exceptions"))
+        ok = f.Integer("exceptions", 0, std::numeric_limits<std::uint32_t>::max(), &exceptions);
+    flight->exceptions = static_cast<std::uint32_t>(exceptions);
     if (!ok) {
         *why = f.error;
         return false;

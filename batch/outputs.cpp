@@ -19,7 +19,7 @@ const char Csv_Header[] =
     "map,seed,skipped,lander,pilot_file,ai_name,end_state,distance_term,time_term,"
     "collision_term,update_penalty,landing_bonus,fuel_bonus,score,distance_m,progress,"
     "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure,"
-    "update_clock\n";
+    "update_clock,exceptions\n";
 
 std::string Csv_Field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -64,10 +64,11 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
                  Short(t.update_penalty).c_str(), Short(t.landing_bonus).c_str(),
                  Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
-    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s\n", Short(t.distance).c_str(),
-                 Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
-                 Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(), t.longest_update,
-                 f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock);
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s,%" PRIu32 "\n",
+                 Short(t.distance).c_str(), Number(t.progress, 6).c_str(),
+                 Short(r.flight_time).c_str(), Short(t.fuel_left).c_str(),
+                 Short(r.impact_speed_total).c_str(), t.longest_update, f.steps,
+                 f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock, f.exceptions);
 }
 
 void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
@@ -98,10 +99,10 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
                  Exact_Double(t.longest_update).c_str(), f.steps);
     std::fprintf(out,
                  "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
-                 "\"longest_tick\":%" PRId64 "}\n",
+                 "\"longest_tick\":%" PRId64 ",\"exceptions\":%" PRIu32 "}\n",
                  Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
                  Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
-                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
+                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick, f.exceptions);
 }
 
 }  // namespace
@@ -172,7 +173,7 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "{\"type\":\"contest\",\"format\":3,\"build\":%s,\"shard\":%d,\"shards\":%d,"
                      "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
                      Json_String(header.build).c_str(), header.shard, header.shards,
                      header.max_steps, Json_String(header.way).c_str(),
@@ -214,6 +215,8 @@ void Outputs::Write_Map(const Map_Outcome& map) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
             if (f.failed) ++pilot.failed;
+            pilot.exceptions += f.exceptions;
+            if (f.exceptions > 0) ++pilot.maps_with_exceptions;
             switch (f.block.flight.state) {
                 case Game_State::Landed:
                     ++pilot.landed;
@@ -326,6 +329,15 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
         std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
                      p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
                      p.failed, mean, static_cast<double>(p.total));
+    }
+    for (std::size_t place : Ranking(summary)) {
+        const Pilot_Summary& p = summary[place];
+        if (p.exceptions == 0) continue;
+        std::fprintf(out,
+                     "%s (%s): %" PRIu64 " Python exceptions in %d of its %d maps (the first "
+                     "of each flight is in its pilot log)\n",
+                     p.file.c_str(), p.ai_name.c_str(), p.exceptions, p.maps_with_exceptions,
+                     p.maps);
     }
     std::fprintf(out, "Flown %s; update times are %s.\n",
                  way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"

@@ -46,6 +46,8 @@ struct Pilot_Summary {
     int flying = 0;  // still flying when its map was skipped
     int failed = 0;
     float total = 0.0f;  // summed in schedule order, as the running total is
+    std::uint64_t exceptions = 0;  // Python exceptions over its maps
+    int maps_with_exceptions = 0;
 };
 
 class Outputs {
@@ -92,8 +94,8 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 
-// The summary table (for stdout), in the order of Ranking, and the line that names the way
-// of flying and its clock.
+// The summary table (for stdout), in the order of Ranking, a line for each pilot whose Python
+// code raised exceptions, and the line that names the way of flying and its clock.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                    const std::string& way);
 

@@ -85,6 +85,7 @@ std::string Encode(const Map_Outcome& map) {
         w.Put(static_cast<std::uint8_t>(f.after_report));
         w.Put_Text(f.failure_kind);
         w.Put_Text(f.failure);
+        w.Put(f.exceptions);
     }
     return w.Bytes();
 }
@@ -101,7 +102,8 @@ bool Decode(const std::string& bytes, Map_Outcome* map) {
         Flight_Outcome f;
         std::uint8_t failed = 0, after_report = 0;
         if (!r.Get(&f.number) || !r.Get(&f.block) || !r.Get(&f.steps) || !r.Get(&failed) ||
-            !r.Get(&after_report) || !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure))
+            !r.Get(&after_report) || !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure) ||
+            !r.Get(&f.exceptions))
             return false;
         f.failed = failed != 0;
         f.after_report = after_report != 0;
@@ -206,13 +208,16 @@ void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
     f->failure = pilot.Failure();
 }
 
-void Write_Log(const std::string& path, const std::string& text, bool cut) {
+// A flight's log: the heading (when there is one), then what the host wrote.
+void Write_Log(const std::string& path, const std::string& heading, const std::string& text,
+               bool cut) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "quarn_batch: %s: cannot write a pilot's log: %s\n", path.c_str(),
                      std::strerror(errno));
         return;
     }
+    std::fputs(heading.c_str(), file);
     std::fwrite(text.data(), 1, text.size(), file);
     if (cut) std::fprintf(file, "\n[the log was cut here, at %zu bytes]\n", Log_Cap);
     std::fclose(file);
@@ -265,6 +270,7 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
                 f.failure += " (after its map was reported: its row stands)";
             }
         }
+        f.exceptions = pilot ? pilot->Exceptions() : 0;
         map.landers.push_back(f);
     }
     return map;
@@ -370,9 +376,18 @@ private:
             bool cut = false;
             const std::string text = pilot->Host().Log(&cut);
             if (text.empty()) continue;
+            // The traceback below names neither map nor seed: the heading does.
+            std::string heading;
+            if (pilot->Exceptions() > 0) {
+                heading = "quarn_batch: map " + std::to_string(map.index) + " (seed " +
+                          std::to_string(map.seed) + "): " + settings_.pilot_files[k] +
+                          " raised " + std::to_string(pilot->Exceptions()) +
+                          " Python exception" + (pilot->Exceptions() == 1 ? "" : "s") +
+                          " before its report; the first one's traceback follows\n";
+            }
             Write_Log(
                 Pilot_Log_Path(settings_.log_dir, map.index, map.seed, settings_.pilot_files[k]),
-                text, cut);
+                heading, text, cut);
         }
     }
 

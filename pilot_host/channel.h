@@ -32,6 +32,12 @@ constexpr int Request_Fd = 3;  // the request page, read-only
 constexpr int Reply_Fd = 4;    // the reply page, read-write
 constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
 
+// The optional export through which a pilot (the Python bridge) tells how many exceptions its
+// code raised in the current flight: uint32_t Quarn_Python_Exceptions(void). The host calls it
+// after every request and stores the answer in reply.python_exceptions.
+constexpr char Exceptions_Export[] = "Quarn_Python_Exceptions";
+using Exceptions_Function = std::uint32_t (*)();
+
 // How a host ends, as its wait status shows it.
 //   exit 0             after Cleanup or Quit, as asked (stdio flushed, then _exit: a pilot's
 //                      atexit handlers and static destructors do not run)
@@ -103,7 +109,9 @@ struct alignas(64) Reply_Page {
     // Side data, untrusted and only ever shown, capped, in messages.
     std::atomic<std::uint32_t> ready{0};              // 1 once the host is up and sandboxed
     std::atomic<std::uint32_t> forbidden_syscall{0};  // number + 1 of a refused system call
-    std::atomic<std::uint32_t> python_exceptions{0};  // exceptions a Python pilot raised
+    // What the pilot's Exceptions_Export said after the last request (0 without one): the
+    // exceptions its Python code raised in this flight so far. Display only, and clamped.
+    std::atomic<std::uint32_t> python_exceptions{0};
 };
 
 static_assert(sizeof(Request_Page) <= Page_Bytes, "request page too large");

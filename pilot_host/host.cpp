@@ -97,6 +97,7 @@ struct Pilot {
     Quarn_AI::Set_Callback_Functions_Function Set_Callback_Functions = nullptr;
     Quarn_AI::Init_Function Init = nullptr;
     Quarn_AI::Cleanup_Function Cleanup = nullptr;
+    Exceptions_Function Exceptions = nullptr;  // optional
     bool usable = false;
 };
 
@@ -131,6 +132,7 @@ void Load(const std::string& file, Pilot* pilot, Reply_Page* reply) {
         reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(found[2]);
     pilot->Init = reinterpret_cast<Quarn_AI::Init_Function>(found[3]);
     pilot->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(found[4]);
+    pilot->Exceptions = reinterpret_cast<Exceptions_Function>(dlsym(library, Exceptions_Export));
     pilot->usable = true;
     reply->status = static_cast<std::uint32_t>(Load_Status::Usable);
     reply->text[0] = '\0';
@@ -270,6 +272,8 @@ int Run_Host(const Host_Options& options) {
             reply->status = static_cast<std::uint32_t>(Call_Status::Returned);
         try {
             Perform(kind, options.file, request, &pilot, reply);
+            if (pilot.Exceptions && kind != Request::Load && kind != Request::Quit)
+                reply->python_exceptions.store(pilot.Exceptions(), std::memory_order_relaxed);
         } catch (const std::exception& e) {
             reply->status = static_cast<std::uint32_t>(Call_Status::Threw);
             Copy_Text(reply->text, Text_Capacity, e.what(), Text_Capacity - 1);

@@ -3,6 +3,8 @@
 // escapes both ways; and every refusal of merge, on parts written by the runner's own writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -133,6 +135,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     f.failed = true;
     f.failure_kind = "timeout";
     f.failure = "slow, very";
+    f.exceptions = 7;
     outputs.Write_Map(map);
 
     const std::vector<std::string> columns = Documented_Csv_Columns();
@@ -141,7 +144,8 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     EXPECT_EQ(Split(csv[0], ','), columns);
     std::vector<std::string> row = Split(csv[1], ',');
     // The failure text holds a comma and is quoted: join its two halves.
-    const std::size_t failure_at = columns.size() - 2;
+    const std::size_t failure_at = static_cast<std::size_t>(
+        std::find(columns.begin(), columns.end(), "failure") - columns.begin());
     ASSERT_EQ(row.size(), columns.size() + 1) << csv[1];
     row[failure_at] += "," + row[failure_at + 1];
     row.erase(row.begin() + static_cast<long>(failure_at) + 1);
@@ -170,6 +174,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"failure_kind", "timeout"},
         {"failure", "\"slow, very\""},
         {"update_clock", "pilot CPU time"},
+        {"exceptions", "7"},
     };
     ASSERT_EQ(std::size(expected), columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -183,7 +188,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     Json_Value contest;
     ASSERT_TRUE(Parse_Json_Line(jsonl[0], &contest, &error)) << error;
     ASSERT_NE(contest.Get("format"), nullptr);
-    EXPECT_EQ(contest.Get("format")->text, "2") << "the format with the _bytes members";
+    EXPECT_EQ(contest.Get("format")->text, "3") << "the format with the exceptions member";
     Json_Value lander;
     ASSERT_TRUE(Parse_Json_Line(jsonl[2], &lander, &error)) << error;
     const std::pair<const char*, const char*> json[] = {
@@ -212,6 +217,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"flight_time", "8.5"},
         {"fuel", "61.25"},
         {"impact_speed_total", "10.5"},
+        {"exceptions", "7"},
     };
     for (const auto& [key, value] : json) {
         const Json_Value* member = lander.Get(key);
@@ -288,6 +294,20 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
         EXPECT_EQ(parts[1].header.pilot_names[1], raw);
     }
+    {
+        // A lander's exception count reads back; a part of format 2 has none, read as 0.
+        Contest_Part counted, older;
+        ASSERT_TRUE(Read_Part_Text(
+            "b.jsonl", Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"), &counted,
+            &error))
+            << error;
+        EXPECT_EQ(counted.maps.at(0).landers.at(0).exceptions, 41u);
+        std::string format_2 = Replace_First(second, "\"format\":3,", "\"format\":2,");
+        for (std::size_t at; (at = format_2.find(",\"exceptions\":0}")) != std::string::npos;)
+            format_2.replace(at, 16, "}");
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", format_2, &older, &error)) << error;
+        EXPECT_EQ(older.maps.at(0).landers.at(0).exceptions, 0u);
+    }
 
     const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
     const std::string time =
@@ -330,6 +350,11 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
          "\"ai_name\" differs from its _bytes"},
         {"a pilot renamed", Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\""),
          "other pilots"},
+        {"a negative exception count",
+         Replace_First(second, "\"exceptions\":0}", "\"exceptions\":-1}"),
+         "\"exceptions\" not an integer in range"},
+        {"a later format", Replace_First(second, "\"format\":3,", "\"format\":4,"),
+         "\"format\" not an integer in range"},
     };
     for (const Case& c : cases) {
         error.clear();

@@ -19,6 +19,8 @@
  *   WAVERER     flies by the clock's nanoseconds, so that no two flights are alike
  *   FLOODER     prints 3 MB in Init and a line in every Tick
  *   LOAD_SPIN   never finishes loading: its constructor computes for ever
+ *   EXCEPTION_FORGER  claims, through the Python bridge's exceptions export, 4294967295
+ *               exceptions after every call
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -52,6 +54,11 @@
 #define WAVERER 13
 #define FLOODER 14
 #define LOAD_SPIN 15
+#define EXCEPTION_FORGER 16
+
+#if HOSTILE == EXCEPTION_FORGER
+QUARN_AI_EXPORT uint32_t Quarn_Python_Exceptions(void) { return 0xFFFFFFFFu; }
+#endif
 
 static int ticks = 0;
 static Tick_Function rival_tick = 0;
