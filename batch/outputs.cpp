@@ -170,6 +170,7 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
         summary_.push_back(pilot);
     }
     way_ = header.way;
+    drawing_files_ = header.drawing_files;
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
@@ -187,7 +188,15 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
                          Json_Name("ai_name", header.pilot_names[i]).c_str(),
                          header.pilot_hashes[i]);
         }
-        std::fprintf(jsonl_, "]}\n");
+        std::fprintf(jsonl_, "],\"debug_run\":%s", header.drawing_files.empty() ? "false" : "true");
+        if (!header.drawing_files.empty()) {
+            std::fprintf(jsonl_, ",\"replays_drawing\":[");
+            for (std::size_t i = 0; i < header.drawing_files.size(); ++i)
+                std::fprintf(jsonl_, "%s%s", i ? "," : "",
+                             Json_String(header.drawing_files[i]).c_str());
+            std::fprintf(jsonl_, "]");
+        }
+        std::fprintf(jsonl_, "}\n");
         std::fflush(jsonl_);
     }
     return true;
@@ -310,8 +319,14 @@ const char* Update_Clock(const std::string& way) {
     return way == "in-process" ? "wall clock" : "pilot CPU time";
 }
 
+std::string Joined(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) text += (text.empty() ? "" : ", ") + file;
+    return text;
+}
+
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way) {
+                   const std::string& way, const std::vector<std::string>& drawing_files) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
     for (const Pilot_Summary& p : summary) {
@@ -334,7 +349,8 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
         const Pilot_Summary& p = summary[place];
         if (p.exceptions == 0) continue;
         std::fprintf(out,
-                     "%s (%s): %" PRIu64 " Python exceptions in %d of its %d maps (the first "
+                     "%s (%s): %" PRIu64
+                     " Python exceptions in %d of its %d maps (the first "
                      "of each flight is in its pilot log)\n",
                      p.file.c_str(), p.ai_name.c_str(), p.exceptions, p.maps_with_exceptions,
                      p.maps);
@@ -344,6 +360,11 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                  : way == "unsandboxed" ? "unsandboxed (NOT FAIR)"
                                         : "in one process (NOT FAIR)",
                  way == "in-process" ? "wall-clock time" : "each pilot's own CPU time");
+    if (!drawing_files.empty())
+        std::fprintf(out,
+                     "DEBUG RUN, not for official results: the drawing of %s was recorded "
+                     "(--replays-drawing), and a pilot may fly differently when it can draw.\n",
+                     Joined(drawing_files).c_str());
     std::fflush(out);
 }
 

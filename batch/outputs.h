@@ -30,6 +30,9 @@ struct Contest_Header {
     // How the pilots flew ("refereed", "unsandboxed", "in-process") and so which clock timed
     // their calls (Update_Clock).
     std::string way = "refereed";
+    // The pilots whose drawing the replays kept (--replays-drawing): when any, a debug run,
+    // not one for official results (those pilots had drawing callbacks all along).
+    std::vector<std::string> drawing_files;
 };
 
 // The clock that times the pilots' calls in a way of flying: each pilot's own CPU time, or
@@ -45,7 +48,7 @@ struct Pilot_Summary {
     int crashed = 0;
     int flying = 0;  // still flying when its map was skipped
     int failed = 0;
-    float total = 0.0f;  // summed in schedule order, as the running total is
+    float total = 0.0f;            // summed in schedule order, as the running total is
     std::uint64_t exceptions = 0;  // Python exceptions over its maps
     int maps_with_exceptions = 0;
 };
@@ -69,6 +72,7 @@ public:
 
     const std::vector<Pilot_Summary>& Summary() const { return summary_; }
     const std::string& Way() const { return way_; }
+    const std::vector<std::string>& Drawing_Files() const { return drawing_files_; }
 
 private:
     std::FILE* report_ = nullptr;
@@ -77,6 +81,7 @@ private:
     std::vector<std::string> names_;  // files, for messages
     int maps_ = 0;
     std::string way_;
+    std::vector<std::string> drawing_files_;
     std::vector<Pilot_Summary> summary_;
 };
 
@@ -95,9 +100,12 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 
 // The summary table (for stdout), in the order of Ranking, a line for each pilot whose Python
-// code raised exceptions, and the line that names the way of flying and its clock.
+// code raised exceptions, the line that names the way of flying and its clock, and for a debug
+// run (pilots whose drawing was recorded) a line saying it is one.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way);
+                   const std::string& way, const std::vector<std::string>& drawing_files = {});
+// "a.so, b.so" for messages.
+std::string Joined(const std::vector<std::string>& files);
 
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,9 @@ public:
         const std::size_t k = Number_Of(file);
         if (k >= pilots_.size() || !pilots_[k]) return false;
         if (!pilots_[k]->Load()) return false;
+        if (std::find(settings_.drawing_files.begin(), settings_.drawing_files.end(), file) !=
+            settings_.drawing_files.end())
+            pilots_[k]->Record_Drawing();
         entry->remote = pilots_[k].get();
         Game_State::Copy_Name(entry->file_name, file.c_str());
         return true;
@@ -342,12 +346,12 @@ private:
         Game_State::Unload_All_Plugins(contest);
         contest.lineup.remote = nullptr;
         Map_Outcome judged = Judge_Map(flown, hosts, settings_);
-        if (record) Write_Replay(map, judged, &replay);
+        if (record) Write_Replay(map, judged, hosts, &replay);
         if (!settings_.log_dir.empty()) Write_Logs(map, hosts);
         return judged;
     }
 
-    void Write_Replay(const Planned_Map& map, const Map_Outcome& judged,
+    void Write_Replay(const Planned_Map& map, const Map_Outcome& judged, const Map_Hosts& hosts,
                       Replay::Replay_File* replay) {
         // Landers of failed flights are kept as failed, where they ended.
         std::vector<Replay::Lander_Record> landers;
@@ -362,6 +366,16 @@ private:
             if (next < replay->landers.size() &&
                 replay->landers[next].file_name == f.block.file_name)
                 ++next;
+        }
+        // The drawing of the pilots it was recorded for, as their hosts kept it.
+        replay->drawing = !settings_.drawing_files.empty();
+        for (std::size_t k = 0; k < landers.size() && replay->drawing; ++k) {
+            const Hosted_Pilot* pilot = hosts.Pilot(k);
+            if (!pilot || !pilot->Drawing_Recorded()) continue;
+            landers[k].drawing_recorded = true;
+            landers[k].drawing_cut = pilot->Drawing_Cut();
+            for (const Replay::Drawn_Step& step : pilot->Drawing())
+                if (step.step <= landers[k].steps) landers[k].drawing.push_back(step);
         }
         replay->landers = std::move(landers);
         std::string error;
@@ -380,9 +394,9 @@ private:
             std::string heading;
             if (pilot->Exceptions() > 0) {
                 heading = "quarn_batch: map " + std::to_string(map.index) + " (seed " +
-                          std::to_string(map.seed) + "): " + settings_.pilot_files[k] +
-                          " raised " + std::to_string(pilot->Exceptions()) +
-                          " Python exception" + (pilot->Exceptions() == 1 ? "" : "s") +
+                          std::to_string(map.seed) + "): " + settings_.pilot_files[k] + " raised " +
+                          std::to_string(pilot->Exceptions()) + " Python exception" +
+                          (pilot->Exceptions() == 1 ? "" : "s") +
                           " before its report; the first one's traceback follows\n";
             }
             Write_Log(

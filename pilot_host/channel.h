@@ -62,10 +62,13 @@ enum class Request : std::uint32_t {
               // Set_Callback_Functions with the host's drawing callbacks
     Unfocus,  // Set_Callback_Functions(nullptr, nullptr)
     Init,
-    Tick,     // the Tick arguments in `tick`; the reply holds the three flags
-    Name,     // Get_AI_Name; the reply holds the text
-    Cleanup,  // Cleanup(score); the host then ends by itself
-    Quit,     // end without another pilot call
+    Tick,            // the Tick arguments in `tick`; the reply holds the three flags (and, once
+                     // Record_Drawing was asked, the Tick's drawing in the Drawing_Page)
+    Name,            // Get_AI_Name; the reply holds the text
+    Cleanup,         // Cleanup(score); the host then ends by itself
+    Quit,            // end without another pilot call
+    Record_Drawing,  // Set_Callback_Functions with the host's drawing callbacks, which from
+                     // now on keep what each Tick draws
 };
 
 // How a call other than Load went (reply.status).
@@ -114,8 +117,37 @@ struct alignas(64) Reply_Page {
     std::atomic<std::uint32_t> python_exceptions{0};
 };
 
+// The drawing of one Tick, in the second half of the reply page (at Drawing_Offset), written
+// by the host's drawing callbacks while a Tick runs once Record_Drawing was asked. The counts
+// say how many records were kept (at most the capacities; a call beyond them is dropped); texts
+// are cut to Drawing_Text_Bytes - 1 bytes and zero-terminated. The referee copies the counts
+// once, clamps them, and checks every record it reads: this half is the pilot's to scribble on.
+constexpr std::size_t Drawing_Offset = Page_Bytes / 2;
+constexpr std::uint32_t Drawing_Line_Capacity = 64;
+constexpr std::uint32_t Drawing_Text_Capacity = 8;
+constexpr std::size_t Drawing_Text_Bytes = 64;
+
+struct Drawing_Line {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::uint32_t colour = 0;
+    std::uint8_t screen_space = 0;
+};
+struct Drawing_Text {
+    float x = 0, y = 0, scale = 0;
+    std::uint32_t colour = 0;
+    std::uint8_t screen_space = 0;
+    char text[Drawing_Text_Bytes] = {};
+};
+struct Drawing_Page {
+    std::uint32_t lines = 0;
+    std::uint32_t texts = 0;
+    Drawing_Line line[Drawing_Line_Capacity];
+    Drawing_Text text[Drawing_Text_Capacity];
+};
+
 static_assert(sizeof(Request_Page) <= Page_Bytes, "request page too large");
-static_assert(sizeof(Reply_Page) <= Page_Bytes, "reply page too large");
+static_assert(sizeof(Reply_Page) <= Drawing_Offset, "reply page too large");
+static_assert(Drawing_Offset + sizeof(Drawing_Page) <= Page_Bytes, "drawing page too large");
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "futex words must be lock-free");
 
 // Stores `value` into `word` and wakes a process sleeping on it when `sleeping` says one does.

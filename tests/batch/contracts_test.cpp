@@ -297,9 +297,9 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
     {
         // A lander's exception count reads back; a part of format 2 has none, read as 0.
         Contest_Part counted, older;
-        ASSERT_TRUE(Read_Part_Text(
-            "b.jsonl", Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"), &counted,
-            &error))
+        ASSERT_TRUE(Read_Part_Text("b.jsonl",
+                                   Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"),
+                                   &counted, &error))
             << error;
         EXPECT_EQ(counted.maps.at(0).landers.at(0).exceptions, 41u);
         std::string format_2 = Replace_First(second, "\"format\":3,", "\"format\":2,");

@@ -352,8 +352,8 @@ TEST(Batch_Program, Python_Exceptions_Are_Counted_Per_Flight) {
     for (const std::string way : {"--in-process", "--unsandboxed", "--jobs=2"}) {
         SCOPED_TRACE(way);
         fs::remove_all(dir + "/pilot-logs");
-        const Batch_Run run = Run_Batch(
-            dir, {"--seeds", "3,27", "--csv", "rows.csv", "--jsonl", "rows.jsonl", way});
+        const Batch_Run run =
+            Run_Batch(dir, {"--seeds", "3,27", "--csv", "rows.csv", "--jsonl", "rows.jsonl", way});
         ASSERT_EQ(run.status, 0) << Describe(run);
         const bool hosted = way != "--in-process";
 
@@ -412,8 +412,7 @@ TEST(Batch_Program, Python_Exceptions_Are_Counted_Per_Flight) {
         EXPECT_EQ(run.out.find("dropstone.so (Dropstone):"), std::string::npos) << run.out;
 
         // One line per flight with exceptions on stderr; one traceback per flight.
-        EXPECT_EQ(Count_Lines(run.err, "quarn_batch: map 1 (seed 27): every.so (every) raised "),
-                  1)
+        EXPECT_EQ(Count_Lines(run.err, "quarn_batch: map 1 (seed 27): every.so (every) raised "), 1)
             << run.err;
         const std::string once_log = dir + "/pilot-logs/map-0001-seed-27-once.so.log";
         const std::string every_log = dir + "/pilot-logs/map-0000-seed-3-every.so.log";
