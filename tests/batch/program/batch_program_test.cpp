@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_format.h"
 #include "support/program_run.h"
 #include "support/report_reader.h"
 
@@ -446,6 +447,115 @@ TEST(Batch_Program, Python_Exceptions_Are_Counted_Per_Flight) {
         EXPECT_EQ(Count_Of(once, "RuntimeError: just once"), 1) << once;
         EXPECT_EQ(once.find("more exceptions"), std::string::npos) << once;
     }
+}
+
+// --replays-drawing: the named pilots' drawing comes from their hosts into the replays, checked
+// and within the caps whatever a pilot does to it (one floods the callbacks, one writes the
+// page's drawing half itself), and the run says it is a debug run in the JSON lines, the
+// summary and a merge of it; the replays still fly again.
+TEST(Batch_Program, Replays_Drawing_Keeps_Checked_Drawing_And_Marks_A_Debug_Run) {
+    const std::string dir = Make_Dir("batch_replays_drawing", {"autopilot.so", "dropstone.so"});
+    for (const char* mode : {"flooder", "forger"}) {
+        std::error_code ec;
+        fs::copy_file(
+            fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_draw_") + mode + ".so"),
+            fs::path(dir) / (std::string("zzd_") + mode + ".so"),
+            fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    const std::pair<std::vector<std::string>, const char*> refusals[] = {
+        {{"--replays-drawing", "autopilot.so"}, "give --replays DIR too"},
+        {{"--replays", "R", "--replays-drawing", "autopilot.so", "--in-process"},
+         "not with --in-process"},
+        {{"--replays", "R", "--replays-drawing", "nobody.so"},
+         "--replays-drawing nobody.so: no pilot of this contest"},
+        {{"--replays", "R", "--replays-drawing", "a.so,,b.so"}, "an empty pilot name"},
+    };
+    for (const auto& [arguments, why] : refusals) {
+        std::vector<std::string> with = {"--seeds", "3", "--quiet"};
+        with.insert(with.end(), arguments.begin(), arguments.end());
+        const Batch_Run refused = Run_Batch(dir, with);
+        EXPECT_EQ(refused.status, 2) << Describe(refused);
+        EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+    }
+
+    const Batch_Run run = Run_Batch(
+        dir, {"--seeds", "3", "--max-flight", "25", "--replays", "R", "--jsonl", "rows.jsonl",
+              "--replays-drawing", "autopilot.so,zzd_flooder.so,zzd_forger.so"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::string files = "autopilot.so, zzd_flooder.so, zzd_forger.so";
+    EXPECT_NE(run.out.find("DEBUG RUN, not for official results: the drawing of " + files),
+              std::string::npos)
+        << run.out;
+    const std::string jsonl = Read_File(dir + "/rows.jsonl");
+    EXPECT_NE(jsonl.find("\"debug_run\":true,\"replays_drawing\":[\"autopilot.so\","
+                         "\"zzd_flooder.so\",\"zzd_forger.so\"]}\n"),
+              std::string::npos)
+        << jsonl.substr(0, jsonl.find('\n'));
+
+    Replay::Replay_File replay;
+    std::string error;
+    const std::string path = dir + "/R/map-0000-seed-3.replay";
+    ASSERT_TRUE(Replay::Read_Replay_File(path, &replay, &error)) << error;
+    ASSERT_TRUE(replay.drawing);
+    std::map<std::string, const Replay::Lander_Record*> by_file;
+    for (const Replay::Lander_Record& lander : replay.landers) by_file[lander.file_name] = &lander;
+    ASSERT_EQ(by_file.size(), 4u);
+
+    // The autopilot draws its rays, its way and two labels in every step.
+    const Replay::Lander_Record& autopilot = *by_file.at("autopilot.so");
+    EXPECT_TRUE(autopilot.drawing_recorded);
+    EXPECT_FALSE(autopilot.drawing_cut);
+    EXPECT_EQ(autopilot.drawing.size(), autopilot.steps);
+    for (const Replay::Drawn_Step& step : autopilot.drawing) {
+        EXPECT_GE(step.lines.size(), 8u) << step.step;
+        ASSERT_EQ(step.texts.size(), 2u) << step.step;
+        EXPECT_EQ(step.texts[0].text.rfind("Autopilot: ", 0), 0u) << step.texts[0].text;
+    }
+    const Replay::Lander_Record& dropstone = *by_file.at("dropstone.so");
+    EXPECT_FALSE(dropstone.drawing_recorded);
+    EXPECT_TRUE(dropstone.drawing.empty());
+
+    // The flood: of each step's first 64 lines (the host's capacity) the 32 finite ones, its
+    // first 8 texts (null ones empty, long ones cut), until the flight's cap cut it.
+    const Replay::Lander_Record& flooder = *by_file.at("zzd_flooder.so");
+    EXPECT_TRUE(flooder.drawing_cut);
+    ASSERT_FALSE(flooder.drawing.empty());
+    EXPECT_LT(flooder.drawing.back().step, flooder.steps);
+    std::size_t bytes = 0;
+    for (const Replay::Drawn_Step& step : flooder.drawing) {
+        bytes += Replay::Drawn_Step_Bytes(step);
+        ASSERT_EQ(step.lines.size(), Replay::Max_Drawn_Lines / 2);
+        ASSERT_EQ(step.texts.size(), Replay::Max_Drawn_Texts);
+        for (const Replay::Drawn_Line& line : step.lines) EXPECT_EQ(line.x1, 1e30f);
+        EXPECT_EQ(step.texts[0].text, "");
+        EXPECT_EQ(step.texts[1].text, std::string(Replay::Max_Drawn_Text_Bytes, 'w'));
+    }
+    EXPECT_LE(bytes, Replay::Max_Drawing_Bytes);
+    EXPECT_GT(bytes + 2000, Replay::Max_Drawing_Bytes);
+
+    // The forgery: the counts clamped, what is not finite dropped, the flag read as set, the
+    // text cut at its capacity and its control bytes made spaces.
+    const Replay::Lander_Record& forger = *by_file.at("zzd_forger.so");
+    ASSERT_EQ(forger.drawing.size(), forger.steps);
+    for (const Replay::Drawn_Step& step : forger.drawing) {
+        ASSERT_EQ(step.lines.size(), 1u);
+        EXPECT_TRUE(step.lines[0].screen_space);
+        EXPECT_EQ(step.lines[0].x2, 2.0f);
+        ASSERT_EQ(step.texts.size(), 1u);
+        EXPECT_EQ(step.texts[0].text, "AAA A " + std::string(57, 'A'));
+    }
+
+    // The replay flies again; merging the run says it is a debug run.
+    const Batch_Run verified = Run_Batch(dir, {"verify", path});
+    EXPECT_EQ(verified.status, 0) << Describe(verified);
+    const Batch_Run merged = Run_Batch(dir, {"merge", "--report", "merged.txt", "rows.jsonl"});
+    ASSERT_EQ(merged.status, 0) << Describe(merged);
+    EXPECT_NE(merged.err.find("rows.jsonl is a debug run (--replays-drawing " + files +
+                              "): the merged contest is one too, not for official results"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_NE(merged.out.find("DEBUG RUN"), std::string::npos) << merged.out;
 }
 
 // Shards of a contest, one taking K and N from a scheduler's environment, merged into the
