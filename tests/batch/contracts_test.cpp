@@ -355,6 +355,9 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
          "\"exceptions\" not an integer in range"},
         {"a later format", Replace_First(second, "\"format\":3,", "\"format\":4,"),
          "\"format\" not an integer in range"},
+        {"a debug run without its pilots",
+         Replace_First(second, "\"debug_run\":false", "\"debug_run\":true"),
+         "\"debug_run\" and \"replays_drawing\" do not agree"},
     };
     for (const Case& c : cases) {
         error.clear();
