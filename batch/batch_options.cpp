@@ -61,6 +61,9 @@ const char Usage[] =
     "  --jsonl FILE        the same as JSON lines (a shard: default part-K-of-N.jsonl)\n"
     "  --replays DIR       a replay of every map there (DIR/map-NNNN-seed-S.replay), for\n"
     "                      quarn_replay and verify\n"
+    "  --replays-drawing A.so,...  those pilots' debug drawing in the replays too (each\n"
+    "                      gets the drawing callbacks as if it had the focus): a debug run,\n"
+    "                      marked so in the outputs, not for official results\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
@@ -152,7 +155,7 @@ const Option_Name Known[] = {
     {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
-    {"unsandboxed", Takes::Flag, false},
+    {"unsandboxed", Takes::Flag, false},   {"replays-drawing", Takes::Value, false},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -184,6 +187,13 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
             if (pilot.find('/') != std::string::npos)
                 return bad("pilots are file names of the run directory (use --dir)");
             o->pilots.push_back(pilot);
+        }
+    } else if (name == "replays-drawing") {
+        for (const std::string& pilot : Split(value, ',')) {
+            if (pilot.empty()) return bad("an empty pilot name");
+            if (pilot.find('/') != std::string::npos)
+                return bad("pilots are file names of the run directory (use --dir)");
+            o->replays_drawing.push_back(pilot);
         }
     } else if (name == "replays" || name == "html") {
         if (value.empty()) return bad(name == "html" ? "needs a file" : "needs a directory");
@@ -373,6 +383,16 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     }
     if (o.shard.count_option && !o.shard.from_environment) {
         *error = "--shard-count goes with --shard auto";
+        return false;
+    }
+    if (!o.replays_drawing.empty() && o.replays.empty()) {
+        *error = "--replays-drawing records into the replays: give --replays DIR too";
+        return false;
+    }
+    if (!o.replays_drawing.empty() && o.in_process) {
+        *error =
+            "--replays-drawing takes the drawing from the pilots' hosts: not with "
+            "--in-process";
         return false;
     }
     if (o.in_process && o.jobs > 1) {

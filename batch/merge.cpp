@@ -174,6 +174,22 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         header->way = way->text;
     }
+    // Format 3 on: whether the part is a debug run, and whose drawing it recorded.
+    if (const Json_Value* debug = line.Get("debug_run")) {
+        const Json_Value* drawing = line.Get("replays_drawing");
+        if (debug->kind != Kind::Bool || (debug->boolean != (drawing != nullptr)) ||
+            (drawing && (drawing->kind != Kind::Array || drawing->items.empty()))) {
+            *why = "\"debug_run\" and \"replays_drawing\" do not agree";
+            return false;
+        }
+        for (const Json_Value& file : drawing ? drawing->items : std::vector<Json_Value>{}) {
+            if (file.kind != Kind::String || file.text.empty()) {
+                *why = "\"replays_drawing\" holds what is no file name";
+                return false;
+            }
+            header->drawing_files.push_back(file.text);
+        }
+    }
     if (!f.Integer("format", 1, Json_Format, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
@@ -334,6 +350,11 @@ bool Read_Lander(const Json_Value& line, int format, Flight_Outcome* flight, std
                         reinterpret_cast<long long*>(&r.longest_tick));
     r.ending_known = format >= 3;
     if (ok && r.ending_known) ok = Read_Ending(f, &r);
+    // Format 3 on: the Python exceptions of the flight (earlier parts counted none).
+    long long exceptions = 0;
+    if (ok && line.Get("exceptions"))
+        ok = f.Integer("exceptions", 0, std::numeric_limits<std::uint32_t>::max(), &exceptions);
+    flight->exceptions = static_cast<std::uint32_t>(exceptions);
     if (!ok) {
         *why = f.error;
         return false;
@@ -516,6 +537,12 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
     };
     for (const Contest_Part& part : parts)
         if (unfairness(part.header.way) > unfairness(header->way)) header->way = part.header.way;
+    // A contest with a debug part is a debug run: the pilots drawn in any part.
+    for (const Contest_Part& part : parts)
+        for (const std::string& file : part.header.drawing_files)
+            if (std::find(header->drawing_files.begin(), header->drawing_files.end(), file) ==
+                header->drawing_files.end())
+                header->drawing_files.push_back(file);
     header->shard = 0;
     header->shards = 1;
     return true;
@@ -549,6 +576,13 @@ int Run_Merge(const Options& options) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
         return Status_Failed;
     }
+    for (const Contest_Part& part : parts) {
+        if (!part.header.drawing_files.empty())
+            std::fprintf(stderr,
+                         "quarn_batch merge: %s is a debug run (--replays-drawing %s): the "
+                         "merged contest is one too, not for official results\n",
+                         part.path.c_str(), Joined(part.header.drawing_files).c_str());
+    }
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
     if (written && !options.html.empty())
@@ -561,7 +595,7 @@ int Run_Merge(const Options& options) {
     }
     if (!options.quiet)
         std::fprintf(stderr, "quarn_batch merge: %zu parts, %zu maps\n", parts.size(), maps.size());
-    Print_Summary(stdout, outputs.Summary(), outputs.Way());
+    Print_Summary(stdout, outputs.Summary(), outputs.Way(), outputs.Drawing_Files());
     return Status_Done;
 }
 

@@ -217,6 +217,30 @@ void Replay_Viewer::Build_Trail_Shape() {
                                           static_cast<std::int32_t>(vertices.size()));
 }
 
+void Replay_Viewer::Show_Recorded_Drawing() {
+    const Game_State::Contest& contest = Game_State::Contest_Data();
+    const std::uint32_t step = flight_.Steps_Flown();
+    const std::uint32_t focus = contest.focused_lander;
+    if (step == drawn_step_ && focus == drawn_focus_) return;
+    drawn_step_ = step;
+    drawn_focus_ = focus;
+    if (!replay_.drawing) return;  // the pools are never touched for a replay without drawing
+    // As at the start of every step of the contest: what the last step drew is gone.
+    Game_State::Clear_Debug_Drawing();
+    if (focus >= replay_.landers.size()) return;
+    const std::vector<Drawn_Step>& drawing = replay_.landers[focus].drawing;
+    const auto found =
+        std::lower_bound(drawing.begin(), drawing.end(), step,
+                         [](const Drawn_Step& drawn, std::uint32_t s) { return drawn.step < s; });
+    if (found == drawing.end() || found->step != step) return;
+    for (const Drawn_Line& line : found->lines)
+        Game_State::Draw_Debug_Line(line.x1, line.y1, line.x2, line.y2, line.screen_space,
+                                    line.colour);
+    for (const Drawn_Text& text : found->texts)
+        Game_State::Draw_Debug_Text(text.x, text.y, text.scale, text.screen_space, text.colour,
+                                    text.text.c_str());
+}
+
 void Replay_Viewer::Exit() {
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
@@ -293,6 +317,16 @@ std::string Replay_Viewer::Status_Text() const {
     if (flight_.At_End()) text += "   end";
     text +=
         "   map " + std::to_string(replay_.map_index) + ", seed " + std::to_string(replay_.seed);
+    // A replay with recorded drawing comes from a debug run; say whose drawing shows.
+    const std::uint32_t focus = Game_State::Contest_Data().focused_lander;
+    if (replay_.drawing && focus < replay_.landers.size() &&
+        replay_.landers[focus].drawing_recorded) {
+        text += "   recorded drawing";
+        if (replay_.landers[focus].drawing_cut) {
+            const std::vector<Drawn_Step>& drawing = replay_.landers[focus].drawing;
+            text += " (cut after " + Seconds(drawing.empty() ? 0 : drawing.back().step) + ")";
+        }
+    }
     return text;
 }
 
@@ -364,6 +398,7 @@ void Replay_Viewer::Handle_Keys() {
 }
 
 void Replay_Viewer::Draw_Frame() {
+    Show_Recorded_Drawing();
     Game_State::Show_Debug_Lines();
     Build_Trail_Shape();
     Game_State::Contest& contest = Game_State::Contest_Data();

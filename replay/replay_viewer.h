@@ -17,6 +17,10 @@
 // speeds counts it. The hardest single contact so far (the flight step's own record, the figure
 // the batch runner's rows give) is ringed by a square in the lander's colour.
 //
+// When the replay holds a pilot's recorded drawing (quarn_batch --replays-drawing), the focused
+// lander's drawing of the current step is drawn as the live window draws the focused pilot's:
+// through the contest's own debug-drawing pools, in the pilot's frame or on the screen.
+//
 // Keys: P pause, period one step (and pause), minus / plus (or the keypad's) speed x1/4 .. x16,
 // Home and End the first and last step, left / right one second back or on, Space the next
 // lander, C follow / overview, X / V or the wheel zoom, T the flight marks, Escape closes.
@@ -104,7 +108,8 @@ public:
     double Speed() const;  // 0.25 .. 16
     const Replay_File& Replay() const { return replay_; }
 
-    // The time bar's text, e.g. "12.34 s / 45.00 s   x1   paused".
+    // The time bar's text, e.g. "12.34 s / 45.00 s   x1   paused   map 0, seed 3", with
+    // "   recorded drawing" (and "(cut after 29.32 s)") when the focused lander's drawing shows.
     std::string Status_Text() const;
     // The focused lander's readout, e.g. "speed 3.21 m/s (vx 1.20, vy -2.98)   fuel 87.3 %
     // angle 12 deg   flying   hardest contact 2.10 m/s at 10.53 s"; a crash by contact says
@@ -124,6 +129,7 @@ private:
     // The lander's contact records and whether it is outside the cave, into its track.
     static void Take_Ending(const Game_State::Lander_Entry& lander, Lander_Track& track);
     void Build_Trail_Shape();
+    void Show_Recorded_Drawing();  // the focused lander's drawing of this step, once per change
     static void Draw_Overlay(Orvane::Renderer& renderer, void* viewer);
 
     Replay_File replay_;
@@ -139,6 +145,8 @@ private:
     bool marks_shown_ = false;
     bool trail_dirty_ = true;
     std::uint32_t trail_focus_ = 0xFFFFFFFFu;  // the focus the shape was built for
+    std::uint32_t drawn_step_ = 0xFFFFFFFFu;   // the step and focus whose drawing shows
+    std::uint32_t drawn_focus_ = 0xFFFFFFFFu;
 };
 
 // The replays of seed `seed` among a batch run's replay directory `dir`, by name: files named

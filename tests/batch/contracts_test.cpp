@@ -141,6 +141,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     f.failure = "slow, very";
     f.block.flight.hardest_contact = {true, 3.25, 101.5f, 220.75f, 4.125f, -45.5f};
     f.block.flight.landing_time = 8.5;
+    f.exceptions = 7;
     outputs.Write_Map(map);
 
     const std::vector<std::string> columns = Documented_Csv_Columns();
@@ -192,6 +193,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"hardest_contact_heading_deg", "-45.50"},
         {"landing_time_s", "8.50"},
         {"left_cave", "0"},
+        {"exceptions", "7"},
     };
     ASSERT_EQ(std::size(expected), columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -240,6 +242,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"hardest_contact_speed", "4.125"},
         {"hardest_contact_heading_deg", "-45.5"},
         {"landing_time_s", "8.5"},
+        {"exceptions", "7"},
     };
     for (const auto& [key, value] : json) {
         const Json_Value* member = lander.Get(key);
@@ -349,6 +352,20 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
         EXPECT_EQ(parts[1].header.pilot_names[1], raw);
     }
+    {
+        // A lander's exception count reads back; a part of format 2 has none, read as 0.
+        Contest_Part counted, older;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl",
+                                   Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"),
+                                   &counted, &error))
+            << error;
+        EXPECT_EQ(counted.maps.at(0).landers.at(0).exceptions, 41u);
+        std::string format_2 = Replace_First(second, "\"format\":3,", "\"format\":2,");
+        for (std::size_t at; (at = format_2.find(",\"exceptions\":0}")) != std::string::npos;)
+            format_2.replace(at, 16, "}");
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", format_2, &older, &error)) << error;
+        EXPECT_EQ(older.maps.at(0).landers.at(0).exceptions, 0u);
+    }
 
     const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
     const std::string time =
@@ -397,6 +414,12 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
          "\"left_cave\" missing"},
         {"a format from the future", Replace_First(second, "\"format\":3", "\"format\":4"),
          "\"format\" not an integer in range"},
+        {"a negative exception count",
+         Replace_First(second, "\"exceptions\":0}", "\"exceptions\":-1}"),
+         "\"exceptions\" not an integer in range"},
+        {"a debug run without its pilots",
+         Replace_First(second, "\"debug_run\":false", "\"debug_run\":true"),
+         "\"debug_run\" and \"replays_drawing\" do not agree"},
     };
     for (const Case& c : cases) {
         error.clear();
