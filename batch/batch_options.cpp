@@ -16,7 +16,7 @@ constexpr std::size_t Max_Seed_List = 10000000;
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
     "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
-    "                         [--replays DIR] PART.jsonl...\n"
+    "                         [--replays DIR] [--key FILE] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
     "\n"
@@ -58,6 +58,8 @@ const char Usage[] =
     "  --replays DIR       a replay of every map there (DIR/map-NNNN-seed-S.replay), for\n"
     "                      quarn_replay and verify\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
+    "  --key FILE          add an HMAC-SHA-256 keyed by FILE's bytes to the JSON lines, and\n"
+    "                      (merge) refuse a part without the right one; refereed runs only\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
@@ -137,7 +139,7 @@ const Option_Name Known[] = {
     {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
-    {"unsandboxed", Takes::Flag, false},
+    {"unsandboxed", Takes::Flag, false},   {"key", Takes::Value, true},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -183,6 +185,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
         } else {
             o->jsonl = value;
         }
+    } else if (name == "key") {
+        if (value.empty()) return bad("needs a key file");
+        o->key_file = value;
     } else if (name == "pilot-logs") {
         if (value.empty()) return bad("needs a directory");
         o->pilot_logs = value;
@@ -238,6 +243,7 @@ bool Parse_Seed_List(const std::string& text, std::vector<std::int32_t>* seeds,
 bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
                    std::string* error) {
     Options o;
+    o.command = arguments;
     std::size_t i = 1;
     if (arguments.size() > 1 && arguments[1] == "verify") {
         // Every argument is a replay file, but --help; "--" ends the options.
@@ -345,6 +351,13 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     }
     if (o.shard.count_option && !o.shard.from_environment) {
         *error = "--shard-count goes with --shard auto";
+        return false;
+    }
+    if (!o.key_file.empty() && (o.in_process || o.unsandboxed || o.check)) {
+        // An HMAC proves nothing when a pilot could have read the key file.
+        *error = std::string("--key goes with refereed flights and merge: ") +
+                 (o.check ? "check writes no part"
+                          : "a pilot that is not sandboxed can read the key file");
         return false;
     }
     if (o.in_process && o.jobs > 1) {

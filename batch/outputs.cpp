@@ -1,6 +1,7 @@
 #include "batch/outputs.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -70,38 +71,59 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock);
 }
 
-void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
+// printf into a string.
+__attribute__((format(printf, 2, 3))) void Append(std::string* out, const char* format, ...) {
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int n = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof text) {
+        out->append(text, static_cast<std::size_t>(n));
+        return;
+    }
+    std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    va_end(arguments);
+    out->append(longer.data(), static_cast<std::size_t>(n));
+}
+
+std::string Json_Lander(const Map_Outcome& map, const Flight_Outcome& f) {
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
-    std::fprintf(out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
-                 map.index, map.seed, map.skipped ? "true" : "false");
-    std::fprintf(out, "\"lander\":%" PRIu32 ",%s,%s,%s,", f.number,
-                 Json_Name("pilot_file", f.block.file_name).c_str(),
-                 Json_Name("ai_name", f.block.ai_name).c_str(),
-                 Json_Name("total_name", f.block.total_name).c_str());
-    std::fprintf(out, "\"end_state\":\"%s\",\"failed\":%s,\"failure_kind\":%s,\"failure\":%s,",
-                 State_Name(r.state), f.failed ? "true" : "false",
-                 f.failure_kind.empty() ? "null" : Json_String(f.failure_kind).c_str(),
-                 f.failure.empty() ? "null" : Json_String(f.failure).c_str());
-    std::fprintf(out,
-                 "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
-                 "\"update_penalty\":%s,\"landing_bonus\":%s,\"fuel_bonus\":%s,",
-                 Exact_Float(t.score).c_str(), Exact_Float(t.distance_term).c_str(),
-                 Exact_Float(t.time_term).c_str(), Exact_Float(t.collision_term).c_str(),
-                 Exact_Float(t.update_penalty).c_str(), Exact_Float(t.landing_bonus).c_str(),
-                 Exact_Float(t.fuel_bonus).c_str());
-    std::fprintf(out,
-                 "\"distance\":%s,\"progress\":%s,\"near_goal\":%s,\"fuel_left\":%s,"
-                 "\"longest_update_ms\":%s,\"steps\":%" PRId64 ",",
-                 Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
-                 t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
-                 Exact_Double(t.longest_update).c_str(), f.steps);
-    std::fprintf(out,
-                 "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
-                 "\"longest_tick\":%" PRId64 "}\n",
-                 Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
-                 Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
-                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
+    std::string out;
+    Append(&out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
+           map.index, map.seed, map.skipped ? "true" : "false");
+    out += "\"lander\":" + std::to_string(f.number) + "," +
+           Json_Name("pilot_file", f.block.file_name) + "," +
+           Json_Name("ai_name", f.block.ai_name) + "," +
+           Json_Name("total_name", f.block.total_name) + ",";
+    out += std::string("\"end_state\":\"") + State_Name(r.state) +
+           "\",\"failed\":" + (f.failed ? "true" : "false") + ",\"failure_kind\":" +
+           (f.failure_kind.empty() ? "null" : Json_String(f.failure_kind)) +
+           ",\"failure\":" + (f.failure.empty() ? "null" : Json_String(f.failure)) + ",";
+    Append(&out,
+           "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
+           "\"update_penalty\":%s,\"landing_bonus\":%s,\"fuel_bonus\":%s,",
+           Exact_Float(t.score).c_str(), Exact_Float(t.distance_term).c_str(),
+           Exact_Float(t.time_term).c_str(), Exact_Float(t.collision_term).c_str(),
+           Exact_Float(t.update_penalty).c_str(), Exact_Float(t.landing_bonus).c_str(),
+           Exact_Float(t.fuel_bonus).c_str());
+    Append(&out,
+           "\"distance\":%s,\"progress\":%s,\"near_goal\":%s,\"fuel_left\":%s,"
+           "\"longest_update_ms\":%s,\"steps\":%" PRId64 ",",
+           Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
+           t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
+           Exact_Double(t.longest_update).c_str(), f.steps);
+    Append(&out,
+           "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
+           "\"longest_tick\":%" PRId64 "}\n",
+           Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
+           Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
+           Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
+    return out;
 }
 
 }  // namespace
@@ -158,7 +180,7 @@ Outputs::~Outputs() {
 }
 
 bool Outputs::Open(const std::string& report, const std::string& csv, const std::string& jsonl,
-                   const Contest_Header& header, std::string* error) {
+                   const Contest_Header& header, const std::string& key, std::string* error) {
     if (!Open_File(report, &report_, error) || !Open_File(csv, &csv_, error) ||
         !Open_File(jsonl, &jsonl_, error))
         return false;
@@ -171,25 +193,32 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     way_ = header.way;
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
-        std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
-                     "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
-                     Json_String(header.build).c_str(), header.shard, header.shards,
-                     header.max_steps, Json_String(header.way).c_str(),
-                     Json_String(Update_Clock(header.way)).c_str());
+        digest_ = std::make_unique<Row_Digest>(key);
+        std::string line;
+        Append(&line,
+               "{\"type\":\"contest\",\"format\":%d,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+               "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
+               Jsonl_Format, Json_String(header.build).c_str(), header.shard, header.shards,
+               header.max_steps, Json_String(header.way).c_str(),
+               Json_String(Update_Clock(header.way)).c_str());
         for (std::size_t i = 0; i < header.seeds.size(); ++i)
-            std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
-        std::fprintf(jsonl_, "],\"pilots\":[");
+            Append(&line, "%s%" PRId32, i ? "," : "", header.seeds[i]);
+        line += "],\"pilots\":[";
         for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
-            std::fprintf(jsonl_, "%s{%s,%s,\"hash\":\"%016" PRIx64 "\"}", i ? "," : "",
-                         Json_Name("file", header.pilot_files[i]).c_str(),
-                         Json_Name("ai_name", header.pilot_names[i]).c_str(),
-                         header.pilot_hashes[i]);
+            line += std::string(i ? "," : "") + "{" + Json_Name("file", header.pilot_files[i]) +
+                    "," + Json_Name("ai_name", header.pilot_names[i]) +
+                    ",\"hash\":" + Json_String(header.pilot_hashes[i]) + "}";
         }
-        std::fprintf(jsonl_, "]}\n");
+        line += "],\"provenance\":" + Provenance_Json(header.provenance) + "}\n";
+        Put_Line(line);
         std::fflush(jsonl_);
     }
     return true;
+}
+
+void Outputs::Put_Line(const std::string& line) {
+    digest_->Add(line);
+    std::fwrite(line.data(), 1, line.size(), jsonl_);
 }
 
 void Outputs::Write_Map(const Map_Outcome& map) {
@@ -202,14 +231,16 @@ void Outputs::Write_Map(const Map_Outcome& map) {
     Game_State::Write_Map_Closing(report_);
 
     if (jsonl_) {
-        std::fprintf(jsonl_,
-                     "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
-                     ",\"skipped\":%s,\"landers\":%zu}\n",
-                     map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+        std::string line;
+        Append(&line,
+               "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
+               ",\"skipped\":%s,\"landers\":%zu}\n",
+               map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+        Put_Line(line);
     }
     for (const Flight_Outcome& f : map.landers) {
         if (csv_) Write_Csv_Row(csv_, map, f, Update_Clock(way_));
-        if (jsonl_) Write_Json_Lander(jsonl_, map, f);
+        if (jsonl_) Put_Line(Json_Lander(map, f));
         if (f.number < summary_.size()) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
@@ -235,7 +266,13 @@ void Outputs::Write_Map(const Map_Outcome& map) {
 
 bool Outputs::Finish(std::string* error) {
     Game_State::Write_Running_Total(report_);
-    if (jsonl_) std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d}\n", maps_);
+    if (jsonl_) {
+        rows_sha256_ = digest_->Sha256_Hex();
+        std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d,\"rows_sha256\":\"%s\"", maps_,
+                     rows_sha256_.c_str());
+        if (digest_->Keyed()) std::fprintf(jsonl_, ",\"rows_hmac\":\"%s\"", digest_->Hmac_Hex().c_str());
+        std::fputs("}\n", jsonl_);
+    }
     bool ok = true;
     for (std::FILE** file : {&report_, &csv_, &jsonl_}) {
         if (!*file) continue;
@@ -308,7 +345,7 @@ const char* Update_Clock(const std::string& way) {
 }
 
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way) {
+                   const std::string& way, const Provenance& provenance) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
     for (const Pilot_Summary& p : summary) {
@@ -332,6 +369,9 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                  : way == "unsandboxed" ? "unsandboxed (NOT FAIR)"
                                         : "in one process (NOT FAIR)",
                  way == "in-process" ? "wall-clock time" : "each pilot's own CPU time");
+    std::fprintf(out, "Provenance:\n");
+    for (const auto& [label, value] : Provenance_Items(provenance))
+        std::fprintf(out, "  %s: %s\n", label.c_str(), value.c_str());
     std::fflush(out);
 }
 
