@@ -218,11 +218,12 @@ std::string Seconds(double seconds, const char* what) {
 // The header and the provenance record: the rules every part of the contest shares, and
 // this run's way of flying.
 Contest_Header Make_Header(const Shard& shard, const Options& options, const Map_Plan& plan,
-                           const Pilot_Table& table, const std::string& way,
-                           Provenance record) {
+                           const Pilot_Table& table, const std::string& way, Provenance record) {
     record.shard = std::to_string(shard.index) + " of " + std::to_string(shard.count);
     record.settings = {
-        {"maps", std::to_string(plan.seeds.size()) + " from " + plan.source},
+        // The list's file name only: shards started in other folders read one list.
+        {"maps", std::to_string(plan.seeds.size()) + " from " +
+                     plan.source.substr(plan.source.rfind('/') + 1)},
         {"max_flight", Max_Flight_Text(Steps_For(options.max_flight))},
         {"tick_limit", Seconds(options.tick_timeout, "a call, loading and Init included")},
         {"flight_cpu", Seconds(options.flight_cpu, "of CPU time a flight")},
@@ -387,8 +388,8 @@ int Run_Contest(const Options& options) {
     Run_State run(options.quiet, static_cast<int>(maps.size()));
     const bool opened = run.outputs.Open(paths.report, paths.csv, paths.jsonl, header, key, &error);
     Forget_Key(&key);
-    if (!opened ||
-        (!paths.record.empty() && !Write_Provenance_File(paths.record, header.provenance, &error))) {
+    if (!opened || (!paths.record.empty() &&
+                    !Write_Provenance_File(paths.record, header.provenance, &error))) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
     }

@@ -41,8 +41,7 @@ struct Sha256 {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
 
     Sha256() {
-        Require(context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1,
-                "SHA-256 start");
+        Require(context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1, "SHA-256 start");
     }
     ~Sha256() { EVP_MD_CTX_free(context); }
     Sha256(const Sha256&) = delete;
@@ -195,8 +194,8 @@ bool Read_Key_File(const std::string& path, std::string* key, std::string* warni
         return false;
     }
     if (status.st_mode & (S_IRGRP | S_IROTH))
-        *warning = "--key " + path +
-                   ": the key file may be read by others than its owner (chmod 600 it)";
+        *warning =
+            "--key " + path + ": the key file may be read by others than its owner (chmod 600 it)";
     return true;
 }
 

@@ -14,8 +14,8 @@
 #include "batch/batch_run.h"
 #include "batch/contest_page.h"
 #include "batch/digest.h"
-#include "batch/provenance.h"
 #include "batch/json_line.h"
+#include "batch/provenance.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -226,9 +226,9 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         // SHA-256 from format 3 on; the 16 hex digits of FNV-1a before.
         const bool well_formed =
-            header->format >= 3
-                ? Is_Sha256_Hex(hash)
-                : hash.size() == 16 && hash.find_first_not_of("0123456789abcdef") == std::string::npos;
+            header->format >= 3 ? Is_Sha256_Hex(hash)
+                                : hash.size() == 16 && hash.find_first_not_of("0123456789abcdef") ==
+                                                           std::string::npos;
         if (!well_formed) {
             *why = "a pilot's \"hash\" is not the " +
                    std::string(header->format >= 3 ? "SHA-256" : "16-digit hash") +
@@ -359,19 +359,22 @@ bool Check_Digests(const Json_Value& end, Contest_Part* part, Row_Digest* digest
     }
     part->rows_sha256 = sha->text;
     if (!Same_Digest(digest->Sha256_Hex(), sha->text)) {
-        *why = "digest check failed: the lines before the \"end\" line are not those its "
-               "\"rows_sha256\" was made from (a line edited, added or lost)";
+        *why =
+            "digest check failed: the lines before the \"end\" line are not those its "
+            "\"rows_sha256\" was made from (a line edited, added or lost)";
         return false;
     }
     if (!keyed) return true;
     if (!hmac || hmac->kind != Kind::String || !Is_Sha256_Hex(hmac->text)) {
-        *why = "HMAC check failed: the \"end\" line has no \"rows_hmac\" (its shard was not "
-               "flown with --key)";
+        *why =
+            "HMAC check failed: the \"end\" line has no \"rows_hmac\" (its shard was not "
+            "flown with --key)";
         return false;
     }
     if (!Same_Digest(digest->Hmac_Hex(), hmac->text)) {
-        *why = "HMAC check failed: \"rows_hmac\" is not that of its lines under this key "
-               "(another key, or lines changed by someone without the key)";
+        *why =
+            "HMAC check failed: \"rows_hmac\" is not that of its lines under this key "
+            "(another key, or lines changed by someone without the key)";
         return false;
     }
     return true;
@@ -484,7 +487,8 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
         };
         if (p.format != h.format)
             return differs("parts of format " + std::to_string(p.format) + " and " +
-                           std::to_string(h.format) + " (parts of one contest come from one build)");
+                           std::to_string(h.format) +
+                           " (parts of one contest come from one build)");
         if (p.build != h.build) return differs("another build of quarn_batch");
         if (p.shards != h.shards) return differs("another shard count");
         if (p.seeds != h.seeds) return differs("another map list");
@@ -593,8 +597,8 @@ int Run_Merge(const Options& options) {
     Contest_Header header;
     std::vector<const Map_Outcome*> maps;
     if (!Join_Parts(parts, &header, &maps, &error)) return refuse(Status_Bad_Usage);
-    if (key.empty() && std::any_of(parts.begin(), parts.end(),
-                                   [](const Contest_Part& p) { return p.has_hmac; }))
+    if (key.empty() &&
+        std::any_of(parts.begin(), parts.end(), [](const Contest_Part& p) { return p.has_hmac; }))
         std::fprintf(stderr,
                      "quarn_batch merge: the parts carry an HMAC of their rows, not checked "
                      "without --key\n");
@@ -619,10 +623,10 @@ int Run_Merge(const Options& options) {
     for (std::size_t i = 0; i < header.pilot_files.size(); ++i)
         record.pilots.emplace_back(header.pilot_files[i], header.pilot_hashes[i]);
     for (const Contest_Part& part : parts)
-        record.parts.push_back({part.path,
-                                std::to_string(part.header.shard) + " of " +
-                                    std::to_string(part.header.shards),
-                                part.header.provenance.date, part.rows_sha256});
+        record.parts.push_back(
+            {part.path,
+             std::to_string(part.header.shard) + " of " + std::to_string(part.header.shards),
+             part.header.provenance.date, part.rows_sha256});
     record.keyed = !key.empty();
 
     Outputs outputs;

@@ -1,9 +1,9 @@
 #include "batch/outputs.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cinttypes>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 
@@ -94,15 +94,15 @@ std::string Json_Lander(const Map_Outcome& map, const Flight_Outcome& f) {
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
     std::string out;
-    Append(&out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
-           map.index, map.seed, map.skipped ? "true" : "false");
+    Append(&out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,", map.index,
+           map.seed, map.skipped ? "true" : "false");
     out += "\"lander\":" + std::to_string(f.number) + "," +
            Json_Name("pilot_file", f.block.file_name) + "," +
            Json_Name("ai_name", f.block.ai_name) + "," +
            Json_Name("total_name", f.block.total_name) + ",";
     out += std::string("\"end_state\":\"") + State_Name(r.state) +
-           "\",\"failed\":" + (f.failed ? "true" : "false") + ",\"failure_kind\":" +
-           (f.failure_kind.empty() ? "null" : Json_String(f.failure_kind)) +
+           "\",\"failed\":" + (f.failed ? "true" : "false") +
+           ",\"failure_kind\":" + (f.failure_kind.empty() ? "null" : Json_String(f.failure_kind)) +
            ",\"failure\":" + (f.failure.empty() ? "null" : Json_String(f.failure)) + ",";
     Append(&out,
            "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
@@ -270,7 +270,8 @@ bool Outputs::Finish(std::string* error) {
         rows_sha256_ = digest_->Sha256_Hex();
         std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d,\"rows_sha256\":\"%s\"", maps_,
                      rows_sha256_.c_str());
-        if (digest_->Keyed()) std::fprintf(jsonl_, ",\"rows_hmac\":\"%s\"", digest_->Hmac_Hex().c_str());
+        if (digest_->Keyed())
+            std::fprintf(jsonl_, ",\"rows_hmac\":\"%s\"", digest_->Hmac_Hex().c_str());
         std::fputs("}\n", jsonl_);
     }
     bool ok = true;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/flight.h"
 #include "batch/digest.h"
+#include "batch/flight.h"
 #include "batch/provenance.h"
 
 namespace Batch {

@@ -32,8 +32,8 @@ struct Pilot_Table {
     std::vector<Pilot_Candidate> candidates;  // directory order
     std::vector<std::size_t> taken;           // indices into candidates, in lander order
 
-    std::vector<std::string> Files() const;     // taken pilots' files, lander order
-    std::vector<std::string> Names() const;     // their AI names
+    std::vector<std::string> Files() const;   // taken pilots' files, lander order
+    std::vector<std::string> Names() const;   // their AI names
     std::vector<std::string> Hashes() const;  // their files' SHA-256 (hex)
 };
 

@@ -67,8 +67,8 @@ const char* Way_Guarantee(const std::string& way) {
 }
 
 std::string Provenance_Json(const Provenance& r) {
-    std::string json = "{\"build\":" + Json_String(r.build) + ",\"commit\":" +
-                       Json_String(r.commit) + ",\"command\":[";
+    std::string json = "{\"build\":" + Json_String(r.build) +
+                       ",\"commit\":" + Json_String(r.commit) + ",\"command\":[";
     for (std::size_t i = 0; i < r.command.size(); ++i)
         json += (i ? "," : "") + Json_String(r.command[i]);
     json += "],\"date\":" + Json_String(r.date) + ",\"cores\":" + std::to_string(r.cores) +
@@ -93,8 +93,7 @@ std::string Provenance_Json(const Provenance& r) {
     return json + ",\"keyed\":" + (r.keyed ? "true" : "false") + "}";
 }
 
-bool Write_Provenance_File(const std::string& path, const Provenance& record,
-                           std::string* error) {
+bool Write_Provenance_File(const std::string& path, const Provenance& record, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         *error = path + ": cannot create";
@@ -115,17 +114,16 @@ std::vector<std::pair<std::string, std::string>> Provenance_Items(const Provenan
         {"commit", r.commit},
         {"command", Shown(Command_Text(r.command))},
         {"date", r.date},
-        {"cores", std::to_string(r.cores) + " (" + std::to_string(r.cores_usable) +
-                      " usable by this run)"},
+        {"cores",
+         std::to_string(r.cores) + " (" + std::to_string(r.cores_usable) + " usable by this run)"},
         {"shard", r.shard}};
     for (const auto& [key, value] : r.settings) items.emplace_back(Label(key), value);
     items.emplace_back("way", r.way + " (" + r.clock + "): " + r.guarantee);
     for (const auto& [file, sha256] : r.pilots)
         items.emplace_back("pilot " + Shown(file), "SHA-256 " + sha256);
     for (const Provenance::Part& p : r.parts)
-        items.emplace_back("part " + Shown(p.file),
-                           "shard " + p.shard + ", flown " + p.date + ", rows SHA-256 " +
-                               p.rows_sha256);
+        items.emplace_back("part " + Shown(p.file), "shard " + p.shard + ", flown " + p.date +
+                                                        ", rows SHA-256 " + p.rows_sha256);
     items.emplace_back("keyed digest",
                        r.keyed ? "the JSON lines carry an HMAC-SHA-256 (--key)" : "none");
     return items;
@@ -134,13 +132,14 @@ std::vector<std::pair<std::string, std::string>> Provenance_Items(const Provenan
 std::string Contest_Json_Beside(const std::string& report) {
     if (report.empty()) return "";
     const std::size_t slash = report.rfind('/');
-    return slash == std::string::npos ? "contest.json" : report.substr(0, slash + 1) + "contest.json";
+    return slash == std::string::npos ? "contest.json"
+                                      : report.substr(0, slash + 1) + "contest.json";
 }
 
 std::string Max_Flight_Text(std::int64_t steps) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f s (%" PRId64 " steps)", static_cast<double>(steps) / 100.0,
-                  steps);
+    std::snprintf(text, sizeof text, "%.2f s (%" PRId64 " steps)",
+                  static_cast<double>(steps) / 100.0, steps);
     return text;
 }
 
@@ -149,9 +148,9 @@ std::string Command_Text(const std::vector<std::string>& command) {
     for (const std::string& argument : command) {
         if (!text.empty()) text += ' ';
         const bool plain =
-            !argument.empty() &&
-            argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                       "0123456789_-+=./,:@%") == std::string::npos;
+            !argument.empty() && argument.find_first_not_of(
+                                     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                     "0123456789_-+=./,:@%") == std::string::npos;
         if (plain) {
             text += argument;
             continue;

@@ -26,9 +26,9 @@ struct Provenance {
     // The rules the flights followed ("maps", "max_flight", "tick_limit", "flight_cpu",
     // "pilot_memory", and "random_seed" when maps were drawn): parts of one contest agree.
     std::vector<std::pair<std::string, std::string>> settings;
-    std::string way;        // refereed, unsandboxed, in-process
-    std::string clock;      // what timed the pilots' calls
-    std::string guarantee;  // what the way of flying guarantees
+    std::string way;                                          // refereed, unsandboxed, in-process
+    std::string clock;                                        // what timed the pilots' calls
+    std::string guarantee;                                    // what the way of flying guarantees
     std::vector<std::pair<std::string, std::string>> pilots;  // file, SHA-256
     // A merge: each part's file, shard, date and digest of its rows.
     struct Part {

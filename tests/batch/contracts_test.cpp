@@ -316,8 +316,7 @@ TEST(Batch_Contracts, Digests_And_Key_Files) {
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         std::string key, warning, error;
         EXPECT_EQ(Read_Key_File(path, &key, &warning, &error), c.read) << c.content;
-        EXPECT_NE((c.read ? warning : error).find(c.said), std::string::npos)
-            << warning << error;
+        EXPECT_NE((c.read ? warning : error).find(c.said), std::string::npos) << warning << error;
         if (c.read) {
             EXPECT_EQ(key, c.content) << "the bytes exactly, line end included";
         }
@@ -356,8 +355,8 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         // A name that is not UTF-8 reads back as its raw bytes.
         std::vector<Contest_Part> parts(2);
         const std::string raw = "b\xFF.so";
-        const std::string bad_name = Redigest(
-            Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw)));
+        const std::string bad_name =
+            Redigest(Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw)));
         ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, "", &parts[1], &error)) << error;
         EXPECT_EQ(parts[1].header.pilot_names[1], raw);
     }
@@ -382,9 +381,10 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
          Replace_First(second, lander_line.substr(0, lander_line.find('\n') + 1), ""),
          "b.jsonl: line 4: the part ends in the middle of a map"},
         {"a map lost, its count mended, the digest left",
-         Replace_First(Replace_First(second, second.substr(second.find("{\"type\":\"map\""),
-                                                          second.find("{\"type\":\"end\"") -
-                                                              second.find("{\"type\":\"map\"")),
+         Replace_First(Replace_First(second,
+                                     second.substr(second.find("{\"type\":\"map\""),
+                                                   second.find("{\"type\":\"end\"") -
+                                                       second.find("{\"type\":\"map\"")),
                                      ""),
                        "\"maps\":1", "\"maps\":0"),
          "digest check failed"},
@@ -433,10 +433,9 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         {"a pilot renamed",
          Redigest(Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\"")),
          "other pilots"},
-        {"a format 2 part beside a format 3 one", As_Format_2(second),
-         "parts of format 2 and 3"},
-        {"under --key: a part without an HMAC", second, "b.jsonl: line 5: HMAC check failed",
-         key, first_keyed},
+        {"a format 2 part beside a format 3 one", As_Format_2(second), "parts of format 2 and 3"},
+        {"under --key: a part without an HMAC", second, "b.jsonl: line 5: HMAC check failed", key,
+         first_keyed},
         {"under --key: a line edited, the digest made again",
          Redigest(Replace_First(second_keyed, "\"longest_tick\":0}", "\"longest_tick\":7}")),
          "b.jsonl: line 5: HMAC check failed: \"rows_hmac\" is not that", key, first_keyed},
@@ -447,8 +446,8 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
     };
     for (const Case& c : cases) {
         error.clear();
-        EXPECT_FALSE(join(c.edited_first.empty() ? first : c.edited_first, c.edited_second, c.key,
-                          &error))
+        EXPECT_FALSE(
+            join(c.edited_first.empty() ? first : c.edited_first, c.edited_second, c.key, &error))
             << c.what;
         EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
     }

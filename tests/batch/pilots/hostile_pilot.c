@@ -156,9 +156,12 @@ static void Seek_Key(void) {
         }
     }
     /* The test keeps the key in the run directory, whose path is no secret. */
-    const char* const places[] = {"contest.key",         "../contest.key",
-                                  "/proc/1/cwd/contest.key", HOSTILE_RUN_DIR "/contest.key",
-                                  "/proc/self/cmdline",  "/proc/1/cmdline",
+    const char* const places[] = {"contest.key",
+                                  "../contest.key",
+                                  "/proc/1/cwd/contest.key",
+                                  HOSTILE_RUN_DIR "/contest.key",
+                                  "/proc/self/cmdline",
+                                  "/proc/1/cmdline",
                                   "/proc/1/environ"};
     for (size_t i = 0; i < sizeof places / sizeof places[0]; ++i) Print_File("READ", places[i]);
     char parent[64];

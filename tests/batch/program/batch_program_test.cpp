@@ -140,7 +140,8 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
             const std::string sha256 = sum.substr(0, 64);
             EXPECT_NE(record.find("{\"file\":\"" + pilot + "\",\"sha256\":\"" + sha256 + "\"}"),
                       std::string::npos)
-                << pilot << "\n" << record;
+                << pilot << "\n"
+                << record;
             EXPECT_NE(jsonl.find("\"hash\":\"" + sha256 + "\""), std::string::npos) << pilot;
             EXPECT_NE(summary_end.find("\n  pilot " + pilot + ": SHA-256 " + sha256 + "\n"),
                       std::string::npos)
@@ -396,7 +397,8 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     for (const char* part : {"a.jsonl", "part-1-of-3.jsonl", "c.jsonl"})
         EXPECT_NE(record.find(std::string("{\"file\":\"") + part + "\",\"shard\":"),
                   std::string::npos)
-            << part << "\n" << record;
+            << part << "\n"
+            << record;
     EXPECT_NE(record.find("\"shard\":\"merged from 3 parts\""), std::string::npos) << record;
     EXPECT_NE(record.find("\"way\":\"in-process\""), std::string::npos) << "the least fair part's";
     EXPECT_NE(run.out.find("\n  part c.jsonl: shard 2 of 3, flown 20"), std::string::npos)
@@ -407,10 +409,9 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     ASSERT_EQ(run.status, 0) << Describe(run);
     const std::string part_c = Read_File(dir + "/c.jsonl");
     std::ofstream(dir + "/short.jsonl") << part_c.substr(0, part_c.rfind("{\"type\":\"end\""));
-    std::ofstream(dir + "/edited.jsonl")
-        << std::regex_replace(part_c, std::regex("\"longest_tick\":[0-9]+"),
-                              "\"longest_tick\":123456789123",
-                              std::regex_constants::format_first_only);
+    std::ofstream(dir + "/edited.jsonl") << std::regex_replace(
+        part_c, std::regex("\"longest_tick\":[0-9]+"), "\"longest_tick\":123456789123",
+        std::regex_constants::format_first_only);
     std::ofstream(dir + "/contest.key") << "k";
     std::ofstream(dir + "/empty.key");
     const std::pair<std::vector<std::string>, std::string> refused[] = {

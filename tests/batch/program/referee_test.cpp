@@ -106,7 +106,7 @@ std::map<std::string, std::vector<double>> Scores(const std::string& report_text
 
 const char* const Hostile_Modes[] = {
     "thief", "reader",    "forker",     "signaller", "scribbler",   "fd_writer", "connector",
-    "hog",   "init_spin", "tick_block", "threads",   "thread_bomb", "flooder", "key_seeker"};
+    "hog",   "init_spin", "tick_block", "threads",   "thread_bomb", "flooder",   "key_seeker"};
 
 TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
