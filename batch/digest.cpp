@@ -17,7 +17,7 @@ namespace Batch {
 
 namespace {
 
-constexpr std::size_t Key_Limit = 64 * 1024;
+constexpr std::size_t Key_Limit = std::size_t{64} * 1024;
 
 // libcrypto fails here only when it cannot allocate: no digest can be given then.
 void Require(bool ok, const char* what) {

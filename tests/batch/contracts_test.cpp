@@ -324,6 +324,9 @@ TEST(Batch_Contracts, Digests_And_Key_Files) {
     std::string key, warning, error;
     EXPECT_FALSE(Read_Key_File(dir.Path(), &key, &warning, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    std::string hex;
+    EXPECT_FALSE(Sha256_File(dir.File("absent.so"), &hex, &error));
+    EXPECT_NE(error.find("absent.so: cannot be read for its SHA-256"), std::string::npos) << error;
 }
 
 // Two shards written by the runner merge; each edit below is refused, naming what is wrong:

@@ -267,6 +267,9 @@ TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
         {{"--jsonl", "s.jsonl", "--html", "link.html"}, "link.html name one file"},
         {{"--html", "absent/page.html"}, "absent/page.html: its folder does not exist"},
         {{"--csv", "."}, "/.: is a folder"},
+        {{"--csv", "contest.json"}, "and contest.json (beside --report) "},
+        {{"--key", "absent.key", "--jsonl", "j.jsonl"}, "/absent.key: No such file"},
+        {{"--key", "k.key"}, "--key signs JSON lines: give --jsonl FILE"},
     };
     fs::create_symlink("s.jsonl", fs::path(dir) / "link.html");
     for (const auto& [arguments, named] : cases) {
