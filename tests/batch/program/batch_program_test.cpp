@@ -129,6 +129,14 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
                                "\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\","
                                "\"cores\":[1-9]")))
             << record;
+        // The end line's digest is the SHA-256 of the bytes before it, as sha256sum gives it.
+        std::string sum;
+        ASSERT_EQ(Run_Command({"sh", "-c", "head -n -1 rows.jsonl | sha256sum"}, dir, 30.0, &sum),
+                  0);
+        EXPECT_NE(jsonl.find("{\"type\":\"end\",\"maps\":3,\"rows_sha256\":\"" + sum.substr(0, 64) +
+                             "\"}\n"),
+                  std::string::npos)
+            << sum;
         const std::size_t provenance_at = run.out.find("\nProvenance:\n");
         ASSERT_NE(provenance_at, std::string::npos) << run.out;
         const std::string summary_end = run.out.substr(provenance_at);
