@@ -443,6 +443,29 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         EXPECT_EQ(run.status, 2) << Describe(run);
         EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
     }
+
+    // Keyed: a whole run signed and merged (a part of one shard) with the key: the key's
+    // bytes are in no output, record, stdout or stderr, which name the key file only.
+    const std::string key = "secret-bytes-9d2e41";
+    std::ofstream(dir + "/secret.key") << key;
+    fs::permissions(dir + "/secret.key", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string outputs = dir + "/keyed";
+    fs::create_directories(outputs);
+    run = Run_Batch(dir, with({"--key", "secret.key", "--report", "keyed/whole.txt", "--jsonl",
+                               "keyed/whole.jsonl", "--csv", "keyed/whole.csv"}));
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    std::string said = run.out + run.err;
+    run =
+        Run_Batch(dir, {"merge", "--key", "secret.key", "--report", "keyed/merged.txt", "--jsonl",
+                        "keyed/merged.jsonl", "--html", "keyed/merged.html", "keyed/whole.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    said += run.out + run.err;
+    EXPECT_EQ(said.find(key), std::string::npos) << said;
+    EXPECT_NE(said.find("secret.key"), std::string::npos) << "the command line names the file";
+    for (const auto& entry : fs::directory_iterator(outputs))
+        EXPECT_EQ(Read_File(entry.path().string()).find(key), std::string::npos) << entry.path();
+    EXPECT_NE(Read_File(outputs + "/merged.jsonl").find("\"rows_hmac\":\""), std::string::npos);
+    EXPECT_NE(Read_File(outputs + "/contest.json").find("\"keyed\":true"), std::string::npos);
 }
 
 // On a terminal the progress is one line rewritten in place (maps done, elapsed, time left);
