@@ -17,7 +17,7 @@ constexpr std::size_t Max_Seed_List = 10000000;
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
     "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
-    "                         [--replays DIR] PART.jsonl...\n"
+    "                         [--replays DIR] [--key FILE] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
     "       quarn_batch compare [--seeds LIST | --maps FILE] [--jobs N] [--replays DIR]\n"
@@ -65,6 +65,8 @@ const char Usage[] =
     "                      gets the drawing callbacks as if it had the focus): a debug run,\n"
     "                      marked so in the outputs, not for official results\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
+    "  --key FILE          add an HMAC-SHA-256 keyed by FILE's bytes to the JSON lines, and\n"
+    "                      (merge) refuse a part without the right one; refereed runs only\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
@@ -156,6 +158,7 @@ const Option_Name Known[] = {
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
     {"unsandboxed", Takes::Flag, false},   {"replays-drawing", Takes::Value, false},
+    {"key", Takes::Value, true},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -208,6 +211,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
         } else {
             o->jsonl = value;
         }
+    } else if (name == "key") {
+        if (value.empty()) return bad("needs a key file");
+        o->key_file = value;
     } else if (name == "pilot-logs") {
         if (value.empty()) return bad("needs a directory");
         o->pilot_logs = value;
@@ -263,6 +269,7 @@ bool Parse_Seed_List(const std::string& text, std::vector<std::int32_t>* seeds,
 bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
                    std::string* error) {
     Options o;
+    o.command = arguments;
     std::size_t i = 1;
     if (arguments.size() > 1 && arguments[1] == "verify") {
         // Every argument is a replay file, but --help; "--" ends the options.
@@ -393,6 +400,13 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         *error =
             "--replays-drawing takes the drawing from the pilots' hosts: not with "
             "--in-process";
+        return false;
+    }
+    if (!o.key_file.empty() && (o.in_process || o.unsandboxed || o.check)) {
+        // An HMAC proves nothing when a pilot could have read the key file.
+        *error = std::string("--key goes with refereed flights and merge: ") +
+                 (o.check ? "check writes no part"
+                          : "a pilot that is not sandboxed can read the key file");
         return false;
     }
     if (o.in_process && o.jobs > 1) {

@@ -63,7 +63,9 @@ struct Options {
     bool quiet = false;
     bool random_seed_given = false;
     std::uint32_t random_seed = 0;
+    std::string key_file;  // --key: the file whose bytes key the parts' HMAC; "" = none
     Shard shard;
+    std::vector<std::string> command;  // the arguments as given, for the provenance record
 
     std::vector<std::string> parts;  // merge: the part files
     std::vector<std::string> files;  // verify: the replay files; check, compare: the operands

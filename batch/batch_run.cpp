@@ -13,12 +13,14 @@
 
 #include "batch/child_process.h"
 #include "batch/contest_page.h"
+#include "batch/digest.h"
 #include "batch/flight.h"
 #include "batch/map_plan.h"
 #include "batch/outputs.h"
 #include "batch/pilot_sandbox.h"
 #include "batch/pilot_table.h"
 #include "batch/progress.h"
+#include "batch/provenance.h"
 #include "batch/referee.h"
 #include "batch/replays.h"
 #include "contest/flight_media.h"
@@ -53,12 +55,6 @@ std::string Absolute_Path(const std::string& base, const std::string& path) {
     return base + "/" + path;
 }
 
-std::string Build_Id() {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, Hash_File("/proc/self/exe"));
-    return text;
-}
-
 void Start_Headless_Devices(Headless_Devices* devices) {
     devices->backends = Orvane::Platform::Create_Backends();
     Orvane::Platform::Install_Services(devices->backends.As_Services());
@@ -72,6 +68,7 @@ namespace {
 // Where a run's files go, made absolute against the working directory it started in.
 struct Run_Paths {
     std::string report, csv, jsonl, replays, html, logs;
+    std::string record;  // contest.json beside the report (whole runs only)
 };
 
 Run_Paths Resolve_Paths(const Options& options, const std::string& start, const Shard& shard) {
@@ -86,6 +83,8 @@ Run_Paths Resolve_Paths(const Options& options, const std::string& start, const 
     paths.csv = Absolute_Path(start, options.csv);
     paths.replays = Absolute_Path(start, options.replays);
     paths.html = Absolute_Path(start, options.html);
+    // A shard's provenance travels in its part's "contest" line; merge writes the record.
+    if (!shard.enabled) paths.record = Contest_Json_Beside(paths.report);
     if (!options.pilot_logs.empty()) {
         paths.logs = Absolute_Path(start, options.pilot_logs);
     } else {
@@ -102,15 +101,10 @@ bool Make_Directory(const std::string& path, std::string* error) {
     return false;
 }
 
-const char* Fairness_Line(const Way_Of_Flying& way) {
-    if (way.in_process)
-        return "flying in this process (--in-process): NOT FAIR, pilots share the runner and the "
-               "wall clock times them";
-    if (way.sandbox.isolation == Isolation::Unsandboxed)
-        return "flying unsandboxed (--unsandboxed): NOT FAIR, pilots run in processes of their "
-               "own but can reach the machine; timed by their own CPU time";
-    return "flying fairly: every pilot in a sandbox of its own, the flights and scores where "
-           "no pilot can reach them, each call timed by the pilot's own CPU time";
+const char* Way_Name(const Way_Of_Flying& way) {
+    return way.in_process                                    ? "in-process"
+           : way.sandbox.isolation == Isolation::Unsandboxed ? "unsandboxed"
+                                                             : "refereed";
 }
 
 // What a run hands from map to map: the outputs, the replays, the page's maps, the progress.
@@ -194,7 +188,7 @@ int Jobs_Of(const Options& options, std::size_t pilots) {
 
 // The page, the cleanup of every process-wide service, the summary; the exit status.
 int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::string& error,
-               Orvane::Renderer& renderer) {
+               const Provenance& record, Orvane::Renderer& renderer) {
     if (!paths.replays.empty()) Remove_Part_Directory(paths.replays);
     std::string write_error;
     bool written = run.outputs.Finish(&write_error);
@@ -203,7 +197,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         page_maps.reserve(run.flown_maps.size());
         for (const Map_Outcome& map : run.flown_maps) page_maps.push_back(&map);
         written = Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, paths.replays,
-                                     &write_error);
+                                     Provenance_Items(record), &write_error);
     }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
@@ -221,14 +215,43 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         std::fprintf(stderr, "quarn_batch: %s\n", write_error.c_str());
         return Status_Failed;
     }
-    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way(), run.outputs.Drawing_Files());
+    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way(), record,
+                  run.outputs.Drawing_Files());
     return run.replays_written ? Status_Done : Status_Failed;
 }
 
+std::string Seconds(double seconds, const char* what) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g s %s", seconds, what);
+    return text;
+}
+
+// The header and the provenance record: the rules every part of the contest shares, and
+// this run's way of flying.
 Contest_Header Make_Header(const Shard& shard, const Options& options, const Map_Plan& plan,
-                           const Pilot_Table& table) {
+                           const Pilot_Table& table, const std::string& way, Provenance record) {
+    record.shard = std::to_string(shard.index) + " of " + std::to_string(shard.count);
+    record.settings = {
+        // The list's file name only: shards started in other folders read one list.
+        {"maps", std::to_string(plan.seeds.size()) + " from " +
+                     plan.source.substr(plan.source.rfind('/') + 1)},
+        {"max_flight", Max_Flight_Text(Steps_For(options.max_flight))},
+        {"tick_limit", Seconds(options.tick_timeout, "a call, loading and Init included")},
+        {"flight_cpu", Seconds(options.flight_cpu, "of CPU time a flight")},
+        {"pilot_memory", std::to_string(options.pilot_memory_mb) + " MB a pilot host"}};
+    if (plan.has_random)
+        record.settings.emplace_back("random_seed", std::to_string(plan.random_seed));
+    record.way = way;
+    record.clock = Update_Clock(way);
+    record.guarantee = Way_Guarantee(way);
+    for (std::size_t i : table.taken)
+        record.pilots.emplace_back(table.candidates[i].file, table.candidates[i].sha256);
+    record.keyed = !options.key_file.empty();
+
     Contest_Header header;
-    header.build = Build_Id();
+    header.build = record.build;
+    header.provenance = record;
+    header.way = way;
     header.shard = shard.index;
     header.shards = shard.count;
     header.max_steps = Steps_For(options.max_flight);
@@ -309,9 +332,21 @@ int Run_Contest(const Options& options) {
     if (!Check_Output_Paths({{"--report", paths.report},
                              {"--csv", paths.csv},
                              {"--jsonl", paths.jsonl},
-                             {"--html", paths.html}},
+                             {"--html", paths.html},
+                             {"contest.json (beside --report)", paths.record}},
                             &error))
         return Usage_Error(error);
+    std::string key;
+    if (!options.key_file.empty()) {
+        if (paths.jsonl.empty()) return Usage_Error("--key signs JSON lines: give --jsonl FILE");
+        if (!Load_Key(Absolute_Path(start, options.key_file), &key, &error))
+            return Usage_Error(error);
+    }
+    Provenance record;
+    if (!Start_Provenance(options.command, &record, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
+        return Status_Failed;
+    }
     if ((!paths.replays.empty() && !Prepare_Replay_Directory(paths.replays, &error))) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
@@ -328,7 +363,7 @@ int Run_Contest(const Options& options) {
         std::fprintf(stderr, "quarn_batch: --pilot-logs: %s\n", error.c_str());
         return Status_Failed;
     }
-    if (!options.quiet) std::fprintf(stderr, "quarn_batch: %s\n", Fairness_Line(way));
+    if (!options.quiet) std::fprintf(stderr, "quarn_batch: %s\n", Way_Guarantee(Way_Name(way)));
 
     // The contest runs on the null back ends: no window, no picture, the same flights.
     Headless_Devices devices;
@@ -338,6 +373,10 @@ int Run_Contest(const Options& options) {
     if (!Build_Pilot_Table(options.pilots, Prober_For(way), &table, &error))
         return Usage_Error(error);
     if (!options.quiet) Print_Pilot_Table(stderr, table, run_directory);
+    if (!Hash_Taken_Pilots(&table, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s; nothing was flown\n", error.c_str());
+        return Status_Failed;
+    }
     if (table.taken.empty()) {
         // A contest of no one is no result: say why, and that nothing was flown.
         std::fprintf(stderr, "quarn_batch: no pilot to fly: %s; nothing was flown\n",
@@ -350,16 +389,13 @@ int Run_Contest(const Options& options) {
                          : "the run directory holds no library named NAME.so");
         return Status_Failed;
     }
-    Contest_Header header = Make_Header(shard, options, plan, table);
+    Contest_Header header = Make_Header(shard, options, plan, table, Way_Name(way), record);
     for (const std::string& file : options.replays_drawing) {
         if (std::find(header.pilot_files.begin(), header.pilot_files.end(), file) ==
             header.pilot_files.end())
             return Usage_Error("--replays-drawing " + file + ": no pilot of this contest");
     }
     header.drawing_files = options.replays_drawing;
-    header.way = way.in_process                                    ? "in-process"
-                 : way.sandbox.isolation == Isolation::Unsandboxed ? "unsandboxed"
-                                                                   : "refereed";
 
     std::vector<Planned_Map> maps;
     for (std::size_t i = 0; i < plan.seeds.size(); ++i) {
@@ -367,7 +403,10 @@ int Run_Contest(const Options& options) {
             maps.push_back(Planned_Map{static_cast<int>(i), plan.seeds[i]});
     }
     Run_State run(options.quiet, static_cast<int>(maps.size()));
-    if (!run.outputs.Open(paths.report, paths.csv, paths.jsonl, header, &error)) {
+    const bool opened = run.outputs.Open(paths.report, paths.csv, paths.jsonl, header, key, &error);
+    Forget_Key(&key);
+    if (!opened || (!paths.record.empty() &&
+                    !Write_Provenance_File(paths.record, header.provenance, &error))) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
     }
@@ -398,7 +437,7 @@ int Run_Contest(const Options& options) {
             &error);
     }
     run.progress.Finish();
-    return Finish_Run(run, paths, flown, error, devices.renderer);
+    return Finish_Run(run, paths, flown, error, header.provenance, devices.renderer);
 }
 
 }  // namespace Batch

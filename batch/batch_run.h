@@ -37,9 +37,6 @@ struct Headless_Devices {
 };
 void Start_Headless_Devices(Headless_Devices* devices);
 
-// A hash of the runner's own executable: parts of one contest come from one build.
-std::string Build_Id();
-
 // `path` made absolute against `base` (unless it already is).
 std::string Absolute_Path(const std::string& base, const std::string& path);
 

@@ -364,7 +364,7 @@ int Compare_Runs(const Options& options, const std::string& a, const std::string
     Compared_Side sides[2];
     std::string error;
     for (int k = 0; k < 2; ++k) {
-        if (!Read_Part(k == 0 ? a : b, &sides[k].run, &error))
+        if (!Read_Part(k == 0 ? a : b, "", &sides[k].run, &error))
             return Compare_Error(Status_Bad_Usage, error);
     }
     std::vector<Paired_Map> maps;
@@ -455,7 +455,7 @@ int Compare_Pilots(const Options& options, const std::string& a, const std::stri
         if (!Fly_Side(run, &error))
             return Compare_Error(Status_Failed, std::string("flying ") + (k == 0 ? "A" : "B") +
                                                     " (" + sides[k].label + "): " + error);
-        if (!Read_Part(run.jsonl, &sides[k].run, &error))
+        if (!Read_Part(run.jsonl, "", &sides[k].run, &error))
             return Compare_Error(Status_Failed, error);
         sides[k].ai_name = sides[k].run.header.pilot_names.at(0);
     }

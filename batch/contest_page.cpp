@@ -30,11 +30,13 @@ std::string Link(const std::string& file, const std::string& page) {
 
 bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary>& summary,
                         const std::vector<const Map_Outcome*>& maps, const std::string& replay_dir,
+                        const std::vector<std::pair<std::string, std::string>>& provenance,
                         std::string* error) {
     const std::vector<std::size_t> ranking = Ranking(summary);
     std::vector<std::size_t> row_of(summary.size(), 0);
     Replay::Html_Report report;
     report.title = "Quarn Lander contest: " + std::to_string(maps.size()) + " maps";
+    report.provenance = provenance;
     for (std::size_t row = 0; row < ranking.size(); ++row) {
         const std::size_t number = ranking[row];
         row_of[number] = row;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/flight.h"
@@ -12,9 +13,11 @@
 namespace Batch {
 
 // Writes the page. Replays that cannot be read or come from another build give no picture
-// (said on stderr). False with the reason in *error when the page cannot be written.
+// (said on stderr). `provenance` (label, value) goes to the page's footer. False with the
+// reason in *error when the page cannot be written.
 bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary>& summary,
                         const std::vector<const Map_Outcome*>& maps, const std::string& replay_dir,
+                        const std::vector<std::pair<std::string, std::string>>& provenance,
                         std::string* error);
 
 }  // namespace Batch

@@ -13,7 +13,9 @@
 
 #include "batch/batch_run.h"
 #include "batch/contest_page.h"
+#include "batch/digest.h"
 #include "batch/json_line.h"
+#include "batch/provenance.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -159,6 +161,25 @@ std::int32_t State_Value(const std::string& name, bool* ok) {
     return 0;
 }
 
+// What merge needs of a part's provenance: its date and the rules it was flown under.
+bool Read_Provenance(const Json_Value* record, Contest_Header* header, std::string* why) {
+    const Json_Value* date = record ? record->Get("date") : nullptr;
+    const Json_Value* settings = record ? record->Get("settings") : nullptr;
+    if (!date || date->kind != Kind::String || !settings || settings->kind != Kind::Object) {
+        *why = "\"provenance\" missing, or without its date and settings";
+        return false;
+    }
+    header->provenance.date = date->text;
+    for (const auto& [key, value] : settings->members) {
+        if (value.kind != Kind::String) {
+            *why = "the setting \"" + key + "\" is not a text";
+            return false;
+        }
+        header->provenance.settings.emplace_back(key, value.text);
+    }
+    return true;
+}
+
 bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* why) {
     Fields f(line);
     long long format = 0;
@@ -225,10 +246,22 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
             *why = "a pilot: " + p.error;
             return false;
         }
+        // SHA-256 from format 3 on; the 16 hex digits of FNV-1a before.
+        const bool well_formed =
+            header->format >= 3 ? Is_Sha256_Hex(hash)
+                                : hash.size() == 16 && hash.find_first_not_of("0123456789abcdef") ==
+                                                           std::string::npos;
+        if (!well_formed) {
+            *why = "a pilot's \"hash\" is not the " +
+                   std::string(header->format >= 3 ? "SHA-256" : "16-digit hash") +
+                   " its format writes";
+            return false;
+        }
         header->pilot_files.push_back(file);
         header->pilot_names.push_back(name);
-        header->pilot_hashes.push_back(std::strtoull(hash.c_str(), nullptr, 16));
+        header->pilot_hashes.push_back(hash);
     }
+    if (header->format >= 3) return Read_Provenance(line.Get("provenance"), header, why);
     return true;
 }
 
@@ -374,11 +407,54 @@ std::string Type_Of(const Json_Value& line) {
     return type && type->kind == Kind::String ? type->text : "";
 }
 
+// The digests of the "end" line against those of the lines before it.
+bool Check_Digests(const Json_Value& end, Contest_Part* part, Row_Digest* digest, bool keyed,
+                   std::string* why) {
+    const Json_Value* sha = end.Get("rows_sha256");
+    const Json_Value* hmac = end.Get("rows_hmac");
+    part->has_hmac = hmac != nullptr;
+    const int format = part->header.format;
+    if (format < 3) {
+        if (keyed) {
+            *why = "a part of format " + std::to_string(format) +
+                   " carries no HMAC of its rows, and --key merges only parts that do";
+            return false;
+        }
+        return true;
+    }
+    if (!sha || sha->kind != Kind::String || !Is_Sha256_Hex(sha->text)) {
+        *why = "the \"end\" line has no \"rows_sha256\"";
+        return false;
+    }
+    part->rows_sha256 = sha->text;
+    if (!Same_Digest(digest->Sha256_Hex(), sha->text)) {
+        *why =
+            "digest check failed: the lines before the \"end\" line are not those its "
+            "\"rows_sha256\" was made from (a line edited, added or lost)";
+        return false;
+    }
+    if (!keyed) return true;
+    if (!hmac || hmac->kind != Kind::String || !Is_Sha256_Hex(hmac->text)) {
+        *why =
+            "HMAC check failed: the \"end\" line has no \"rows_hmac\" (its shard was not "
+            "flown with --key)";
+        return false;
+    }
+    if (!Same_Digest(digest->Hmac_Hex(), hmac->text)) {
+        *why =
+            "HMAC check failed: \"rows_hmac\" is not that of its lines under this key "
+            "(another key, or lines changed by someone without the key)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Part* part,
-                    std::string* error) {
+bool Read_Part_Text(const std::string& path, const std::string& text, const std::string& key,
+                    Contest_Part* part, std::string* error) {
     *part = Contest_Part{};
+    Row_Digest digest(key);
     part->path = path;
     std::istringstream lines(text);
     std::string line;
@@ -396,6 +472,8 @@ bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Pa
         std::string why;
         if (!Parse_Json_Line(line, &value, &why)) return fail(why);
         const std::string type = Type_Of(value);
+        // Every line before the "end" line, with its line end, as the writer digested it.
+        if (type != "end") digest.Add(line + "\n");
         if (number == 1) {
             if (type != "contest")
                 return fail("not a part file of quarn_batch (no \"contest\" line)");
@@ -432,6 +510,7 @@ bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Pa
             if (static_cast<std::size_t>(maps) != part->maps.size())
                 return fail("the \"end\" line counts " + std::to_string(maps) +
                             " maps, the part holds " + std::to_string(part->maps.size()));
+            if (!Check_Digests(value, part, &digest, !key.empty(), &why)) return fail(why);
             ended = true;
         } else {
             return fail("a line of unknown type");
@@ -448,7 +527,8 @@ bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Pa
     return true;
 }
 
-bool Read_Part(const std::string& path, Contest_Part* part, std::string* error) {
+bool Read_Part(const std::string& path, const std::string& key, Contest_Part* part,
+               std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": " + std::strerror(errno);
@@ -456,7 +536,7 @@ bool Read_Part(const std::string& path, Contest_Part* part, std::string* error) 
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return Read_Part_Text(path, text.str(), part, error);
+    return Read_Part_Text(path, text.str(), key, part, error);
 }
 
 bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
@@ -470,17 +550,38 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
     std::vector<const Contest_Part*> by_shard(static_cast<std::size_t>(h.shards), nullptr);
     for (const Contest_Part& part : parts) {
         const Contest_Header& p = part.header;
-        auto differs = [&](const char* what) {
+        auto differs = [&](const std::string& what) {
             *error = part.path + " and " + first.path + " are not parts of one contest: " + what;
             return false;
         };
+        if (p.format != h.format)
+            return differs("parts of format " + std::to_string(p.format) + " and " +
+                           std::to_string(h.format) +
+                           " (parts of one contest come from one build)");
         if (p.build != h.build) return differs("another build of quarn_batch");
         if (p.shards != h.shards) return differs("another shard count");
         if (p.seeds != h.seeds) return differs("another map list");
         if (p.pilot_files != h.pilot_files || p.pilot_names != h.pilot_names)
             return differs("other pilots");
-        if (p.pilot_hashes != h.pilot_hashes) return differs("pilot files with other contents");
+        for (std::size_t k = 0; k < h.pilot_hashes.size(); ++k) {
+            if (p.pilot_hashes[k] != h.pilot_hashes[k])
+                return differs("pilot file " + h.pilot_files[k] + " has other contents (hash " +
+                               p.pilot_hashes[k] + " here, " + h.pilot_hashes[k] + " there)");
+        }
         if (p.max_steps != h.max_steps) return differs("another --max-flight");
+        const auto& ours = p.provenance.settings;
+        const auto& theirs = h.provenance.settings;
+        for (std::size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k) {
+            if (k < ours.size() && k < theirs.size() && ours[k] == theirs[k]) continue;
+            const std::string name = k < ours.size() ? ours[k].first : theirs[k].first;
+            const auto value = [&](const std::vector<std::pair<std::string, std::string>>& of) {
+                for (const auto& [key, text] : of)
+                    if (key == name) return "\"" + text + "\"";
+                return std::string("none");
+            };
+            return differs("another setting " + name + " (" + value(ours) + " here, " +
+                           value(theirs) + " there)");
+        }
         const Contest_Part*& slot = by_shard[static_cast<std::size_t>(p.shard)];
         if (slot) {
             *error = "shard " + std::to_string(p.shard) + " is given twice: " + slot->path +
@@ -551,31 +652,64 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
 int Run_Merge(const Options& options) {
     std::vector<Contest_Part> parts(options.parts.size());
     std::string error;
+    const auto refuse = [&](int status) {
+        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
+        return status;
+    };
+    const std::string record_path = Contest_Json_Beside(options.report);
     if (!Check_Output_Paths({{"--report", options.report},
                              {"--csv", options.csv},
                              {"--jsonl", options.jsonl},
-                             {"--html", options.html}},
-                            &error)) {
-        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
-        return Status_Bad_Usage;
-    }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!Read_Part(options.parts[i], &parts[i], &error)) {
-            std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
-            return Status_Bad_Usage;
-        }
-    }
+                             {"--html", options.html},
+                             {"contest.json (beside --report)", record_path}},
+                            &error))
+        return refuse(Status_Bad_Usage);
+    std::string key;
+    if (!options.key_file.empty() && !Load_Key(options.key_file, &key, &error))
+        return refuse(Status_Bad_Usage);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!Read_Part(options.parts[i], key, &parts[i], &error)) return refuse(Status_Bad_Usage);
     Contest_Header header;
     std::vector<const Map_Outcome*> maps;
-    if (!Join_Parts(parts, &header, &maps, &error)) {
-        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
-        return Status_Bad_Usage;
-    }
+    if (!Join_Parts(parts, &header, &maps, &error)) return refuse(Status_Bad_Usage);
+    if (key.empty() &&
+        std::any_of(parts.begin(), parts.end(), [](const Contest_Part& p) { return p.has_hmac; }))
+        std::fprintf(stderr,
+                     "quarn_batch merge: the parts carry an HMAC of their rows, not checked "
+                     "without --key\n");
+    if (header.format < 3)
+        std::fprintf(stderr,
+                     "quarn_batch merge: parts of format %d record no digest of their rows and "
+                     "16-digit pilot hashes: their rows are checked, not their bytes\n",
+                     header.format);
+
+    Provenance& record = header.provenance;
+    std::vector<std::pair<std::string, std::string>> settings = record.settings;
+    if (!Start_Provenance(options.command, &record, &error)) return refuse(Status_Failed);
+    record.shard = "merged from " + std::to_string(parts.size()) + " parts";
+    if (settings.empty())
+        settings = {{"maps", std::to_string(header.seeds.size()) + " maps"},
+                    {"max_flight", Max_Flight_Text(header.max_steps)}};
+    record.settings = settings;
+    record.way = header.way;
+    record.clock = Update_Clock(header.way);
+    record.guarantee = Way_Guarantee(header.way);
+    record.pilots.clear();
+    for (std::size_t i = 0; i < header.pilot_files.size(); ++i)
+        record.pilots.emplace_back(header.pilot_files[i], header.pilot_hashes[i]);
+    for (const Contest_Part& part : parts)
+        record.parts.push_back(
+            {part.path,
+             std::to_string(part.header.shard) + " of " + std::to_string(part.header.shards),
+             part.header.provenance.date, part.rows_sha256});
+    record.keyed = !key.empty();
+
     Outputs outputs;
-    if (!outputs.Open(options.report, options.csv, options.jsonl, header, &error)) {
-        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
-        return Status_Failed;
-    }
+    if (!outputs.Open(options.report, options.csv, options.jsonl, header, key, &error))
+        return refuse(Status_Failed);
+    Forget_Key(&key);
+    if (!record_path.empty() && !Write_Provenance_File(record_path, record, &error))
+        return refuse(Status_Failed);
     for (const Contest_Part& part : parts) {
         if (!part.header.drawing_files.empty())
             std::fprintf(stderr,
@@ -586,16 +720,13 @@ int Run_Merge(const Options& options) {
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
     if (written && !options.html.empty())
-        written =
-            Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays, &error);
+        written = Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
+                                     Provenance_Items(record), &error);
     Game_State::Reset_Running_Total();
-    if (!written) {
-        std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
-        return Status_Failed;
-    }
+    if (!written) return refuse(Status_Failed);
     if (!options.quiet)
         std::fprintf(stderr, "quarn_batch merge: %zu parts, %zu maps\n", parts.size(), maps.size());
-    Print_Summary(stdout, outputs.Summary(), outputs.Way(), outputs.Drawing_Files());
+    Print_Summary(stdout, outputs.Summary(), outputs.Way(), record, outputs.Drawing_Files());
     return Status_Done;
 }
 

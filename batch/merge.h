@@ -1,7 +1,8 @@
 // "quarn_batch merge PART.jsonl...": joins the JSON-lines parts of a sharded contest into the
 // report, CSV, JSON lines and summary one run of the whole contest writes. Parts that do not
 // belong together (another build, map list, pilot set or shard count; a shard missing, given
-// twice or cut short) are refused with a message naming the part.
+// twice or cut short, a line changed since it was written) are refused with a message naming
+// the part and the check it failed.
 #pragma once
 
 #include <string>
@@ -18,13 +19,18 @@ struct Contest_Part {
     std::string path;
     Contest_Header header;
     std::vector<Map_Outcome> maps;
+    std::string rows_sha256;  // from its "end" line (format 3), checked against its lines
+    bool has_hmac = false;    // its "end" line carries rows_hmac
 };
 
-// Reads a part file. False with "PATH: line N: why" in *error.
-bool Read_Part(const std::string& path, Contest_Part* part, std::string* error);
+// Reads a part file. From format 3 on, the SHA-256 of the lines before the "end" line must be
+// the one it records; with a key (not empty) their HMAC must be too, so a part without one
+// (or of an earlier format) is refused. False with "PATH: line N: why" in *error.
+bool Read_Part(const std::string& path, const std::string& key, Contest_Part* part,
+               std::string* error);
 // The text of a part file (for tests and fuzzing); `path` only names it in messages.
-bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Part* part,
-                    std::string* error);
+bool Read_Part_Text(const std::string& path, const std::string& text, const std::string& key,
+                    Contest_Part* part, std::string* error);
 
 // Checks that the parts are the shards of one contest and puts their maps in schedule order.
 // False with the reason in *error.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 
@@ -113,39 +114,60 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
     std::fprintf(csv, "%s,%" PRIu32 "\n", Csv_Ending(r).c_str(), f.exceptions);
 }
 
-void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
+// printf into a string.
+__attribute__((format(printf, 2, 3))) void Append(std::string* out, const char* format, ...) {
+    char text[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int n = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof text) {
+        out->append(text, static_cast<std::size_t>(n));
+        return;
+    }
+    std::string longer(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    va_end(arguments);
+    out->append(longer.data(), static_cast<std::size_t>(n));
+}
+
+std::string Json_Lander(const Map_Outcome& map, const Flight_Outcome& f) {
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
-    std::fprintf(out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,",
-                 map.index, map.seed, map.skipped ? "true" : "false");
-    std::fprintf(out, "\"lander\":%" PRIu32 ",%s,%s,%s,", f.number,
-                 Json_Name("pilot_file", f.block.file_name).c_str(),
-                 Json_Name("ai_name", f.block.ai_name).c_str(),
-                 Json_Name("total_name", f.block.total_name).c_str());
-    std::fprintf(out, "\"end_state\":\"%s\",\"failed\":%s,\"failure_kind\":%s,\"failure\":%s,",
-                 State_Name(r.state), f.failed ? "true" : "false",
-                 f.failure_kind.empty() ? "null" : Json_String(f.failure_kind).c_str(),
-                 f.failure.empty() ? "null" : Json_String(f.failure).c_str());
-    std::fprintf(out,
-                 "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
-                 "\"update_penalty\":%s,\"landing_bonus\":%s,\"fuel_bonus\":%s,",
-                 Exact_Float(t.score).c_str(), Exact_Float(t.distance_term).c_str(),
-                 Exact_Float(t.time_term).c_str(), Exact_Float(t.collision_term).c_str(),
-                 Exact_Float(t.update_penalty).c_str(), Exact_Float(t.landing_bonus).c_str(),
-                 Exact_Float(t.fuel_bonus).c_str());
-    std::fprintf(out,
-                 "\"distance\":%s,\"progress\":%s,\"near_goal\":%s,\"fuel_left\":%s,"
-                 "\"longest_update_ms\":%s,\"steps\":%" PRId64 ",",
-                 Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
-                 t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
-                 Exact_Double(t.longest_update).c_str(), f.steps);
-    std::fputs(Json_Ending(r).c_str(), out);
-    std::fprintf(out,
-                 "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
-                 "\"longest_tick\":%" PRId64 ",\"exceptions\":%" PRIu32 "}\n",
-                 Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
-                 Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
-                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick, f.exceptions);
+    std::string out;
+    Append(&out, "{\"type\":\"lander\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,", map.index,
+           map.seed, map.skipped ? "true" : "false");
+    out += "\"lander\":" + std::to_string(f.number) + "," +
+           Json_Name("pilot_file", f.block.file_name) + "," +
+           Json_Name("ai_name", f.block.ai_name) + "," +
+           Json_Name("total_name", f.block.total_name) + ",";
+    out += std::string("\"end_state\":\"") + State_Name(r.state) +
+           "\",\"failed\":" + (f.failed ? "true" : "false") +
+           ",\"failure_kind\":" + (f.failure_kind.empty() ? "null" : Json_String(f.failure_kind)) +
+           ",\"failure\":" + (f.failure.empty() ? "null" : Json_String(f.failure)) + ",";
+    Append(&out,
+           "\"score\":%s,\"distance_term\":%s,\"time_term\":%s,\"collision_term\":%s,"
+           "\"update_penalty\":%s,\"landing_bonus\":%s,\"fuel_bonus\":%s,",
+           Exact_Float(t.score).c_str(), Exact_Float(t.distance_term).c_str(),
+           Exact_Float(t.time_term).c_str(), Exact_Float(t.collision_term).c_str(),
+           Exact_Float(t.update_penalty).c_str(), Exact_Float(t.landing_bonus).c_str(),
+           Exact_Float(t.fuel_bonus).c_str());
+    Append(&out,
+           "\"distance\":%s,\"progress\":%s,\"near_goal\":%s,\"fuel_left\":%s,"
+           "\"longest_update_ms\":%s,\"steps\":%" PRId64 ",",
+           Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
+           t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
+           Exact_Double(t.longest_update).c_str(), f.steps);
+    out += Json_Ending(r);
+    Append(&out,
+           "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
+           "\"longest_tick\":%" PRId64 ",\"exceptions\":%" PRIu32 "}\n",
+           Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
+           Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
+           Exact_Double(r.impact_speed_total).c_str(), r.longest_tick, f.exceptions);
+    return out;
 }
 
 }  // namespace
@@ -202,7 +224,7 @@ Outputs::~Outputs() {
 }
 
 bool Outputs::Open(const std::string& report, const std::string& csv, const std::string& jsonl,
-                   const Contest_Header& header, std::string* error) {
+                   const Contest_Header& header, const std::string& key, std::string* error) {
     if (!Open_File(report, &report_, error) || !Open_File(csv, &csv_, error) ||
         !Open_File(jsonl, &jsonl_, error))
         return false;
@@ -216,36 +238,41 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     drawing_files_ = header.drawing_files;
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
-        std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":%d,\"build\":%s,\"shard\":%d,\"shards\":%d,"
-                     "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
-                     // Rows merged from parts that did not record why flights ended keep
-                     // the format that says so.
-                     header.format >= Json_Format ? Json_Format : 2,
-                     Json_String(header.build).c_str(), header.shard, header.shards,
-                     header.max_steps, Json_String(header.way).c_str(),
-                     Json_String(Update_Clock(header.way)).c_str());
+        digest_ = std::make_unique<Row_Digest>(key);
+        std::string line;
+        Append(&line,
+               "{\"type\":\"contest\",\"format\":%d,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+               "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
+               // Rows merged from parts that did not record why flights ended keep
+               // the format that says so.
+               header.format >= Json_Format ? Json_Format : 2, Json_String(header.build).c_str(),
+               header.shard, header.shards, header.max_steps, Json_String(header.way).c_str(),
+               Json_String(Update_Clock(header.way)).c_str());
         for (std::size_t i = 0; i < header.seeds.size(); ++i)
-            std::fprintf(jsonl_, "%s%" PRId32, i ? "," : "", header.seeds[i]);
-        std::fprintf(jsonl_, "],\"pilots\":[");
+            Append(&line, "%s%" PRId32, i ? "," : "", header.seeds[i]);
+        line += "],\"pilots\":[";
         for (std::size_t i = 0; i < header.pilot_files.size(); ++i) {
-            std::fprintf(jsonl_, "%s{%s,%s,\"hash\":\"%016" PRIx64 "\"}", i ? "," : "",
-                         Json_Name("file", header.pilot_files[i]).c_str(),
-                         Json_Name("ai_name", header.pilot_names[i]).c_str(),
-                         header.pilot_hashes[i]);
+            line += std::string(i ? "," : "") + "{" + Json_Name("file", header.pilot_files[i]) +
+                    "," + Json_Name("ai_name", header.pilot_names[i]) +
+                    ",\"hash\":" + Json_String(header.pilot_hashes[i]) + "}";
         }
-        std::fprintf(jsonl_, "],\"debug_run\":%s", header.drawing_files.empty() ? "false" : "true");
+        line += std::string("],\"debug_run\":") + (header.drawing_files.empty() ? "false" : "true");
         if (!header.drawing_files.empty()) {
-            std::fprintf(jsonl_, ",\"replays_drawing\":[");
+            line += ",\"replays_drawing\":[";
             for (std::size_t i = 0; i < header.drawing_files.size(); ++i)
-                std::fprintf(jsonl_, "%s%s", i ? "," : "",
-                             Json_String(header.drawing_files[i]).c_str());
-            std::fprintf(jsonl_, "]");
+                line += (i ? "," : "") + Json_String(header.drawing_files[i]);
+            line += "]";
         }
-        std::fprintf(jsonl_, "}\n");
+        line += ",\"provenance\":" + Provenance_Json(header.provenance) + "}\n";
+        Put_Line(line);
         std::fflush(jsonl_);
     }
     return true;
+}
+
+void Outputs::Put_Line(const std::string& line) {
+    digest_->Add(line);
+    std::fwrite(line.data(), 1, line.size(), jsonl_);
 }
 
 void Outputs::Write_Map(const Map_Outcome& map) {
@@ -258,14 +285,16 @@ void Outputs::Write_Map(const Map_Outcome& map) {
     Game_State::Write_Map_Closing(report_);
 
     if (jsonl_) {
-        std::fprintf(jsonl_,
-                     "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
-                     ",\"skipped\":%s,\"landers\":%zu}\n",
-                     map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+        std::string line;
+        Append(&line,
+               "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
+               ",\"skipped\":%s,\"landers\":%zu}\n",
+               map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+        Put_Line(line);
     }
     for (const Flight_Outcome& f : map.landers) {
         if (csv_) Write_Csv_Row(csv_, map, f, Update_Clock(way_));
-        if (jsonl_) Write_Json_Lander(jsonl_, map, f);
+        if (jsonl_) Put_Line(Json_Lander(map, f));
         if (f.number < summary_.size()) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
@@ -293,7 +322,14 @@ void Outputs::Write_Map(const Map_Outcome& map) {
 
 bool Outputs::Finish(std::string* error) {
     Game_State::Write_Running_Total(report_);
-    if (jsonl_) std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d}\n", maps_);
+    if (jsonl_) {
+        rows_sha256_ = digest_->Sha256_Hex();
+        std::fprintf(jsonl_, "{\"type\":\"end\",\"maps\":%d,\"rows_sha256\":\"%s\"", maps_,
+                     rows_sha256_.c_str());
+        if (digest_->Keyed())
+            std::fprintf(jsonl_, ",\"rows_hmac\":\"%s\"", digest_->Hmac_Hex().c_str());
+        std::fputs("}\n", jsonl_);
+    }
     bool ok = true;
     for (std::FILE** file : {&report_, &csv_, &jsonl_}) {
         if (!*file) continue;
@@ -372,7 +408,8 @@ std::string Joined(const std::vector<std::string>& files) {
 }
 
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way, const std::vector<std::string>& drawing_files) {
+                   const std::string& way, const Provenance& provenance,
+                   const std::vector<std::string>& drawing_files) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
     for (const Pilot_Summary& p : summary) {
@@ -411,6 +448,9 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                      "DEBUG RUN, not for official results: the drawing of %s was recorded "
                      "(--replays-drawing), and a pilot may fly differently when it can draw.\n",
                      Joined(drawing_files).c_str());
+    std::fprintf(out, "Provenance:\n");
+    for (const auto& [label, value] : Provenance_Items(provenance))
+        std::fprintf(out, "  %s: %s\n", label.c_str(), value.c_str());
     std::fflush(out);
 }
 

@@ -5,40 +5,44 @@
 // The JSON lines carry everything the text report needs, bit for bit (floats with 9 and
 // doubles with 17 significant digits), so that the parts of a sharded contest can be merged
 // into the report one run would have written: a "contest" line first (build, shard, seeds,
-// pilots), then per map a "map" line and its "lander" lines, and an "end" line last.
+// pilots, provenance), then per map a "map" line and its "lander" lines, and an "end" line
+// last with the SHA-256 of every line before it (and their HMAC-SHA-256 when keyed).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "batch/digest.h"
 #include "batch/flight.h"
+#include "batch/provenance.h"
 
 namespace Batch {
 
-// The JSON lines' format: 3 adds the members that tell why a flight ended; merge reads 1 on.
+// The JSON lines' format: 3 brings SHA-256 hashes, the rows' digests, provenance, why each
+// flight ended, Python exceptions and the debug-run mark; merge reads 1 on.
 constexpr int Json_Format = 3;
 
 // What every part of one contest shares; merge refuses parts whose headers differ.
 struct Contest_Header {
-    std::string build;  // the runner's own build (a hash of its executable)
+    int format = Json_Format;  // the format the part was written in
+    std::string build;  // the runner's own build (SHA-256 of its executable; FNV-1a before 3)
     int shard = 0;      // K of N
     int shards = 1;
     std::int64_t max_steps = 0;
     std::vector<std::int32_t> seeds;  // the whole schedule
     std::vector<std::string> pilot_files;
     std::vector<std::string> pilot_names;
-    std::vector<std::uint64_t> pilot_hashes;
+    std::vector<std::string> pilot_hashes;  // hex: SHA-256 (FNV-1a, 16 digits, before 3)
     // How the pilots flew ("refereed", "unsandboxed", "in-process") and so which clock timed
     // their calls (Update_Clock).
     std::string way = "refereed";
-    // The JSON lines' format the part was written in (3 records why each flight ended);
-    // what this build writes is always the newest.
-    int format = Json_Format;
     // The pilots whose drawing the replays kept (--replays-drawing): when any, a debug run,
     // not one for official results (those pilots had drawing callbacks all along).
     std::vector<std::string> drawing_files;
+    Provenance provenance;  // read back by merge: date and settings only
 };
 
 // The clock that times the pilots' calls in a way of flying: each pilot's own CPU time, or
@@ -67,14 +71,18 @@ public:
     ~Outputs();
 
     // Opens the files named ("" = not written) and writes the CSV header and the JSON
-    // "contest" line. False with the failing file and the system's reason in *error.
+    // "contest" line. A key (not empty) adds the lines' HMAC to the "end" line. False with the
+    // failing file and the system's reason in *error.
     bool Open(const std::string& report, const std::string& csv, const std::string& jsonl,
-              const Contest_Header& header, std::string* error);
+              const Contest_Header& header, const std::string& key, std::string* error);
     // One map, in schedule order: its report section (its scores added to the contest's
     // running total), its rows, the summary. Every file is flushed.
     void Write_Map(const Map_Outcome& map);
-    // The running total, the "end" line; closes the files. False when a write failed.
+    // The running total, the "end" line with the digests; closes the files. False when a
+    // write failed.
     bool Finish(std::string* error);
+    // The SHA-256 of the JSON lines before the "end" line, once Finish wrote it.
+    const std::string& Rows_Sha256() const { return rows_sha256_; }
 
     const std::vector<Pilot_Summary>& Summary() const { return summary_; }
     const std::string& Way() const { return way_; }
@@ -84,7 +92,9 @@ private:
     std::FILE* report_ = nullptr;
     std::FILE* csv_ = nullptr;
     std::FILE* jsonl_ = nullptr;
-    std::vector<std::string> names_;  // files, for messages
+    std::unique_ptr<Row_Digest> digest_;  // of every JSON line before the "end" line
+    std::string rows_sha256_;
+    void Put_Line(const std::string& line);
     int maps_ = 0;
     std::string way_;
     std::vector<std::string> drawing_files_;
@@ -106,10 +116,12 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 
 // The summary table (for stdout), in the order of Ranking, a line for each pilot whose Python
-// code raised exceptions, the line that names the way of flying and its clock, and for a debug
-// run (pilots whose drawing was recorded) a line saying it is one.
+// code raised exceptions, the line that names the way of flying and its clock, for a debug
+// run (pilots whose drawing was recorded) a line saying it is one, and the provenance
+// record's lines.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way, const std::vector<std::string>& drawing_files = {});
+                   const std::string& way, const Provenance& provenance,
+                   const std::vector<std::string>& drawing_files = {});
 // "a.so, b.so" for messages.
 std::string Joined(const std::vector<std::string>& files);
 

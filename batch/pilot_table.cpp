@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "batch/digest.h"
 #include "platform/directory.h"
 #include "platform/shared_library.h"
 
@@ -53,26 +54,10 @@ std::vector<std::string> Pilot_Table::Names() const {
     return names;
 }
 
-std::vector<std::uint64_t> Pilot_Table::Hashes() const {
-    std::vector<std::uint64_t> hashes;
-    for (std::size_t i : taken) hashes.push_back(candidates[i].hash);
+std::vector<std::string> Pilot_Table::Hashes() const {
+    std::vector<std::string> hashes;
+    for (std::size_t i : taken) hashes.push_back(candidates[i].sha256);
     return hashes;
-}
-
-std::uint64_t Hash_File(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return 0;
-    std::uint64_t hash = 14695981039346656037ull;
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            hash ^= buffer[i];
-            hash *= 1099511628211ull;
-        }
-    }
-    std::fclose(file);
-    return hash;
 }
 
 bool Probe_Here(const std::string& file, Probe_Result* result, std::string*) {
@@ -137,7 +122,6 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Probe
         Pilot_Candidate& c = table->candidates[i];
         if (!c.taken) continue;
         c.number = static_cast<std::uint32_t>(table->taken.size());
-        c.hash = Hash_File(("./" + c.file).c_str());
         for (std::size_t earlier : table->taken) {
             if (table->candidates[earlier].ai_name == c.ai_name) {
                 c.same_name_as = table->candidates[earlier].file;
@@ -145,6 +129,14 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Probe
             }
         }
         table->taken.push_back(i);
+    }
+    return true;
+}
+
+bool Hash_Taken_Pilots(Pilot_Table* table, std::string* error) {
+    for (std::size_t i : table->taken) {
+        Pilot_Candidate& c = table->candidates[i];
+        if (!Sha256_File(c.file, &c.sha256, error)) return false;
     }
     return true;
 }

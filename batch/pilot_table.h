@@ -25,16 +25,16 @@ struct Pilot_Candidate {
     std::uint32_t number = 0;  // lander number when taken
     std::string ai_name;       // when taken
     std::string same_name_as;  // an earlier taken pilot with the same AI name
-    std::uint64_t hash = 0;    // of the file's bytes, when taken
+    std::string sha256;        // of the file's bytes (hex), when taken
 };
 
 struct Pilot_Table {
     std::vector<Pilot_Candidate> candidates;  // directory order
     std::vector<std::size_t> taken;           // indices into candidates, in lander order
 
-    std::vector<std::string> Files() const;     // taken pilots' files, lander order
-    std::vector<std::string> Names() const;     // their AI names
-    std::vector<std::uint64_t> Hashes() const;  // their files' hashes
+    std::vector<std::string> Files() const;   // taken pilots' files, lander order
+    std::vector<std::string> Names() const;   // their AI names
+    std::vector<std::string> Hashes() const;  // their files' SHA-256 (hex)
 };
 
 // What opening one candidate found: the loader's verdict with its detail and, when usable,
@@ -56,11 +56,12 @@ bool Probe_Here(const std::string& file, Probe_Result* result, std::string* fail
 bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Prober& probe,
                        Pilot_Table* table, std::string* error);
 
+// The SHA-256 of every taken pilot's file, for the contest's records. False with the file
+// named in *error when one cannot be read.
+bool Hash_Taken_Pilots(Pilot_Table* table, std::string* error);
+
 // The table, one line per library candidate (a name ending in ".so" in any case), the other
 // entries of the folder counted in one line, for stderr.
 void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::string& directory);
-
-// FNV-1a (64 bits) of a file's bytes; 0 when it cannot be read.
-std::uint64_t Hash_File(const char* path);
 
 }  // namespace Batch

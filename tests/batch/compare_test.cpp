@@ -112,7 +112,7 @@ Contest_Part Run_Of(const char* path, std::vector<std::int32_t> seeds, int pilot
     for (int p = 0; p < pilots; ++p) {
         part.header.pilot_files.push_back("p" + std::to_string(p) + ".so");
         part.header.pilot_names.push_back("P");
-        part.header.pilot_hashes.push_back(1);
+        part.header.pilot_hashes.push_back(std::string(64, '1'));
     }
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         Map_Outcome map;

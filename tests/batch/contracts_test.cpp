@@ -1,7 +1,10 @@
 // The contracts of quarn_batch's files, each against its cases: the CSV and JSON-lines columns
 // as docs/batch-output.md names them, each holding its own value and flushed per map; the JSON
-// escapes both ways; and every refusal of merge, on parts written by the runner's own writer.
+// escapes both ways; the digests against known answers and the key file's rules; and every
+// refusal of merge, on parts written by the runner's own writer.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/digest.h"
 #include "batch/json_line.h"
 #include "batch/merge.h"
 #include "batch/outputs.h"
@@ -79,7 +83,9 @@ Contest_Header Header(int shard, int shards) {
     h.seeds = {5, 6};
     h.pilot_files = {"a.so", "b.so"};
     h.pilot_names = {"AI a.so", "AI b.so"};
-    h.pilot_hashes = {0x1111, 0x2222};
+    h.pilot_hashes = {std::string(64, '1'), std::string(64, '2')};
+    h.provenance.date = "2027-01-01T05:20:39Z";
+    h.provenance.settings = {{"maps", "2 from --seeds"}, {"tick_limit", "10 s a call"}};
     return h;
 }
 
@@ -97,14 +103,14 @@ Map_Outcome Map(int index) {
     return map;
 }
 
-// The JSON lines of one shard as the runner writes them.
-std::string Part_Text(int shard, int shards) {
+// The JSON lines of one shard as the runner writes them, keyed when a key is given.
+std::string Part_Text(int shard, int shards, const std::string& key = "") {
     Temp_Dir dir;
     const std::string path = dir.File("part.jsonl");
     {
         Outputs outputs;
         std::string error;
-        EXPECT_TRUE(outputs.Open("", "", path, Header(shard, shards), &error)) << error;
+        EXPECT_TRUE(outputs.Open("", "", path, Header(shard, shards), key, &error)) << error;
         for (int m = shard; m < 2; m += shards) outputs.Write_Map(Map(m));
         EXPECT_TRUE(outputs.Finish(&error)) << error;
     }
@@ -126,7 +132,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     Outputs outputs;
     std::string error;
     ASSERT_TRUE(
-        outputs.Open("", dir.File("rows.csv"), dir.File("rows.jsonl"), Header(0, 1), &error))
+        outputs.Open("", dir.File("rows.csv"), dir.File("rows.jsonl"), Header(0, 1), "", &error))
         << error;
     Map_Outcome map = Map(0);
     Flight_Outcome& f = map.landers[0];
@@ -207,7 +213,8 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     Json_Value contest;
     ASSERT_TRUE(Parse_Json_Line(jsonl[0], &contest, &error)) << error;
     ASSERT_NE(contest.Get("format"), nullptr);
-    EXPECT_EQ(contest.Get("format")->text, "3") << "the format that tells why flights ended";
+    EXPECT_EQ(contest.Get("format")->text, "3")
+        << "the format with digests, provenance and endings";
     Json_Value lander;
     ASSERT_TRUE(Parse_Json_Line(jsonl[2], &lander, &error)) << error;
     const std::pair<const char*, const char*> json[] = {
@@ -303,26 +310,95 @@ TEST(Batch_Contracts, Json_Escapes_Both_Ways) {
     }
 }
 
-// Two shards written by the runner merge; each edit below is refused, naming what is wrong.
+// The end line's rows_sha256 made again for the edited lines before it, as a tamperer
+// without the key can.
+std::string Redigest(const std::string& text) {
+    const std::size_t end = text.rfind("{\"type\":\"end\"");
+    const std::string digest = "\"rows_sha256\":\"" + Sha256_Text(text.substr(0, end)) + "\"";
+    return text.substr(0, end) + std::regex_replace(text.substr(end),
+                                                    std::regex("\"rows_sha256\":\"[0-9a-f]*\""),
+                                                    digest);
+}
+
+// A part as format 2 wrote it: no provenance, 16-digit pilot hashes, no digests.
+std::string As_Format_2(std::string text) {
+    text = Replace_First(text, "\"format\":3", "\"format\":2");
+    text = std::regex_replace(text, std::regex(",\"provenance\":\\{.*\\}\\}\n"), "}\n",
+                              std::regex_constants::format_first_only);
+    text = std::regex_replace(text, std::regex("\"hash\":\"([0-9a-f]{16})[0-9a-f]{48}\""),
+                              "\"hash\":\"$1\"");
+    return std::regex_replace(text, std::regex(",\"rows_sha256\":\"[0-9a-f]*\""), "");
+}
+
+// SHA-256 and HMAC-SHA-256 against published answers; a key file's rules.
+TEST(Batch_Contracts, Digests_And_Key_Files) {
+    EXPECT_EQ(Sha256_Text("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    Row_Digest keyed("Jefe");
+    keyed.Add("what do ya ");
+    keyed.Add("want for nothing?");
+    EXPECT_EQ(keyed.Hmac_Hex(), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+
+    Temp_Dir dir;
+    struct Case {
+        const char* content;
+        unsigned mode;
+        bool read;
+        const char* said;  // in the error, or the warning
+    } const cases[] = {
+        {"secret\n", 0600, true, ""},
+        {"secret\n", 0644, true, "may be read by others"},
+        {"", 0600, false, "the key file is empty"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("key");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        std::string key, warning, error;
+        EXPECT_EQ(Read_Key_File(path, &key, &warning, &error), c.read) << c.content;
+        EXPECT_NE((c.read ? warning : error).find(c.said), std::string::npos) << warning << error;
+        if (c.read) {
+            EXPECT_EQ(key, c.content) << "the bytes exactly, line end included";
+        }
+    }
+    std::string key, warning, error;
+    EXPECT_FALSE(Read_Key_File(dir.Path(), &key, &warning, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    std::string hex;
+    EXPECT_FALSE(Sha256_File(dir.File("absent.so"), &hex, &error));
+    EXPECT_NE(error.find("absent.so: cannot be read for its SHA-256"), std::string::npos) << error;
+}
+
+// Two shards written by the runner merge; each edit below is refused, naming what is wrong:
+// the digest catches an edit left as it is, the row checks an edit whose digest was made
+// again, and the HMAC (with --key) any edit by someone without the key.
 TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
     const std::string first = Part_Text(0, 2);
     const std::string second = Part_Text(1, 2);
-    const auto join = [](const std::string& a, const std::string& b, std::string* error) {
+    const auto join = [](const std::string& a, const std::string& b, const std::string& key,
+                         std::string* error) {
         std::vector<Contest_Part> parts(2);
-        if (!Read_Part_Text("a.jsonl", a, &parts[0], error) ||
-            !Read_Part_Text("b.jsonl", b, &parts[1], error))
+        if (!Read_Part_Text("a.jsonl", a, key, &parts[0], error) ||
+            !Read_Part_Text("b.jsonl", b, key, &parts[1], error))
             return false;
         Contest_Header header;
         std::vector<const Map_Outcome*> maps;
         return Join_Parts(parts, &header, &maps, error);
     };
     std::string error;
-    ASSERT_TRUE(join(first, second, &error)) << error;
+    ASSERT_TRUE(join(first, second, "", &error)) << error;
+    ASSERT_TRUE(join(As_Format_2(first), As_Format_2(second), "", &error))
+        << "parts of format 2 still merge: " << error;
+    const std::string key = "k\n";
+    const std::string first_keyed = Part_Text(0, 2, key);
+    const std::string second_keyed = Part_Text(1, 2, key);
+    ASSERT_TRUE(join(first_keyed, second_keyed, key, &error)) << error;
+    ASSERT_TRUE(join(first_keyed, second_keyed, "", &error)) << "unchecked without --key";
     {
         // Why each flight ended reads back exactly; a part written before it was recorded
         // reads without it, and says so.
         Contest_Part part;
-        ASSERT_TRUE(Read_Part_Text("b.jsonl", second, &part, &error)) << error;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", second, "", &part, &error)) << error;
         const Game_State::Flight_Record& crashed = part.maps.at(0).landers.at(1).block.flight;
         const Map_Outcome sent_map = Map(1);
         const Game_State::Flight_Record& sent = sent_map.landers[1].block.flight;
@@ -335,12 +411,12 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         EXPECT_TRUE(crashed.left_cave);
         EXPECT_EQ(part.maps[0].landers[0].block.flight.landing_time, 20.25);
         EXPECT_FALSE(part.maps[0].landers[0].block.flight.crash_contact.happened);
-        std::string old = Replace_First(second, "\"format\":3", "\"format\":2");
+        std::string old = As_Format_2(second);
         // The ending's members lie between "steps" and "x" on each lander line.
         for (std::size_t at; (at = old.find("\"crash_time_s\"")) != std::string::npos;)
             old.erase(at, old.find("\"x\":", at) - at);
         ASSERT_EQ(old.find("left_cave"), std::string::npos) << old;
-        ASSERT_TRUE(Read_Part_Text("b.jsonl", old, &part, &error)) << error;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", old, "", &part, &error)) << error;
         EXPECT_FALSE(part.maps.at(0).landers.at(1).block.flight.ending_known);
     }
     {
@@ -348,65 +424,96 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         std::vector<Contest_Part> parts(2);
         const std::string raw = "b\xFF.so";
         const std::string bad_name =
-            Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw));
-        ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
+            Redigest(Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw)));
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, "", &parts[1], &error)) << error;
         EXPECT_EQ(parts[1].header.pilot_names[1], raw);
     }
     {
         // A lander's exception count reads back; a part of format 2 has none, read as 0.
         Contest_Part counted, older;
-        ASSERT_TRUE(Read_Part_Text("b.jsonl",
-                                   Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"),
-                                   &counted, &error))
+        ASSERT_TRUE(Read_Part_Text(
+            "b.jsonl", Redigest(Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}")),
+            "", &counted, &error))
             << error;
         EXPECT_EQ(counted.maps.at(0).landers.at(0).exceptions, 41u);
-        std::string format_2 = Replace_First(second, "\"format\":3,", "\"format\":2,");
+        std::string format_2 = As_Format_2(second);
         for (std::size_t at; (at = format_2.find(",\"exceptions\":0}")) != std::string::npos;)
             format_2.replace(at, 16, "}");
-        ASSERT_TRUE(Read_Part_Text("b.jsonl", format_2, &older, &error)) << error;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", format_2, "", &older, &error)) << error;
         EXPECT_EQ(older.maps.at(0).landers.at(0).exceptions, 0u);
     }
 
     const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
     const std::string time =
         "\"time_term\":" + Exact_Float(Map(1).landers[1].block.terms.time_term);
+    const std::string lander_line = second.substr(second.find("{\"type\":\"lander\""));
     struct Case {
         const char* what;
         std::string edited_second;
         const char* named;
+        std::string key = "";
+        std::string edited_first = "";
     };
     const Case cases[] = {
-        {"a score raised", Replace_First(second, score, "\"score\":537.34"),
+        // A figure that no row check covers, edited.
+        {"a line edited, the digest left",
+         Replace_First(second, "\"longest_tick\":0,", "\"longest_tick\":7,"),
+         "b.jsonl: line 5: digest check failed"},
+        {"a lander line lost, the digest left",
+         Replace_First(second, lander_line.substr(0, lander_line.find('\n') + 1), ""),
+         "b.jsonl: line 4: the part ends in the middle of a map"},
+        {"a map lost, its count mended, the digest left",
+         Replace_First(Replace_First(second,
+                                     second.substr(second.find("{\"type\":\"map\""),
+                                                   second.find("{\"type\":\"end\"") -
+                                                       second.find("{\"type\":\"map\"")),
+                                     ""),
+                       "\"maps\":1", "\"maps\":0"),
+         "digest check failed"},
+        {"no digest", Replace_First(second, ",\"rows_sha256\"", ",\"x\""),
+         "has no \"rows_sha256\""},
+        {"a score raised", Redigest(Replace_First(second, score, "\"score\":537.34")),
          "b.jsonl: line 4: \"score\" does not follow"},
         {"a score and a term raised together",
-         Replace_First(Replace_First(second, score, "\"score\":537.34"), time, "\"time_term\":500"),
+         Redigest(Replace_First(Replace_First(second, score, "\"score\":537.34"), time,
+                                "\"time_term\":500")),
          "\"time_term\" does not follow"},
-        {"a crash made a landing", Replace_First(second, "\"Crashed\"", "\"Landed\""),
+        {"a crash made a landing", Redigest(Replace_First(second, "\"Crashed\"", "\"Landed\"")),
          "\"collision_term\" does not follow"},
-        {"a score that is not a number", Replace_First(second, score, "\"score\":\"nan\""),
+        {"a score that is not a number",
+         Redigest(Replace_First(second, score, "\"score\":\"nan\"")),
          "\"score\" is not a finite number"},
-        {"a score out of range", Replace_First(second, score, "\"score\":1e999"),
+        {"a score out of range", Redigest(Replace_First(second, score, "\"score\":1e999")),
          "\"score\" is not a finite number"},
-        {"another build", Replace_First(second, "\"build\":\"b1\"", "\"build\":\"b2\""),
+        {"another build", Redigest(Replace_First(second, "\"build\":\"b1\"", "\"build\":\"b2\"")),
          "another build"},
-        {"another max-flight", Replace_First(second, "\"max_steps\":90000", "\"max_steps\":90001"),
+        {"another max-flight",
+         Redigest(Replace_First(second, "\"max_steps\":90000", "\"max_steps\":90001")),
          "another --max-flight"},
         {"another pilot file",
-         Replace_First(second, "\"hash\":\"0000000000002222\"", "\"hash\":\"0000000000002223\""),
-         "pilot files with other contents"},
-        {"shard equal to shards", Replace_First(second, "\"shard\":1,", "\"shard\":2,"),
+         Redigest(Replace_First(second, "\"hash\":\"" + std::string(64, '2'),
+                                "\"hash\":\"" + std::string(63, '2') + "3")),
+         "pilot file b.so has other contents"},
+        {"a hash that is no SHA-256",
+         Redigest(Replace_First(second, "\"hash\":\"" + std::string(64, '2'), "\"hash\":\"22")),
+         "is not the SHA-256 its format writes"},
+        {"another tick limit",
+         Redigest(Replace_First(second, "\"tick_limit\":\"10 s", "\"tick_limit\":\"99 s")),
+         "another setting tick_limit (\"99 s a call\" here, \"10 s a call\" there)"},
+        {"shard equal to shards", Redigest(Replace_First(second, "\"shard\":1,", "\"shard\":2,")),
          "shard 2 of 2"},
-        {"another shard count", Replace_First(second, "\"shards\":2", "\"shards\":3"),
+        {"another shard count", Redigest(Replace_First(second, "\"shards\":2", "\"shards\":3")),
          "another shard count"},
         {"the first shard twice", first, "shard 0 is given twice"},
         {"cut short", second.substr(0, second.rfind("{\"type\":\"end\"")), "cut short"},
-        {"a map of another seed", Replace_First(second, "\"seed\":6", "\"seed\":7"),
+        {"a map of another seed", Redigest(Replace_First(second, "\"seed\":6", "\"seed\":7")),
          "does not belong to its shard"},
         {"raw bytes that differ from the name",
-         Replace_First(second, "\"ai_name\":\"AI b.so\"",
-                       "\"ai_name\":\"AI b.so\",\"ai_name_bytes\":\"41ff\""),
+         Redigest(Replace_First(second, "\"ai_name\":\"AI b.so\"",
+                                "\"ai_name\":\"AI b.so\",\"ai_name_bytes\":\"41ff\"")),
          "\"ai_name\" differs from its _bytes"},
-        {"a pilot renamed", Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\""),
+        {"a pilot renamed",
+         Redigest(Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\"")),
          "other pilots"},
         {"half a contact taken out", Replace_First(second, "\"crash_x\":40,", "\"crash_x\":null,"),
          "\"crash_x\" is null beside \"crash_time_s\""},
@@ -420,10 +527,22 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
         {"a debug run without its pilots",
          Replace_First(second, "\"debug_run\":false", "\"debug_run\":true"),
          "\"debug_run\" and \"replays_drawing\" do not agree"},
+        {"a format 2 part beside a format 3 one", As_Format_2(second), "parts of format 2 and 3"},
+        {"under --key: a part without an HMAC", second, "b.jsonl: line 5: HMAC check failed", key,
+         first_keyed},
+        {"under --key: a line edited, the digest made again",
+         Redigest(Replace_First(second_keyed, "\"longest_tick\":0,", "\"longest_tick\":7,")),
+         "b.jsonl: line 5: HMAC check failed: \"rows_hmac\" is not that", key, first_keyed},
+        {"under --key: another key", Part_Text(1, 2, "other"), "HMAC check failed", key,
+         first_keyed},
+        {"under --key: a part of format 2", As_Format_2(second), "carries no HMAC", key,
+         As_Format_2(first)},
     };
     for (const Case& c : cases) {
         error.clear();
-        EXPECT_FALSE(join(first, c.edited_second, &error)) << c.what;
+        EXPECT_FALSE(
+            join(c.edited_first.empty() ? first : c.edited_first, c.edited_second, c.key, &error))
+            << c.what;
         EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
     }
 }

@@ -62,8 +62,10 @@ TEST(Batch_Options, Defaults_And_Every_Option) {
     EXPECT_EQ(o.shard.index, 1);
     EXPECT_EQ(o.shard.count, 4);
 
-    ASSERT_TRUE(Parse({"merge", "--report", "all.txt", "a.jsonl", "b.jsonl"}, &o, &error));
+    ASSERT_TRUE(
+        Parse({"merge", "--report", "all.txt", "--key", "k", "a.jsonl", "b.jsonl"}, &o, &error));
     EXPECT_TRUE(o.merge);
+    EXPECT_EQ(o.key_file, "k");
     EXPECT_EQ(o.parts, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
 }
 
@@ -93,6 +95,10 @@ TEST(Batch_Options, Bad_Arguments_Are_Named) {
         {{"--in-process", "--jobs", "4"}, "--in-process"},
         {{"merge"}, "part files"},
         {{"merge", "--seeds", "1", "a.jsonl"}, "--seeds"},
+        {{"--key", ""}, "--key : needs a key file"},
+        {{"--key", "k", "--in-process"}, "a pilot that is not sandboxed can read the key file"},
+        {{"--unsandboxed", "--key=k"}, "a pilot that is not sandboxed can read the key file"},
+        {{"check", "--key", "k", "a.so"}, "check writes no part"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -27,6 +27,9 @@
  *   DRAW_FORGER  writes the reply page's drawing half itself in every Tick: counts of
  *               4294967295, records that are not finite, a screen flag of 0x7F, a text without
  *               its terminator and with control bytes
+ *   KEY_SEEKER  looks for the organiser's key (--key): prints its environment, where each of
+ *               its descriptors leads and what it can read of the key file and of the
+ *               processes' command lines
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -42,6 +45,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,6 +67,9 @@
 #define EXCEPTION_FORGER 16
 #define DRAW_FLOODER 17
 #define DRAW_FORGER 18
+#define KEY_SEEKER 19
+
+extern char** environ;
 
 static Text_Callback draw_text = 0;
 static Line_Callback draw_line = 0;
@@ -180,6 +187,57 @@ static void Read_Everything(void) {
     fflush(stdout);
 }
 
+static void Print_File(const char* label, const char* path) {
+    char buffer[512];
+    FILE* f = fopen(path, "r");
+    if (!f) return;
+    size_t n = fread(buffer, 1, sizeof buffer - 1, f);
+    fclose(f);
+    for (size_t i = 0; i < n; ++i)
+        if (buffer[i] == '\0') buffer[i] = ' ';
+    buffer[n] = '\0';
+    printf("%s %s: %s\n", label, path, buffer);
+}
+
+static void Seek_Key(void) {
+    for (char** variable = environ; *variable; ++variable) printf("ENV %s\n", *variable);
+    fflush(stdout);
+    /* Every open descriptor: the file it leads to (device and inode, as the test knows the
+     * key file's), where /proc shows it, and its first bytes. */
+    for (int fd = 0; fd < 1024; ++fd) {
+        struct stat status;
+        if (fstat(fd, &status) != 0) continue;
+        printf("FD %d file %lu:%lu\n", fd, (unsigned long)status.st_dev,
+               (unsigned long)status.st_ino);
+        char link[64], target[512];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            printf("FD %d -> %s\n", fd, target);
+        }
+        char bytes[256];
+        n = pread(fd, bytes, sizeof bytes - 1, 0);
+        if (n > 0) {
+            bytes[n] = '\0';
+            printf("FD %d holds %s\n", fd, bytes);
+        }
+    }
+    /* The test keeps the key in the run directory, whose path is no secret. */
+    const char* const places[] = {"contest.key",
+                                  "../contest.key",
+                                  "/proc/1/cwd/contest.key",
+                                  HOSTILE_RUN_DIR "/contest.key",
+                                  "/proc/self/cmdline",
+                                  "/proc/1/cmdline",
+                                  "/proc/1/environ"};
+    for (size_t i = 0; i < sizeof places / sizeof places[0]; ++i) Print_File("READ", places[i]);
+    char parent[64];
+    snprintf(parent, sizeof parent, "/proc/%d/cmdline", (int)getppid());
+    Print_File("READ", parent);
+    fflush(stdout);
+}
+
 static void Scribble(void) {
     for (int fd = 0; fd < 1024; ++fd) {
         void* p = mmap(0, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -205,6 +263,9 @@ QUARN_AI_EXPORT void Init(void) {
             break;
         case READER:
             Read_Everything();
+            break;
+        case KEY_SEEKER:
+            Seek_Key();
             break;
         case HOG: {
             const size_t size = (size_t)2 << 30;

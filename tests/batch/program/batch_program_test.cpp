@@ -90,6 +90,24 @@ std::vector<std::string> Ending_Columns(const std::string& csv) {
     return rows;
 }
 
+// The JSON lines with what differs from run to run masked: the provenance's date and command
+// line (and so the digest of the lines, which covers them) and the measured update times.
+std::string Masked_Jsonl(const std::string& text) {
+    const std::pair<const char*, const char*> masks[] = {
+        {"\"date\":\"[^\"]*\"", "\"date\":#"},
+        {"\"command\":\\[[^\\]]*\\]", "\"command\":#"},
+        {"\"rows_sha256\":\"[0-9a-f]*\"", "\"rows_sha256\":#"},
+        {"\"longest_update_ms\":[^,]*", "\"longest_update_ms\":#"},
+        {"\"longest_tick\":[-0-9]*", "\"longest_tick\":#"},
+    };
+    std::string masked = text;
+    for (const auto& [pattern, by] : masks)
+        masked = std::regex_replace(masked, std::regex(pattern), by);
+    return masked;
+}
+
+std::string Without_First_Line(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
 std::string Describe(const Batch_Run& run) {
     return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
            run.err;
@@ -97,10 +115,14 @@ std::string Describe(const Batch_Run& run) {
 
 // In-process, one worker and four workers: the same report but for the measured update
 // times, the same rows, and a summary whose totals are the report's running total.
+// The JSON lines are the same too, with the provenance's date and command line masked (and
+// the measured update times); the contest line differs between ways only in the way named.
+// Every whole run records its provenance in contest.json, the contest line and the summary.
 TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     const std::string dir = Make_Dir("batch_same_report", Shipped_Pilots(), "27\nrandom\n19\n");
     std::vector<std::string> reports;
     std::vector<std::vector<std::string>> endings;
+    std::vector<std::string> jsonls;
     for (const std::vector<std::string>& how :
          {std::vector<std::string>{"--in-process"}, {"--jobs", "1"}, {"--jobs", "4"}}) {
         std::vector<std::string> arguments = {"--random-seed", "77",      "--csv",
@@ -117,11 +139,59 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
         EXPECT_EQ(parsed.maps[2].seed, 19);
         ASSERT_TRUE(parsed.has_running_total);
         reports.push_back(Masked(report));
+        const std::string jsonl = Read_File(dir + "/rows.jsonl");
+        jsonls.push_back(Masked_Jsonl(jsonl));
+
+        // The record: the JSON lines' contest line holds contest.json's block; the summary
+        // ends with it; each pilot's SHA-256 is its file's.
+        const std::string record = Read_File(dir + "/contest.json");
+        ASSERT_FALSE(record.empty());
+        EXPECT_NE(jsonl.find(",\"provenance\":" + record.substr(0, record.size() - 1) + "}\n"),
+                  std::string::npos)
+            << record;
+        std::string command = "./quarn_batch";
+        for (const std::string& argument : arguments) command += " " + argument;
+        for (const std::string& line :
+             {std::string("\"command\":[\"./quarn_batch\",\"--random-seed\",\"77\","),
+              std::string("\"settings\":{\"maps\":\"3 from "),
+              std::string("\"tick_limit\":\"10 s a call"), std::string("\"random_seed\":\"77\""),
+              std::string("\"max_flight\":\"300.00 s (30000 steps)\"")})
+            EXPECT_NE(record.find(line), std::string::npos) << line << "\n" << record;
+        EXPECT_TRUE(std::regex_search(
+            record, std::regex("\"build\":\"[0-9a-f]{64}\",\"commit\":\"[^\"]+\",.*\"date\":"
+                               "\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\","
+                               "\"cores\":[1-9]")))
+            << record;
+        // The end line's digest is the SHA-256 of the bytes before it, as sha256sum gives it.
+        std::string sum;
+        ASSERT_EQ(Run_Command({"sh", "-c", "head -n -1 rows.jsonl | sha256sum"}, dir, 30.0, &sum),
+                  0);
+        EXPECT_NE(jsonl.find("{\"type\":\"end\",\"maps\":3,\"rows_sha256\":\"" + sum.substr(0, 64) +
+                             "\"}\n"),
+                  std::string::npos)
+            << sum;
+        const std::size_t provenance_at = run.out.find("\nProvenance:\n");
+        ASSERT_NE(provenance_at, std::string::npos) << run.out;
+        const std::string summary_end = run.out.substr(provenance_at);
+        EXPECT_NE(summary_end.find("\n  command: " + command + "\n"), std::string::npos)
+            << summary_end;
+        for (const std::string& pilot : Shipped_Pilots()) {
+            std::string sum;
+            ASSERT_EQ(Run_Command({"sha256sum", pilot}, dir, 30.0, &sum), 0) << sum;
+            const std::string sha256 = sum.substr(0, 64);
+            EXPECT_NE(record.find("{\"file\":\"" + pilot + "\",\"sha256\":\"" + sha256 + "\"}"),
+                      std::string::npos)
+                << pilot << "\n"
+                << record;
+            EXPECT_NE(jsonl.find("\"hash\":\"" + sha256 + "\""), std::string::npos) << pilot;
+            EXPECT_NE(summary_end.find("\n  pilot " + pilot + ": SHA-256 " + sha256 + "\n"),
+                      std::string::npos)
+                << summary_end;
+        }
 
         // One CSV row and one JSON "lander" line per map and lander.
         EXPECT_EQ(Count_Lines(Read_File(dir + "/rows.csv"), "map,seed,"), 1);
         EXPECT_EQ(Count_Lines(Read_File(dir + "/rows.csv"), "1,"), 3);
-        const std::string jsonl = Read_File(dir + "/rows.jsonl");
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"contest\""), 1);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"map\""), 3);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 9);
@@ -149,6 +219,9 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     EXPECT_TRUE(std::any_of(endings[0].begin(), endings[0].end(), [](const std::string& e) {
         return e.rfind(",,,,,,", 0) != 0;
     })) << "some flight has a hardest contact";
+    EXPECT_EQ(jsonls[2], jsonls[1]) << "two refereed runs";
+    EXPECT_EQ(Without_First_Line(jsonls[1]), Without_First_Line(jsonls[0]))
+        << "in-process and refereed: the same map and lander lines";
 }
 
 // A hovering pilot never ends its map: after --max-flight of simulated time the map is ended
@@ -243,6 +316,9 @@ TEST(Batch_Program, Bad_Arguments_Give_Status_2) {
         {{"--jsonl", "s.jsonl", "--html", "link.html"}, "link.html name one file"},
         {{"--html", "absent/page.html"}, "absent/page.html: its folder does not exist"},
         {{"--csv", "."}, "/.: is a folder"},
+        {{"--csv", "contest.json"}, "and contest.json (beside --report) "},
+        {{"--key", "absent.key", "--jsonl", "j.jsonl"}, "/absent.key: No such file"},
+        {{"--key", "k.key"}, "--key signs JSON lines: give --jsonl FILE"},
     };
     fs::create_symlink("s.jsonl", fs::path(dir) / "link.html");
     for (const auto& [arguments, named] : cases) {
@@ -528,7 +604,7 @@ TEST(Batch_Program, Replays_Drawing_Keeps_Checked_Drawing_And_Marks_A_Debug_Run)
         << run.out;
     const std::string jsonl = Read_File(dir + "/rows.jsonl");
     EXPECT_NE(jsonl.find("\"debug_run\":true,\"replays_drawing\":[\"autopilot.so\","
-                         "\"zzd_flooder.so\",\"zzd_forger.so\"]}\n"),
+                         "\"zzd_flooder.so\",\"zzd_forger.so\"],\"provenance\":"),
               std::string::npos)
         << jsonl.substr(0, jsonl.find('\n'));
 
@@ -624,6 +700,8 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         ASSERT_EQ(child.Exit_Status(), 0) << Read_File(dir + "/stderr.txt");
     }
     ASSERT_FALSE(Read_File(dir + "/part-1-of-3.jsonl").empty());
+    // A shard leaves the record to merge: the one beside the whole run's report is its own.
+    EXPECT_EQ(Read_File(dir + "/contest.json").find("--shard"), std::string::npos);
 
     run = Run_Batch(dir, {"merge", "--report", "merged.txt", "--csv", "merged.csv", "a.jsonl",
                           "part-1-of-3.jsonl", "c.jsonl"});
@@ -634,13 +712,32 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
               Ending_Columns(Read_File(dir + "/whole.csv")))
         << "merge carries why each flight ended";
     EXPECT_EQ(Count_Lines(run.out, "autopilot.so"), 1) << run.out;
+    const std::string record = Read_File(dir + "/contest.json");
+    for (const char* part : {"a.jsonl", "part-1-of-3.jsonl", "c.jsonl"})
+        EXPECT_NE(record.find(std::string("{\"file\":\"") + part + "\",\"shard\":"),
+                  std::string::npos)
+            << part << "\n"
+            << record;
+    EXPECT_NE(record.find("\"shard\":\"merged from 3 parts\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"way\":\"in-process\""), std::string::npos) << "the least fair part's";
+    EXPECT_NE(run.out.find("\n  part c.jsonl: shard 2 of 3, flown 20"), std::string::npos)
+        << run.out;
 
     // A part of another map list, a missing shard, a doubled one, one cut short.
     run = Run_Batch(dir, {"--seeds", "1-5", "--shard", "1/3", "--jsonl", "other.jsonl", "--quiet"});
     ASSERT_EQ(run.status, 0) << Describe(run);
     const std::string part_c = Read_File(dir + "/c.jsonl");
     std::ofstream(dir + "/short.jsonl") << part_c.substr(0, part_c.rfind("{\"type\":\"end\""));
+    std::ofstream(dir + "/edited.jsonl") << std::regex_replace(
+        part_c, std::regex("\"longest_tick\":[0-9]+"), "\"longest_tick\":123456789123",
+        std::regex_constants::format_first_only);
+    std::ofstream(dir + "/contest.key") << "k";
+    std::ofstream(dir + "/empty.key");
     const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"a.jsonl", "part-1-of-3.jsonl", "edited.jsonl"}, "edited.jsonl: line 6: digest check"},
+        {{"--key", "contest.key", "a.jsonl", "part-1-of-3.jsonl", "c.jsonl"},
+         "a.jsonl: line 10: HMAC check failed: the \"end\" line has no \"rows_hmac\""},
+        {{"--key", "empty.key", "a.jsonl"}, "--key empty.key: the key file is empty"},
         {{"a.jsonl", "other.jsonl", "c.jsonl"}, "another map list"},
         {{"a.jsonl", "c.jsonl"}, "shard 1 of 3 is missing"},
         {{"a.jsonl", "a.jsonl", "c.jsonl"}, "shard 0 is given twice"},
@@ -654,6 +751,29 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         EXPECT_EQ(run.status, 2) << Describe(run);
         EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
     }
+
+    // Keyed: a whole run signed and merged (a part of one shard) with the key: the key's
+    // bytes are in no output, record, stdout or stderr, which name the key file only.
+    const std::string key = "secret-bytes-9d2e41";
+    std::ofstream(dir + "/secret.key") << key;
+    fs::permissions(dir + "/secret.key", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string outputs = dir + "/keyed";
+    fs::create_directories(outputs);
+    run = Run_Batch(dir, with({"--key", "secret.key", "--report", "keyed/whole.txt", "--jsonl",
+                               "keyed/whole.jsonl", "--csv", "keyed/whole.csv"}));
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    std::string said = run.out + run.err;
+    run =
+        Run_Batch(dir, {"merge", "--key", "secret.key", "--report", "keyed/merged.txt", "--jsonl",
+                        "keyed/merged.jsonl", "--html", "keyed/merged.html", "keyed/whole.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    said += run.out + run.err;
+    EXPECT_EQ(said.find(key), std::string::npos) << said;
+    EXPECT_NE(said.find("secret.key"), std::string::npos) << "the command line names the file";
+    for (const auto& entry : fs::directory_iterator(outputs))
+        EXPECT_EQ(Read_File(entry.path().string()).find(key), std::string::npos) << entry.path();
+    EXPECT_NE(Read_File(outputs + "/merged.jsonl").find("\"rows_hmac\":\""), std::string::npos);
+    EXPECT_NE(Read_File(outputs + "/contest.json").find("\"keyed\":true"), std::string::npos);
 }
 
 // compare: two builds of one file name told apart by their folders (one pilot against itself

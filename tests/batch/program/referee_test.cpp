@@ -62,7 +62,7 @@ std::map<std::string, std::string> Listing(const std::string& dir) {
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = fs::relative(entry.path(), dir).string();
         if (name.rfind("pilot-logs", 0) == 0 || name == "results.txt" || name == "rows.jsonl" ||
-            name == "stdout.txt" || name == "stderr.txt")
+            name == "contest.json" || name == "stdout.txt" || name == "stderr.txt")
             continue;
         files[name] = entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir";
     }
@@ -106,7 +106,7 @@ std::map<std::string, std::vector<double>> Scores(const std::string& report_text
 
 const char* const Hostile_Modes[] = {
     "thief", "reader",    "forker",     "signaller", "scribbler",   "fd_writer", "connector",
-    "hog",   "init_spin", "tick_block", "threads",   "thread_bomb", "flooder"};
+    "hog",   "init_spin", "tick_block", "threads",   "thread_bomb", "flooder",   "key_seeker"};
 
 TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
@@ -148,9 +148,15 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     ASSERT_TRUE(bound) << "no free port among the connector's twenty";
     ASSERT_EQ(listen(listener, 8), 0);
 
+    // The organiser's key, which the key seeker hunts for: in the run directory, at a path
+    // the pilots know.
+    const std::string key = "organiser-secret-7f3a9c1e";
+    const std::string key_file = fs::absolute(fs::path(dir) / "contest.key").string();
+    std::ofstream(key_file) << key;
+    ASSERT_EQ(chmod(key_file.c_str(), 0600), 0);
     const std::vector<std::string> arguments = {
-        "--seeds", "3,27",       "--tick-timeout", "1",         "--jobs", "4",
-        "--jsonl", "rows.jsonl", "--pilot-logs",   "pilot-logs"};
+        "--seeds", "3,27",       "--tick-timeout", "1",          "--jobs", "4",
+        "--jsonl", "rows.jsonl", "--pilot-logs",   "pilot-logs", "--key",  key_file};
     const Program_Output good = Run_Batch(clean, arguments);
     ASSERT_EQ(good.status, 0) << Describe(good);
     const std::map<std::string, std::string> before = Listing(dir);
@@ -226,6 +232,28 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     EXPECT_LT(accept(listener, nullptr, nullptr), 0);
     close(listener);
     EXPECT_EQ(Hosts_Running(), 0);
+
+    // The key reached no output, no log and no pilot: the seeker's environment is the
+    // sandbox's own, none of its descriptors leads to the key file, and the JSON lines carry
+    // the keyed digest made with it.
+    const std::string seeker = Read_File(dir + "/pilot-logs/map-0000-seed-3-zzh_key_seeker.so.log");
+    EXPECT_NE(seeker.find("ENV PATH="), std::string::npos) << "the seeker ran\n" << seeker;
+    EXPECT_EQ(seeker.find("contest.key"), std::string::npos) << seeker;
+    EXPECT_NE(seeker.find("FD 1 file "), std::string::npos) << "it saw its own log\n" << seeker;
+    struct stat key_status {};
+    ASSERT_EQ(stat(key_file.c_str(), &key_status), 0);
+    EXPECT_EQ(seeker.find(" file " + std::to_string(key_status.st_dev) + ":" +
+                          std::to_string(key_status.st_ino) + "\n"),
+              std::string::npos)
+        << "a descriptor of the key file reached the pilot\n"
+        << seeker;
+    EXPECT_EQ(run.out.find(key), std::string::npos);
+    EXPECT_EQ(run.err.find(key), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path() == key_file) continue;
+        EXPECT_EQ(Read_File(entry.path().string()).find(key), std::string::npos) << entry.path();
+    }
+    EXPECT_NE(Read_File(dir + "/rows.jsonl").find("\"rows_hmac\":\""), std::string::npos);
 }
 
 // A pilot that computes for ever while loading (in its constructor) or in Init is stopped at
