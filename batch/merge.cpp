@@ -144,15 +144,6 @@ private:
     const Json_Value& object_;
 };
 
-std::int32_t State_Value(const std::string& name, bool* ok) {
-    *ok = true;
-    if (name == "Flying") return Game_State::Flying;
-    if (name == "Crashed") return Game_State::Crashed;
-    if (name == "Landed") return Game_State::Landed;
-    *ok = false;
-    return 0;
-}
-
 bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* why) {
     Fields f(line);
     long long format = 0;
@@ -289,8 +280,7 @@ bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* wh
         *why = f.error;
         return false;
     }
-    r.state = State_Value(state, &ok);
-    if (!ok) {
+    if (!Game_State::State_From_Name(state, &r.state)) {
         *why = "\"end_state\" " + state + " is no lander state";
         return false;
     }

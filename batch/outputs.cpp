@@ -106,18 +106,6 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
 
 }  // namespace
 
-const char* State_Name(std::int32_t state) {
-    switch (state) {
-        case Game_State::Flying:
-            return "Flying";
-        case Game_State::Crashed:
-            return "Crashed";
-        case Game_State::Landed:
-            return "Landed";
-    }
-    return "Unknown";
-}
-
 std::string Json_Name(const char* key, const std::string& text) {
     std::string member = Json_String(key) + ":" + Json_String(text);
     if (Replay::Valid_Utf8(text) == text) return member;
@@ -291,15 +279,16 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
     return true;
 }
 
+double Mean_Score(const Pilot_Summary& pilot) {
+    return pilot.maps ? static_cast<double>(pilot.total) / pilot.maps : 0.0;
+}
+
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {
-    const auto mean = [&](std::size_t i) {
-        const Pilot_Summary& p = summary[i];
-        return p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
-    };
     std::vector<std::size_t> order(summary.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return mean(a) > mean(b); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return Mean_Score(summary[a]) > Mean_Score(summary[b]);
+    });
     return order;
 }
 
@@ -322,10 +311,9 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                  "total score");
     for (std::size_t place : Ranking(summary)) {
         const Pilot_Summary& p = summary[place];
-        const double mean = p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
         std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
                      p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
-                     p.failed, mean, static_cast<double>(p.total));
+                     p.failed, Mean_Score(p), static_cast<double>(p.total));
     }
     std::fprintf(out, "Flown %s; update times are %s.\n",
                  way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/flight.h"
+#include "contest/flight_record.h"
 
 namespace Batch {
 
@@ -88,6 +89,9 @@ struct Output_Path {
 };
 bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error);
 
+// The pilot's mean score over its maps; 0 without maps.
+double Mean_Score(const Pilot_Summary& pilot);
+
 // The pilots' places (lander numbers) by mean score over their maps, highest first; equal
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
@@ -97,8 +101,8 @@ std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                    const std::string& way);
 
-// "Landed", "Crashed", "Flying".
-const char* State_Name(std::int32_t state);
+// The end states' names in every output are the contest's ("Landed", "Crashed", "Flying").
+using Game_State::State_Name;
 
 // JSON text of a string: quotes, backslashes and control bytes escaped; bytes that are not
 // UTF-8 written as U+FFFD, so that the line is valid UTF-8 whatever the text holds.

@@ -17,12 +17,6 @@
 
 namespace Game_State {
 
-const Orvane::Colour Lander_Colours[Lander_Colour_Count] = {
-    {0.5f, 0.5f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.5f, 1.0f},
-    {1.0f, 1.0f, 0.3f, 1.0f}, {1.0f, 0.3f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f, 1.0f},
-    {1.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f},
-};
-
 const Lander_Animation Lander_Animations[Lander_Animation_Count] = {
     {"anims/ship_idle.ani", "idle"},
     {"anims/ship_fire.ani", "fire"},
@@ -224,12 +218,10 @@ void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& rend
 
     const std::size_t contest_size =
         lineup.contest_size ? lineup.contest_size : contest.landers.size();
-    if (contest_size > 1) {
-        for (std::size_t i = 0; i < contest.landers.size(); ++i) {
-            const Orvane::Colour& c =
-                Lander_Colours[(lineup.first_number + i) % Lander_Colour_Count];
-            contest.landers[i].lander->Set_Colour(c.r, c.g, c.b, c.a);
-        }
+    for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+        const auto number = lineup.first_number + static_cast<std::uint32_t>(i);
+        if (const Orvane::Colour* c = Lander_Tint(number, contest_size))
+            contest.landers[i].lander->Set_Colour(c->r, c->g, c->b, c->a);
     }
 
     // Lander 0 of the contest takes the focus; landers flown apart from it never see a call.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contest/contest.h"
+#include "contest/flight_record.h"
 #include "platform/types.h"
 
 namespace Orvane {
@@ -28,10 +29,6 @@ constexpr int Lander_Animation_Count = 3;
 extern const Lander_Animation Lander_Animations[Lander_Animation_Count];
 
 struct HUD_Objects;
-
-constexpr int Lander_Colour_Count = 8;
-// The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
-extern const Orvane::Colour Lander_Colours[Lander_Colour_Count];
 
 // Why a directory entry is or is not taken as a pilot.
 enum class Plugin_Verdict {
@@ -56,8 +53,8 @@ Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry);
 
 // Unloads every pilot, then loads the pilots of the contest's lineup (by default every usable
 // pilot of ".", in byte-wise name order): a lander object for each (animations "idle", "fire",
-// "explode", scale 0.01, in the contest's arena set), colours when the contest has more than
-// one lander, the focus to lander 0 of the contest (its name on the HUD, measured with the
+// "explode", scale 0.01, in the contest's arena set), each tinted by its contest number
+// (Lander_Tint), the focus to lander 0 of the contest (its name on the HUD, measured with the
 // renderer), then every pilot's Init in list order.
 // Files that cannot be loaded, lack an export, or have names of 256 characters or more are
 // passed over silently.
