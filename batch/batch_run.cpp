@@ -144,13 +144,14 @@ void Report_Failure(Run_State& run, const Map_Outcome& map, const Flight_Outcome
     run.progress.Clear_Line();
     if (flight.after_report) {
         std::fprintf(stderr, "quarn_batch: map %d (seed %d): %s (%s) %s\n", map.index, map.seed,
-                     flight.block.file_name, flight.block.ai_name, flight.failure.c_str());
+                     Game_State::Shown_Name(flight.block.file_name).c_str(), flight.block.ai_name,
+                     flight.failure.c_str());
     } else {
         std::fprintf(stderr,
                      "quarn_batch: map %d (seed %d): %s (%s) %s; reported as Crashed where it "
                      "last was, after %" PRId64 " steps\n",
-                     map.index, map.seed, flight.block.file_name, flight.block.ai_name,
-                     flight.failure.c_str(), flight.steps);
+                     map.index, map.seed, Game_State::Shown_Name(flight.block.file_name).c_str(),
+                     flight.block.ai_name, flight.failure.c_str(), flight.steps);
     }
     ++run.failures_in_map;
 }

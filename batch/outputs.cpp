@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -58,7 +59,8 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
     std::fprintf(csv, "%d,%" PRId32 ",%d,%" PRIu32 ",%s,%s,%s,", map.index, map.seed,
-                 map.skipped ? 1 : 0, f.number, Csv_Field(f.block.file_name).c_str(),
+                 map.skipped ? 1 : 0, f.number,
+                 Csv_Field(Game_State::Shown_Name(f.block.file_name)).c_str(),
                  Csv_Field(f.block.ai_name).c_str(), State_Name(r.state));
     std::fprintf(csv, "%s,%s,%s,%s,%s,%s,%s,", Short(t.distance_term).c_str(),
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
@@ -312,8 +314,9 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
     for (std::size_t place : Ranking(summary)) {
         const Pilot_Summary& p = summary[place];
         std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
-                     p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
-                     p.failed, Mean_Score(p), static_cast<double>(p.total));
+                     Game_State::Shown_Name(p.file).c_str(), nw, p.ai_name.c_str(), p.maps,
+                     p.landed, p.crashed, p.flying, p.failed, Mean_Score(p),
+                     static_cast<double>(p.total));
     }
     std::fprintf(out, "Flown %s; update times are %s.\n",
                  way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"

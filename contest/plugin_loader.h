@@ -71,9 +71,17 @@ void Reset_Unload_Checks();
 Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena);
 
 // Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
-// name counts as the empty name; characters below 0x20 and 0x7F become spaces, every other
-// byte stays. Calls the pilot's Get_AI_Name once.
+// name counts as the empty name; its control bytes are shown as Shown_Name shows them. Calls
+// the pilot's Get_AI_Name once.
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
+
+// A pilot's name as the harness writes it for people (the report, the HUD, the terminal, the
+// tables): every byte below 0x20 and 0x7F becomes a space, every other byte stays, so that a
+// name can neither start a line of its own nor send a terminal an escape sequence. AI names
+// are kept so from the moment they are read; a file name keeps its real bytes in the lander
+// entry and the report block (it opens the file and tells the pilots apart) and is shown
+// through here wherever it is written out.
+std::string Shown_Name(const std::string& name);
 
 // Moves the focus to the next lander: the previous one loses the callbacks, the next one
 // (wrapping to 0) gets the name label and the two callbacks. Nothing without landers.

@@ -27,7 +27,7 @@ bool Untinted(const float (&colour)[4]) {
 
 std::string Describe_Lander(const Replay_File& replay, std::size_t i) {
     const Lander_Record& lander = replay.landers[i];
-    return "lander " + std::to_string(i) + " (" + lander.file_name + ")";
+    return "lander " + std::to_string(i) + " (" + Game_State::Shown_Name(lander.file_name) + ")";
 }
 
 }  // namespace
