@@ -1,6 +1,5 @@
 #include "media/skipped_media.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace Orvane {
@@ -33,9 +32,7 @@ Skipped_Media& Skipped_Media_Record() { return record; }
 void Reset_Skipped_Media() { record = Skipped_Media{}; }
 
 void Say_Skipped(const std::string& file, const std::string& text) {
-    std::vector<std::string>& said = record.said;
-    if (std::find(said.begin(), said.end(), file) != said.end()) return;
-    said.push_back(file);
+    if (!record.said.insert(file).second) return;
     std::fprintf(stderr, "%s: %s\n", Printable(file).c_str(), text.c_str());
 }
 

@@ -4,13 +4,13 @@
 // animation manager and the font say what they skip through here.
 #pragma once
 
+#include <set>
 #include <string>
-#include <vector>
 
 namespace Orvane {
 
 struct Skipped_Media {
-    std::vector<std::string> said;  // the files named so far, in the order they were named
+    std::set<std::string> said;  // the files named so far
 };
 
 // The process-wide record of what was said.
