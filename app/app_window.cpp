@@ -1,7 +1,9 @@
 #include "app/app_window.h"
 
 #include <cstring>
+#include <string>
 
+#include "media/skipped_media.h"
 #include "platform/image_file.h"
 #include "platform/services.h"
 #include "platform/window_device.h"
@@ -38,9 +40,13 @@ void App_Window::Create(const char* title, int x, int y, int width, int height,
     if (!device || !device->Create(state.window_name, x, y, width, height)) return;
     handle_ = device;
 
+    if (!icon_file) return;
     Platform::Rgba_Image icon;
-    if (icon_file && Platform::Load_Texture_Image(icon_file, &icon))
+    std::string why;
+    if (Platform::Load_Texture_Image(icon_file, &icon, &why))
         device->Set_Icon(icon.pixels.data(), icon.width, icon.height);
+    else
+        Say_Skipped(icon_file, "window icon skipped: " + why);
 }
 
 void App_Window::Pump_One_Message() {

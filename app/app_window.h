@@ -28,8 +28,8 @@ public:
     // Creates and shows the window through the installed window device: the title (cut to 99
     // characters) becomes the window and class name, (x, y) the position and width x height
     // the size. The icon comes from `icon_file`; a missing or unreadable one leaves the
-    // default icon. On failure (or with no device installed) the handle stays null and nothing
-    // is reported.
+    // default icon and is named once on stderr (media/skipped_media.h). On failure (or with no
+    // device installed) the handle stays null and nothing is reported.
     void Create(const char* title, int x, int y, int width, int height,
                 const char* icon_file = Window_Icon_File);
     // Handles at most one pending message; closing the window sets the quit flag.

@@ -126,8 +126,8 @@ void Deliver_Map(Run_State& run, const Run_Paths& paths, bool countdown_flown,
         std::fprintf(stderr,
                      "quarn_batch: map %d (seed %d): %s (%s) raised %" PRIu32
                      " Python exception%s (the first one's traceback: %s)\n",
-                     map.index, map.seed, f.block.file_name, f.block.ai_name, f.exceptions,
-                     f.exceptions == 1 ? "" : "s",
+                     map.index, map.seed, Game_State::Shown_Name(f.block.file_name).c_str(),
+                     f.block.ai_name, f.exceptions, f.exceptions == 1 ? "" : "s",
                      run.outputs.Way() == "in-process" ? "above, on stderr" : "in its pilot log");
     }
     run.outputs.Write_Map(map);
@@ -148,13 +148,14 @@ void Report_Failure(Run_State& run, const Map_Outcome& map, const Flight_Outcome
     run.progress.Clear_Line();
     if (flight.after_report) {
         std::fprintf(stderr, "quarn_batch: map %d (seed %d): %s (%s) %s\n", map.index, map.seed,
-                     flight.block.file_name, flight.block.ai_name, flight.failure.c_str());
+                     Game_State::Shown_Name(flight.block.file_name).c_str(), flight.block.ai_name,
+                     flight.failure.c_str());
     } else {
         std::fprintf(stderr,
                      "quarn_batch: map %d (seed %d): %s (%s) %s; reported as Crashed where it "
                      "last was, after %" PRId64 " steps\n",
-                     map.index, map.seed, flight.block.file_name, flight.block.ai_name,
-                     flight.failure.c_str(), flight.steps);
+                     map.index, map.seed, Game_State::Shown_Name(flight.block.file_name).c_str(),
+                     flight.block.ai_name, flight.failure.c_str(), flight.steps);
     }
     ++run.failures_in_map;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "contest/flight_record.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
 #include "pilot_host/channel.h"
@@ -33,15 +34,13 @@ Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
     watch.Phase_Begins(Flight_Phase::Flying);
 
     const std::size_t count = contest.landers.size();
-    std::vector<std::int64_t> steps(count, 0);
-    std::vector<bool> was_flying(count);
+    Step_Count steps;
+    steps.Start(contest.landers);
     Map_End end = Map_End::Going_On;
     for (std::int64_t step = 1; end == Map_End::Going_On; ++step) {
-        for (std::size_t i = 0; i < count; ++i) was_flying[i] = contest.landers[i].state == Flying;
         // A frame of exactly one step's length after a whole number of steps runs one step.
         const double limited = Fly_Frame(contest, SIM_STEP);
-        for (std::size_t i = 0; i < count; ++i)
-            if (was_flying[i]) ++steps[i];
+        steps.Count_Step(contest.landers);
         watch.Step_Done(step, contest);
         const bool flying = Any_Lander_Flying(contest);
         end = End_Of_Map(contest, limited, step >= max_steps && flying);
@@ -58,7 +57,7 @@ Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
         flight.block = Report_Lander(contest.landers[i], contest.goal_position, start);
         flight.block.flight.left_cave =
             Outside_Rock_Bounds(Terrain(), flight.block.flight.position);
-        flight.steps = steps[i];
+        flight.steps = steps.Steps(i);
         // A pilot loaded here tells its exceptions itself; a hosted one's come from its host.
         if (contest.landers[i].module) {
             if (void* query = Orvane::Platform::Find_Symbol(contest.landers[i].module,

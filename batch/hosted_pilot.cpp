@@ -88,12 +88,7 @@ std::string Syscall_Name(std::uint32_t number) {
 
 std::string Clean_Text(const char* text, std::size_t capacity, std::size_t limit) {
     const std::size_t n = strnlen(text, capacity < limit ? capacity : limit);
-    std::string clean(text, n);
-    for (char& c : clean) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = ' ';
-    }
-    return clean;
+    return Game_State::Shown_Name(std::string(text, n));
 }
 
 Hosted_Pilot::Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits& limits)

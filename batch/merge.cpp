@@ -152,15 +152,6 @@ private:
     const Json_Value& object_;
 };
 
-std::int32_t State_Value(const std::string& name, bool* ok) {
-    *ok = true;
-    if (name == "Flying") return Game_State::Flying;
-    if (name == "Crashed") return Game_State::Crashed;
-    if (name == "Landed") return Game_State::Landed;
-    *ok = false;
-    return 0;
-}
-
 // What merge needs of a part's provenance: its date and the rules it was flown under.
 bool Read_Provenance(const Json_Value* record, Contest_Header* header, std::string* why) {
     const Json_Value* date = record ? record->Get("date") : nullptr;
@@ -392,8 +383,7 @@ bool Read_Lander(const Json_Value& line, int format, Flight_Outcome* flight, std
         *why = f.error;
         return false;
     }
-    r.state = State_Value(state, &ok);
-    if (!ok) {
+    if (!Game_State::State_From_Name(state, &r.state)) {
         *why = "\"end_state\" " + state + " is no lander state";
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -101,7 +102,8 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
     const Game_State::Score_Terms& t = f.block.terms;
     const Game_State::Flight_Record& r = f.block.flight;
     std::fprintf(csv, "%d,%" PRId32 ",%d,%" PRIu32 ",%s,%s,%s,", map.index, map.seed,
-                 map.skipped ? 1 : 0, f.number, Csv_Field(f.block.file_name).c_str(),
+                 map.skipped ? 1 : 0, f.number,
+                 Csv_Field(Game_State::Shown_Name(f.block.file_name)).c_str(),
                  Csv_Field(f.block.ai_name).c_str(), State_Name(r.state));
     std::fprintf(csv, "%s,%s,%s,%s,%s,%s,%s,", Short(t.distance_term).c_str(),
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
@@ -171,18 +173,6 @@ std::string Json_Lander(const Map_Outcome& map, const Flight_Outcome& f) {
 }
 
 }  // namespace
-
-const char* State_Name(std::int32_t state) {
-    switch (state) {
-        case Game_State::Flying:
-            return "Flying";
-        case Game_State::Crashed:
-            return "Crashed";
-        case Game_State::Landed:
-            return "Landed";
-    }
-    return "Unknown";
-}
 
 std::string Json_Name(const char* key, const std::string& text) {
     std::string member = Json_String(key) + ":" + Json_String(text);
@@ -385,15 +375,16 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
     return true;
 }
 
+double Mean_Score(const Pilot_Summary& pilot) {
+    return pilot.maps ? static_cast<double>(pilot.total) / pilot.maps : 0.0;
+}
+
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary) {
-    const auto mean = [&](std::size_t i) {
-        const Pilot_Summary& p = summary[i];
-        return p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
-    };
     std::vector<std::size_t> order(summary.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return mean(a) > mean(b); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return Mean_Score(summary[a]) > Mean_Score(summary[b]);
+    });
     return order;
 }
 
@@ -403,7 +394,8 @@ const char* Update_Clock(const std::string& way) {
 
 std::string Joined(const std::vector<std::string>& files) {
     std::string text;
-    for (const std::string& file : files) text += (text.empty() ? "" : ", ") + file;
+    for (const std::string& file : files)
+        text += (text.empty() ? "" : ", ") + Game_State::Shown_Name(file);
     return text;
 }
 
@@ -423,10 +415,10 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                  "total score");
     for (std::size_t place : Ranking(summary)) {
         const Pilot_Summary& p = summary[place];
-        const double mean = p.maps ? static_cast<double>(p.total) / p.maps : 0.0;
         std::fprintf(out, "%-*s  %-*s  %5d  %6d  %7d  %6d  %6d  %10.2f  %12.2f\n", fw,
-                     p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
-                     p.failed, mean, static_cast<double>(p.total));
+                     Game_State::Shown_Name(p.file).c_str(), nw, p.ai_name.c_str(), p.maps,
+                     p.landed, p.crashed, p.flying, p.failed, Mean_Score(p),
+                     static_cast<double>(p.total));
     }
     for (std::size_t place : Ranking(summary)) {
         const Pilot_Summary& p = summary[place];
@@ -435,8 +427,8 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                      "%s (%s): %" PRIu64
                      " Python exceptions in %d of its %d maps (the first "
                      "of each flight is in its pilot log)\n",
-                     p.file.c_str(), p.ai_name.c_str(), p.exceptions, p.maps_with_exceptions,
-                     p.maps);
+                     Game_State::Shown_Name(p.file).c_str(), p.ai_name.c_str(), p.exceptions,
+                     p.maps_with_exceptions, p.maps);
     }
     std::fprintf(out, "Flown %s; update times are %s.\n",
                  way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"
@@ -450,7 +442,8 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                      Joined(drawing_files).c_str());
     std::fprintf(out, "Provenance:\n");
     for (const auto& [label, value] : Provenance_Items(provenance))
-        std::fprintf(out, "  %s: %s\n", label.c_str(), value.c_str());
+        std::fprintf(out, "  %s: %s\n", Game_State::Shown_Name(label).c_str(),
+                     Game_State::Shown_Name(value).c_str());
     std::fflush(out);
 }
 

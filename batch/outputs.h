@@ -18,6 +18,7 @@
 #include "batch/digest.h"
 #include "batch/flight.h"
 #include "batch/provenance.h"
+#include "contest/flight_record.h"
 
 namespace Batch {
 
@@ -111,6 +112,9 @@ struct Output_Path {
 };
 bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* error);
 
+// The pilot's mean score over its maps; 0 without maps.
+double Mean_Score(const Pilot_Summary& pilot);
+
 // The pilots' places (lander numbers) by mean score over their maps, highest first; equal
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
@@ -125,8 +129,8 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
 // "a.so, b.so" for messages.
 std::string Joined(const std::vector<std::string>& files);
 
-// "Landed", "Crashed", "Flying".
-const char* State_Name(std::int32_t state);
+// The end states' names in every output are the contest's ("Landed", "Crashed", "Flying").
+using Game_State::State_Name;
 
 // JSON text of a string: quotes, backslashes and control bytes escaped; bytes that are not
 // UTF-8 written as U+FFFD, so that the line is valid UTF-8 whatever the text holds.

@@ -174,7 +174,7 @@ int Run_Check(const Options& options) {
         std::fprintf(stderr,
                      "quarn_batch: check: %s: a pilot's file name ends in \".so\" and has "
                      "fewer than 256 characters\n",
-                     file.c_str());
+                     Game_State::Shown_Name(file).c_str());
         return Status_Bad_Usage;
     }
     Way_Of_Flying way;
@@ -183,7 +183,8 @@ int Run_Check(const Options& options) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
     }
-    std::printf("Checking %s in %s, %s:\n", file.c_str(), run_directory.c_str(),
+    std::printf("Checking %s in %s, %s:\n", Game_State::Shown_Name(file).c_str(),
+                run_directory.c_str(),
                 way.in_process                                  ? "in this process"
                 : way.sandbox.isolation == Isolation::Sandboxed ? "in the contest's sandbox"
                                                                 : "unsandboxed");
@@ -211,7 +212,8 @@ int Run_Check(const Options& options) {
     Game_State::Reset_Running_Total();
     devices.renderer.Shut_Down();
     Orvane::Textures().Release_All();
-    std::printf(flew ? "%s is ready for a contest.\n" : "%s failed its check.\n", file.c_str());
+    std::printf(flew ? "%s is ready for a contest.\n" : "%s failed its check.\n",
+                Game_State::Shown_Name(file).c_str());
     return flew ? Status_Done : Status_Failed;
 }
 

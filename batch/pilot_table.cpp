@@ -14,6 +14,8 @@ namespace {
 
 using Game_State::Plugin_Verdict;
 
+using Game_State::Shown_Name;
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // What the table says of a candidate: taken, or passed over and why.
@@ -21,19 +23,20 @@ std::string Verdict_Text(const Pilot_Candidate& c) {
     if (c.taken) {
         std::string why = "taken: lander " + std::to_string(c.number) + ", " + Quoted(c.ai_name);
         if (!c.same_name_as.empty())
-            why += " (the same AI name as " + c.same_name_as + "; rows keep the file name)";
+            why += " (the same AI name as " + Shown_Name(c.same_name_as) +
+                   "; rows keep the file name)";
         return why;
     }
-    if (c.probe_failed) return "passed over: " + c.detail;
+    if (c.probe_failed) return "passed over: " + Shown_Name(c.detail);
     switch (c.verdict) {
         case Plugin_Verdict::Not_Plugin_Name:
             return "passed over: the name does not end in \".so\" after at least one character";
         case Plugin_Verdict::Name_Too_Long:
             return "passed over: the name has 256 characters or more";
         case Plugin_Verdict::Not_Loadable:
-            return "passed over: not a loadable library: " + c.detail;
+            return "passed over: not a loadable library: " + Shown_Name(c.detail);
         case Plugin_Verdict::Missing_Export:
-            return "passed over: no export " + Quoted(c.detail);
+            return "passed over: no export " + Quoted(Shown_Name(c.detail));
         case Plugin_Verdict::Usable:
             break;
     }
@@ -106,14 +109,14 @@ bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Probe
         const auto found = std::find_if(table->candidates.begin(), table->candidates.end(),
                                         [&](const Pilot_Candidate& c) { return c.file == file; });
         if (found == table->candidates.end()) {
-            *error = "--pilots: " + file + " is not in the run directory";
+            *error = "--pilots: " + Shown_Name(file) + " is not in the run directory";
             return false;
         }
         if (!found->taken) {
             // The reason the table would give, after "passed over: ".
             const std::string why = Verdict_Text(*found);
-            *error =
-                "--pilots: " + file + " is not a usable pilot: " + why.substr(why.find(": ") + 2);
+            *error = "--pilots: " + Shown_Name(file) +
+                     " is not a usable pilot: " + why.substr(why.find(": ") + 2);
             return false;
         }
     }
@@ -161,7 +164,8 @@ void Print_Pilot_Table(std::FILE* out, const Pilot_Table& table, const std::stri
             continue;
         }
         const std::string why = Verdict_Text(c);
-        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), c.file.c_str(), why.c_str());
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), Shown_Name(c.file).c_str(),
+                     why.c_str());
     }
     if (others > 0)
         std::fprintf(out,

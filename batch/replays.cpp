@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "contest/contest_state.h"
-#include "contest/simulation.h"
+#include "contest/flight_record.h"
 #include "replay/build_id.h"
 
 namespace Batch {
@@ -89,16 +89,6 @@ bool Write_Replay_Part(const std::string& dir, int map_index, std::uint32_t firs
 
 void Remove_Part_Directory(const std::string& dir) { rmdir((dir + "/.parts").c_str()); }
 
-std::uint32_t Countdown_Steps() {
-    double countdown = Game_State::Map_End_Delay;
-    std::uint32_t steps = 0;
-    while (countdown > 0.0) {
-        countdown -= Game_State::SIM_STEP;
-        ++steps;
-    }
-    return steps;
-}
-
 bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool countdown_flown,
                       std::string* error) {
     Replay::Replay_File replay;
@@ -132,7 +122,7 @@ bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool c
         }
     }
     if (!countdown_flown && !outcome.skipped && !replay.landers.empty())
-        replay.map_steps += Countdown_Steps() - 1;
+        replay.map_steps += Game_State::Countdown_Steps() - 1;
     if (!Replay::Write_Replay_File(Replay_Path(dir, outcome.index, outcome.seed), replay, error))
         return false;
     for (const std::string& part : parts) std::remove(part.c_str());

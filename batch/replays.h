@@ -63,8 +63,4 @@ bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool c
 // Removes DIR/.parts once the run is over (when it is empty).
 void Remove_Part_Directory(const std::string& dir);
 
-// The steps the end-of-map countdown runs from the step in which the last lander stopped
-// (that step included).
-std::uint32_t Countdown_Steps();
-
 }  // namespace Batch

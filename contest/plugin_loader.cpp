@@ -17,12 +17,6 @@
 
 namespace Game_State {
 
-const Orvane::Colour Lander_Colours[Lander_Colour_Count] = {
-    {0.5f, 0.5f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.5f, 1.0f},
-    {1.0f, 1.0f, 0.3f, 1.0f}, {1.0f, 0.3f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f, 1.0f},
-    {1.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f},
-};
-
 const Lander_Animation Lander_Animations[Lander_Animation_Count] = {
     {"anims/ship_idle.ani", "idle"},
     {"anims/ship_fire.ani", "fire"},
@@ -93,14 +87,24 @@ void Check_Unloaded(const char* file_name) {
                      "linked so on purpose: it resets its own state and runs the pilot's Python "
                      "module afresh every map; only the modules that module imports keep their "
                      "state)\n",
-                     file_name);
+                     Shown_Name(file_name).c_str());
         return;
     }
     std::fprintf(stderr,
                  "%s: still loaded after unloading, so its static data carries over to the next "
                  "map; a C++ pilot built without -fno-gnu-unique stays loaded like this (its "
                  "unique global symbols pin it): build it with -fno-gnu-unique\n",
-                 file_name);
+                 Shown_Name(file_name).c_str());
+}
+
+// Control bytes (tabs, line ends, escapes) become spaces. A name of a pilot's making is
+// written into the report, the running total, the HUD and the terminal: it must not start a
+// line of its own there, nor move text or reach a terminal as an escape sequence.
+void Blank_Control_Bytes(char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) text[i] = ' ';
+    }
 }
 
 }  // namespace
@@ -169,13 +173,13 @@ void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]) {
         text = entry.Get_AI_Name();
     }
     Copy_Name(name, text);
-    // Control characters (tabs, line ends, escapes) become spaces, so a name cannot start a
-    // line of its own in the report or the running total, nor move text on the HUD.
-    for (char& c : name) {
-        if (c == '\0') break;
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = ' ';
-    }
+    Blank_Control_Bytes(name, std::strlen(name));
+}
+
+std::string Shown_Name(const std::string& name) {
+    std::string shown = name;
+    Blank_Control_Bytes(&shown[0], shown.size());
+    return shown;
 }
 
 void Focus_Next_Lander(Contest& contest, HUD_Objects& hud, Orvane::Renderer& renderer) {
@@ -224,12 +228,10 @@ void Load_All_Plugins(Contest& contest, HUD_Objects& hud, Orvane::Renderer& rend
 
     const std::size_t contest_size =
         lineup.contest_size ? lineup.contest_size : contest.landers.size();
-    if (contest_size > 1) {
-        for (std::size_t i = 0; i < contest.landers.size(); ++i) {
-            const Orvane::Colour& c =
-                Lander_Colours[(lineup.first_number + i) % Lander_Colour_Count];
-            contest.landers[i].lander->Set_Colour(c.r, c.g, c.b, c.a);
-        }
+    for (std::size_t i = 0; i < contest.landers.size(); ++i) {
+        const auto number = lineup.first_number + static_cast<std::uint32_t>(i);
+        if (const Orvane::Colour* c = Lander_Tint(number, contest_size))
+            contest.landers[i].lander->Set_Colour(c->r, c->g, c->b, c->a);
     }
 
     // Lander 0 of the contest takes the focus; landers flown apart from it never see a call.

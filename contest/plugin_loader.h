@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contest/contest.h"
+#include "contest/flight_record.h"
 #include "platform/types.h"
 
 namespace Orvane {
@@ -28,10 +29,6 @@ constexpr int Lander_Animation_Count = 3;
 extern const Lander_Animation Lander_Animations[Lander_Animation_Count];
 
 struct HUD_Objects;
-
-constexpr int Lander_Colour_Count = 8;
-// The colour of lander n is Lander_Colours[n % 8]; only used when more than one lander flies.
-extern const Orvane::Colour Lander_Colours[Lander_Colour_Count];
 
 // Why a directory entry is or is not taken as a pilot.
 enum class Plugin_Verdict {
@@ -56,8 +53,8 @@ Plugin_Check Open_Plugin(const std::string& name, Lander_Entry* entry);
 
 // Unloads every pilot, then loads the pilots of the contest's lineup (by default every usable
 // pilot of ".", in byte-wise name order): a lander object for each (animations "idle", "fire",
-// "explode", scale 0.01, in the contest's arena set), colours when the contest has more than
-// one lander, the focus to lander 0 of the contest (its name on the HUD, measured with the
+// "explode", scale 0.01, in the contest's arena set), each tinted by its contest number
+// (Lander_Tint), the focus to lander 0 of the contest (its name on the HUD, measured with the
 // renderer), then every pilot's Init in list order.
 // Files that cannot be loaded, lack an export, or have names of 256 characters or more are
 // passed over silently.
@@ -74,9 +71,17 @@ void Reset_Unload_Checks();
 Orvane::Dynamic_Graphic_Object* Create_Lander_Object(Orvane::SceneSet* arena);
 
 // Copies the pilot's name into `name`: at most 255 characters, always zero-terminated; a null
-// name counts as the empty name; characters below 0x20 and 0x7F become spaces, every other
-// byte stays. Calls the pilot's Get_AI_Name once.
+// name counts as the empty name; its control bytes are shown as Shown_Name shows them. Calls
+// the pilot's Get_AI_Name once.
 void Read_AI_Name(const Lander_Entry& entry, char (&name)[Name_Capacity]);
+
+// A pilot's name as the harness writes it for people (the report, the HUD, the terminal, the
+// tables): every byte below 0x20 and 0x7F becomes a space, every other byte stays, so that a
+// name can neither start a line of its own nor send a terminal an escape sequence. AI names
+// are kept so from the moment they are read; a file name keeps its real bytes in the lander
+// entry and the report block (it opens the file and tells the pilots apart) and is shown
+// through here wherever it is written out.
+std::string Shown_Name(const std::string& name);
 
 // Moves the focus to the next lander: the previous one loses the callbacks, the next one
 // (wrapping to 0) gets the name label and the two callbacks. Nothing without landers.

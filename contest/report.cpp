@@ -128,7 +128,7 @@ void Write_Lander_Block(std::FILE* file, const Lander_Block& block) {
     const Score_Terms& t = block.terms;
     const Flight_Record& lander = block.flight;
     std::fprintf(file, "%s", Separator);
-    std::fprintf(file, "Lander:\t%s (%s)\n\n", block.ai_name, block.file_name);
+    std::fprintf(file, "Lander:\t%s (%s)\n\n", block.ai_name, Shown_Name(block.file_name).c_str());
     std::fprintf(file, "\tDistance to Goal:\t%.2fm\t%d%%\t(%.2f)\n",
                  static_cast<double>(t.distance), static_cast<int>(t.progress * 100.0f),
                  static_cast<double>(t.distance_term));

@@ -69,6 +69,8 @@ Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal
 struct Lander_Block {
     char ai_name[Name_Capacity] = {};     // shown in the block (Get_AI_Name)
     char total_name[Name_Capacity] = {};  // handed to the running total (a second Get_AI_Name)
+    // The file's own name, which tells the pilots apart (the running total's key); the text
+    // shows it through Shown_Name.
     char file_name[Name_Capacity] = {};
     Flight_Record flight;
     Score_Terms terms;

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include "media/renderer.h"
+#include "media/skipped_media.h"
 #include "media/texture_manager.h"
 #include "media/xml_file.h"
 
@@ -53,7 +54,11 @@ public:
 
     void Read(const char* file_name) {
         TiXmlDocument document;
-        if (!Load_Xml_File(file_name, &document)) return;  // missing or malformed: nothing
+        std::string why;
+        if (!Load_Xml_File(file_name, &document, &why)) {
+            Say_Skipped(file_name, "animation skipped (it draws nothing): " + why);
+            return;
+        }
         // Every node in document order: the node, its children, then its next sibling.
         const TiXmlNode* node = &document;
         while (node) {

@@ -2,7 +2,8 @@
 // offsets, scale, alpha and how to blend toward the next frame) and timed events. The manager
 // reads each file once and shares it by id with a reference count; every animated sprite embeds
 // an Animation_Player holding the animations it can play by tag and the playback state.
-// A file that is missing or malformed gives an animation with no frames, which draws nothing.
+// A file that is missing or malformed gives an animation with no frames, which draws nothing;
+// stderr names it once (media/skipped_media.h).
 #pragma once
 
 #include <cstdint>

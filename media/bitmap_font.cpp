@@ -1,10 +1,12 @@
 #include "media/bitmap_font.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "media/renderer.h"
+#include "media/skipped_media.h"
 #include "media/texture_manager.h"
 
 namespace Orvane {
@@ -29,11 +31,24 @@ float Read_Float_Le(const unsigned char* bytes) {
 }
 
 // Reads up to Max_Records whole records into the table from entry 32 on; a trailing partial
-// record is left out and touches nothing. Returns the number of records read.
-int Read_Glyphs(std::FILE* file) {
+// record, and whatever follows the last record the table holds, are left out, touch nothing
+// and are said on stderr. Returns the number of records read.
+int Read_Glyphs(std::FILE* file, const char* path) {
     unsigned char bytes[Max_Records * Record_Bytes];
     const std::size_t read = std::fread(bytes, 1, sizeof bytes, file);
     const int records = static_cast<int>(read / Record_Bytes);
+    const std::size_t partial = read % Record_Bytes;
+    if (std::ferror(file)) {
+        Say_Skipped(path, std::string("glyphs after the first ") + std::to_string(records) +
+                              " left out: the file cannot be read (" + std::strerror(errno) + ")");
+    } else if (partial != 0) {
+        Say_Skipped(path, std::to_string(partial) + " bytes after the last whole glyph record (" +
+                              std::to_string(Record_Bytes) + " bytes each) left out");
+    } else if (std::fgetc(file) != EOF) {
+        Say_Skipped(path, "glyph records past the " + std::to_string(Max_Records) +
+                              "th (characters " + std::to_string(First_Glyph) +
+                              " to 255) left out");
+    }
     for (int k = 0; k < records; ++k) {
         Glyph_Record& glyph = font.glyphs[First_Glyph + k];
         const unsigned char* record = bytes + static_cast<std::ptrdiff_t>(k * Record_Bytes);
@@ -91,9 +106,11 @@ bool Load_Font(const char* base_path) {
     std::snprintf(path, sizeof path, "%s.fon", base);
     if (std::FILE* file = std::fopen(path, "rb")) {
         font.first_character = First_Glyph;
-        font.last_character = First_Glyph + Read_Glyphs(file) - 1;
+        font.last_character = First_Glyph + Read_Glyphs(file, path) - 1;
         std::fclose(file);
     } else {
+        Say_Skipped(path, std::string("glyphs skipped (no text is drawn): cannot be opened (") +
+                              std::strerror(errno) + ")");
         font.first_character = 0;
         font.last_character = -1;
     }

@@ -27,7 +27,10 @@ struct Bitmap_Font {
 Bitmap_Font& Font();
 void Reset_Font();
 
-// Loads base_path + ".png" (texture) and base_path + ".fon" (glyphs). Always true.
+// Loads base_path + ".png" (texture) and base_path + ".fon" (glyphs). Always true. A glyph
+// file that cannot be read, or bytes of it that are left out (a partial last record, records
+// past character 255), are said once on stderr (media/skipped_media.h), as the texture
+// manager says an image it skips.
 bool Load_Font(const char* base_path);
 
 }  // namespace Orvane

@@ -5,7 +5,8 @@
 namespace Orvane {
 
 Media_Layer Media_Globals() {
-    return {Renderer_Globals(), Textures(), Animations(), Font(), Input_Globals(), Sound_Globals()};
+    return {Renderer_Globals(), Textures(),      Animations(),          Font(),
+            Input_Globals(),    Sound_Globals(), Skipped_Media_Record()};
 }
 
 void Reset_Media_Globals() {
@@ -18,6 +19,7 @@ void Reset_Media_Globals() {
     Reset_Input_State();
     Reset_Sound_State();
     Reset_Renderer_State();
+    Reset_Skipped_Media();
     Platform::Reset_Platform_Globals();
 }
 

@@ -7,6 +7,7 @@
 #include "media/bitmap_font.h"
 #include "media/input.h"
 #include "media/renderer.h"
+#include "media/skipped_media.h"
 #include "media/sound.h"
 #include "media/texture_manager.h"
 
@@ -19,13 +20,15 @@ struct Media_Layer {
     Bitmap_Font& font;
     Input_State& input;
     Sound_State& sound;
+    Skipped_Media& skipped;
 };
 
 Media_Layer Media_Globals();
 
 // In this order: input and sound shut down, the renderer shut down while it still has its
 // device (its buffers go back to the device that made them), animations, textures, font,
-// input, sound and renderer state as at start, then Platform::Reset_Platform_Globals().
+// input, sound and renderer state as at start, nothing said of skipped media, then
+// Platform::Reset_Platform_Globals().
 void Reset_Media_Globals();
 
 }  // namespace Orvane

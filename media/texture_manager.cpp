@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/renderer.h"
+#include "media/skipped_media.h"
 #include "platform/graphics_device.h"
 #include "platform/image_file.h"
 
@@ -20,8 +21,18 @@ Platform::Device_Texture* Create_From_File(const char* file_name) {
     Platform::Graphics_Device* device = Renderer_Globals().device;
     if (!device) return nullptr;
     Platform::Rgba_Image image;
-    if (!Platform::Load_Texture_Image(file_name, &image)) return nullptr;
-    return device->Create_Texture(image.pixels.data(), image.width, image.height);
+    std::string why;
+    if (!Platform::Load_Texture_Image(file_name, &image, &why)) {
+        Say_Skipped(file_name, "image skipped: " + why);
+        return nullptr;
+    }
+    Platform::Device_Texture* texture =
+        device->Create_Texture(image.pixels.data(), image.width, image.height);
+    if (!texture)
+        Say_Skipped(file_name, "image skipped: the graphics device made no texture of its " +
+                                   std::to_string(image.width) + " x " +
+                                   std::to_string(image.height) + " pixels");
+    return texture;
 }
 
 // Without a device the texture went with it; there is nothing left to release.

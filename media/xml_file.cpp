@@ -1,7 +1,9 @@
 #include "media/xml_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <tinyxml.h>
@@ -21,6 +23,11 @@ bool Starts_With(const char* p, const char* prefix) {
 const char* Skip_Past(const char* p, const char* end) {
     const char* found = std::strstr(p, end);
     return found ? found + std::strlen(end) : p + std::strlen(p);
+}
+
+bool Fail(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return false;
 }
 
 }  // namespace
@@ -66,8 +73,9 @@ int Xml_Nesting_Depth(const char* text, int limit) {
     return deepest;
 }
 
-bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document) {
-    if (!data || size == 0) return false;
+bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document,
+                     std::string* why) {
+    if (!data || size == 0) return Fail(why, "is empty");
     // Line ends normalised in place up to the first zero byte, as the library's reader does.
     std::vector<char> buffer(size + Padding, '\0');
     std::size_t out = 0;
@@ -79,26 +87,33 @@ bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document
             buffer[out++] = data[in];
         }
     }
-    if (Xml_Nesting_Depth(buffer.data(), Max_Xml_Depth) > Max_Xml_Depth) return false;
+    if (Xml_Nesting_Depth(buffer.data(), Max_Xml_Depth) > Max_Xml_Depth)
+        return Fail(why, "nests elements deeper than " + std::to_string(Max_Xml_Depth) + " levels");
     document->Parse(buffer.data(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document->Error();
+    if (!document->Error()) return true;
+    return Fail(why, "is malformed at line " + std::to_string(document->ErrorRow()) + ", column " +
+                         std::to_string(document->ErrorCol()) + ": " + document->ErrorDesc());
 }
 
-bool Load_Xml_File(const char* file_name, TiXmlDocument* document) {
-    if (!file_name) return false;
+bool Load_Xml_File(const char* file_name, TiXmlDocument* document, std::string* why) {
+    if (!file_name) return Fail(why, "has no name");
     std::FILE* file = std::fopen(file_name, "rb");
-    if (!file) return false;
+    if (!file) return Fail(why, std::string("cannot be opened (") + std::strerror(errno) + ")");
     std::vector<char> bytes;
     char chunk[65536];
     std::size_t n = 0;
-    bool read_ok = true;
-    while (read_ok && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        read_ok = bytes.size() + n <= Max_Xml_File_Bytes;
-        if (read_ok) bytes.insert(bytes.end(), chunk, chunk + n);
+    bool within = true;
+    while (within && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        within = bytes.size() + n <= Max_Xml_File_Bytes;
+        if (within) bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    read_ok = read_ok && !std::ferror(file);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
-    return read_ok && Parse_Xml_Bytes(bytes.data(), bytes.size(), document);
+    if (!within)
+        return Fail(why, "holds more than " + std::to_string(Max_Xml_File_Bytes) + " bytes");
+    if (failed) return Fail(why, std::string("cannot be read (") + std::strerror(error) + ")");
+    return Parse_Xml_Bytes(bytes.data(), bytes.size(), document, why);
 }
 
 }  // namespace Orvane

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class TiXmlDocument;
 
@@ -18,11 +19,14 @@ constexpr int Max_Xml_Depth = 256;
 // endless device named as a file ends here too.
 constexpr std::size_t Max_Xml_File_Bytes = std::size_t{64} << 20;
 
-// False (document left empty) when the file is missing, empty, nested too deep or malformed.
-bool Load_Xml_File(const char* file_name, TiXmlDocument* document);
+// False (document left empty) when the file is missing, empty, nested too deep or malformed;
+// then `*why`, when given, says which in words ("cannot be opened (No such file or
+// directory)", "is malformed at line 3, column 7: Error reading end tag.").
+bool Load_Xml_File(const char* file_name, TiXmlDocument* document, std::string* why = nullptr);
 
 // The same for bytes in memory (fuzz targets and tests).
-bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document);
+bool Parse_Xml_Bytes(const char* data, std::size_t size, TiXmlDocument* document,
+                     std::string* why = nullptr);
 
 // The deepest element nesting of the text (up to its first zero byte), counted without
 // building anything; tags inside comments, CDATA sections and quoted attribute values are

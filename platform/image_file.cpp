@@ -10,9 +10,14 @@
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <array>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace Orvane::Platform {
 
@@ -20,21 +25,35 @@ static_assert(STBI_MAX_DIMENSIONS == Max_Image_Side, "decoder limit and header c
 
 namespace {
 
+bool Fail(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+}
+
 // Reads at most `limit` bytes of the file; false when it cannot be read or holds more (an
 // endless device such as /dev/zero named as an image ends here too).
-bool Read_Whole_File(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes) {
+bool Read_Whole_File(const char* path, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                     std::string* why) {
     std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+    if (!file) return Fail(why, std::string("cannot be opened (") + std::strerror(errno) + ")");
     std::uint8_t chunk[65536];
     std::size_t n = 0;
-    bool ok = true;
-    while (ok && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        ok = bytes->size() + n <= limit;
-        if (ok) bytes->insert(bytes->end(), chunk, chunk + n);
+    bool within = true;
+    while (within && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        within = bytes->size() + n <= limit;
+        if (within) bytes->insert(bytes->end(), chunk, chunk + n);
     }
-    ok = ok && !std::ferror(file);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
-    return ok;
+    if (!within) return Fail(why, "holds more than " + std::to_string(limit) + " bytes");
+    if (failed) return Fail(why, std::string("cannot be read (") + std::strerror(error) + ")");
+    return true;
+}
+
+std::uint32_t Big_Endian(const std::uint8_t* at) {
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+           (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
 }
 
 // Width and height from a PNG's signature and leading IHDR chunk, before anything is decoded.
@@ -43,31 +62,56 @@ bool Png_Header_Size(const std::uint8_t* data, std::size_t size, std::int64_t* w
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
         return false;
-    auto big_endian = [data](std::size_t at) {
-        return (std::int64_t{data[at]} << 24) | (std::int64_t{data[at + 1]} << 16) |
-               (std::int64_t{data[at + 2]} << 8) | std::int64_t{data[at + 3]};
-    };
-    *width = big_endian(16);
-    *height = big_endian(20);
+    *width = Big_Endian(data + 16);
+    *height = Big_Endian(data + 20);
     return true;
 }
 
-// Every chunk's declared length lies within the file, up to IEND or the file's end. The
-// decoder sizes its buffer for the compressed data from these lengths before it reads them,
-// so a short file claiming a chunk of gigabytes would be a gigabyte allocation.
-bool Png_Chunks_Fit(const std::uint8_t* data, std::size_t size) {
+// The CRC-32 that PNG chunks carry (reflected polynomial 0xEDB88320).
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// "chunk IDAT at byte 33"; a type byte that is no letter shows as '?'.
+std::string Chunk_Label(const std::uint8_t* chunk, std::size_t at) {
+    std::string type;
+    for (int i = 4; i < 8; ++i) type += std::isalpha(chunk[i]) ? static_cast<char>(chunk[i]) : '?';
+    return "chunk " + type + " at byte " + std::to_string(at);
+}
+
+// Every chunk's declared length lies within the file and its CRC matches its type and data,
+// up to IEND or the file's end. The decoder sizes its buffer for the compressed data from
+// these lengths before it reads them, so a short file claiming a chunk of gigabytes would be a
+// gigabyte allocation; and it checks no CRC itself, so a damaged file would be drawn as
+// whatever its damaged data decodes to.
+bool Png_Chunks_Sound(const std::uint8_t* data, std::size_t size, std::string* why) {
     std::size_t at = 8;
     bool seen_data = false;
     while (size - at >= 8) {
-        const std::size_t length = (std::size_t{data[at]} << 24) |
-                                   (std::size_t{data[at + 1]} << 16) |
-                                   (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
-        if (size - at < 12 || length > size - at - 12) return false;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        const std::uint8_t* chunk = data + at;
+        const std::size_t length = Big_Endian(chunk);
+        if (size - at < 12 || length > size - at - 12)
+            return Fail(why, Chunk_Label(chunk, at) + " claims " + std::to_string(length) +
+                                 " bytes, past the end of the file");
+        if (Crc32(chunk + 4, length + 4) != Big_Endian(chunk + 8 + length))
+            return Fail(why, Chunk_Label(chunk, at) + " fails its CRC check (the file is damaged)");
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
         // An empty image-data chunk before any data would have the decoder copy nothing to a
         // buffer it has not made yet (undefined behaviour); such a file is malformed here.
-        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
-            if (length == 0 && !seen_data) return false;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+            if (length == 0 && !seen_data)
+                return Fail(why, Chunk_Label(chunk, at) + " is empty, before any image data");
             seen_data = true;
         }
         at += 12 + length;
@@ -80,6 +124,12 @@ bool Fits(std::int64_t width, std::int64_t height) {
            static_cast<std::int64_t>(width) * height <= Max_Image_Pixels;
 }
 
+std::string Too_Large(const char* has, std::int64_t width, std::int64_t height) {
+    return std::string(has) + " " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than a texture may have (" + std::to_string(Max_Image_Side) +
+           " per side, " + std::to_string(Max_Image_Pixels) + " pixels)";
+}
+
 }  // namespace
 
 int Next_Power_Of_Two(int n) {
@@ -88,42 +138,41 @@ int Next_Power_Of_Two(int n) {
     return p;
 }
 
-bool Load_Texture_Image(const char* path, Rgba_Image* image) {
+bool Load_Texture_Image(const char* path, Rgba_Image* image, std::string* why) {
     *image = Rgba_Image{};
-    if (!path) return false;
+    if (!path) return Fail(why, "has no name");
     std::vector<std::uint8_t> bytes;
-    if (!Read_Whole_File(path, Max_Image_File_Bytes, &bytes)) return false;
-    return Decode_Texture_Image(bytes.data(), bytes.size(), path, image);
+    if (!Read_Whole_File(path, Max_Image_File_Bytes, &bytes, why)) return false;
+    return Decode_Texture_Image(bytes.data(), bytes.size(), image, why);
 }
 
-bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char* name,
-                          Rgba_Image* image) {
+bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, Rgba_Image* image,
+                          std::string* why) {
     *image = Rgba_Image{};
-    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX)) return false;
+    if (!data || size == 0) return Fail(why, "is empty");
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return Fail(why, "holds more than " + std::to_string(INT_MAX) + " bytes");
     const int length = static_cast<int>(size);
 
     std::int64_t header_width = 0, header_height = 0;
-    if (!Png_Header_Size(data, size, &header_width, &header_height)) return false;
-    if (header_width == 0 || header_height == 0) return false;  // no pixels: malformed
-    if (!Fits(header_width, header_height)) {
-        std::fprintf(stderr,
-                     "%s: image of %lld x %lld pixels is larger than a texture may be (%d per "
-                     "side, %lld pixels); skipped\n",
-                     name ? name : "(image)", static_cast<long long>(header_width),
-                     static_cast<long long>(header_height), Max_Image_Side,
-                     static_cast<long long>(Max_Image_Pixels));
-        return false;
-    }
+    if (!Png_Header_Size(data, size, &header_width, &header_height))
+        return Fail(why, "is no PNG image (only PNG is read)");
+    if (header_width == 0 || header_height == 0)
+        return Fail(why, "has no pixels (" + std::to_string(header_width) + " x " +
+                             std::to_string(header_height) + ")");
+    if (!Fits(header_width, header_height))
+        return Fail(why, Too_Large("has", header_width, header_height));
 
-    if (!Png_Chunks_Fit(data, size)) return false;
+    if (!Png_Chunks_Sound(data, size, why)) return false;
 
     int width = 0, height = 0, channels = 0;
 
     stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-    if (!decoded) return false;
+    if (!decoded)
+        return Fail(why, std::string("cannot be decoded (") + stbi_failure_reason() + ")");
     if (!Fits(width, height)) {
         stbi_image_free(decoded);
-        return false;
+        return Fail(why, Too_Large("decodes to", width, height));
     }
 
     const int target_width = Next_Power_Of_Two(width);
@@ -145,8 +194,12 @@ bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char
                  STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
     }
     stbi_image_free(decoded);
-    if (!ok) *image = Rgba_Image{};
-    return ok;
+    if (!ok) {
+        *image = Rgba_Image{};
+        return Fail(why, "cannot be stretched to " + std::to_string(target_width) + " x " +
+                             std::to_string(target_height) + " pixels");
+    }
+    return true;
 }
 
 }  // namespace Orvane::Platform

@@ -2,13 +2,15 @@
 // two on each axis (the image scaled to fill it), as the textures of the original platform were.
 //
 // Only PNG is decoded (the format of the whole media set); a file of any other format is
-// malformed. The header is checked before decoding: an image wider or taller than
-// Max_Image_Side, or with more than Max_Image_Pixels, is a malformed file too, and its
-// refusal is the one line written to stderr.
+// malformed. The file is checked before decoding: an image wider or taller than
+// Max_Image_Side, or with more than Max_Image_Pixels, a chunk longer than the file holds and a
+// chunk whose CRC does not match its bytes make it malformed too. Nothing is written to
+// stderr here: a caller that passes over the file says so, with the reason it is given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Orvane::Platform {
@@ -29,11 +31,12 @@ struct Rgba_Image {
 int Next_Power_Of_Two(int n);
 
 // Decodes the file and rescales it to power-of-two sides. False (image empty) when the file
-// is missing, cannot be decoded or is too large.
-bool Load_Texture_Image(const char* path, Rgba_Image* image);
+// is missing, cannot be decoded or is too large; then `*why`, when given, says which in words
+// ("cannot be opened (No such file or directory)", "chunk IDAT at byte 33 fails its CRC").
+bool Load_Texture_Image(const char* path, Rgba_Image* image, std::string* why = nullptr);
 
-// The same for a file's bytes already in memory; `name` only labels the stderr line.
-bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, const char* name,
-                          Rgba_Image* image);
+// The same for a file's bytes already in memory.
+bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, Rgba_Image* image,
+                          std::string* why = nullptr);
 
 }  // namespace Orvane::Platform

@@ -3,36 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contest/flight_record.h"
 #include "engine/objects/dynamic_graphic_object.h"
 #include "platform/counter.h"
 
 namespace Replay {
 
 namespace {
-
-class Fnv1a {
-public:
-    void Bytes(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            hash_ ^= (v >> (8 * i)) & 0xFFu;
-            hash_ *= 0x100000001B3ull;
-        }
-    }
-    void F32(float v) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        Bytes(bits, 4);
-    }
-    void F64(double v) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        Bytes(bits, 8);
-    }
-    std::uint64_t Value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xCBF29CE484222325ull;
-};
 
 // Bit-for-bit equality (so that 0.0 and -0.0 differ, and a NaN equals the same NaN).
 template <typename T>
@@ -50,25 +27,6 @@ std::string Difference(const char* name, T flown, T recorded) {
 }
 
 }  // namespace
-
-std::uint64_t Lander_State_Hash(const Game_State::Lander_Entry& lander) {
-    Fnv1a h;
-    h.Bytes(static_cast<std::uint32_t>(lander.state), 4);
-    const Orvane::Vector3 p = lander.lander ? lander.lander->position : Orvane::Vector3{};
-    h.F32(p.x);
-    h.F32(p.y);
-    h.F32(p.z);
-    h.F32(lander.velocity.x);
-    h.F32(lander.velocity.y);
-    h.F32(lander.velocity.z);
-    h.F64(lander.angle);
-    h.F64(lander.fuel);
-    h.F64(lander.flight_time);
-    h.F64(lander.calm_time);
-    h.F64(lander.impact_speed_total);
-    h.Bytes(lander.thrust_shown ? 1u : 0u, 1);
-    return h.Value();
-}
 
 End_State Capture_End_State(const Game_State::Lander_Entry& lander) {
     End_State end;
@@ -88,12 +46,9 @@ End_State Capture_End_State(const Game_State::Lander_Entry& lander) {
 }
 
 std::string Compare_End_States(const End_State& flown, const End_State& recorded) {
-    static const char* const State_Names[] = {"Flying", "Crashed", "Landed"};
     if (flown.state != recorded.state) {
-        const auto name = [](std::int32_t s) {
-            return s >= 0 && s < 3 ? State_Names[s] : "unknown";
-        };
-        return std::string("state ") + name(flown.state) + ", recorded " + name(recorded.state);
+        return std::string("state ") + Game_State::State_Name(flown.state) + ", recorded " +
+               Game_State::State_Name(recorded.state);
     }
     for (const std::string& d :
          {Difference("x", flown.x, recorded.x), Difference("y", flown.y, recorded.y),

@@ -1,10 +1,6 @@
-// What a replay keeps of a lander's state: the state hash taken every 100 steps and at the
-// end of the flight, and the end state, both read from a Lander_Entry of the contest.
-//
-// The hash is FNV-1a (64 bits) over the little-endian bytes of, in this order: state (int32),
-// position x, y, z (float), velocity x, y, z (float), angle, fuel, flight_time, calm_time,
-// impact_speed_total (double), thrust_shown (one byte, 0 or 1). It covers everything a step
-// reads or writes except the Tick timing (longest_tick), which no second flight can repeat.
+// What a replay keeps of a lander's state, read from a Lander_Entry of the contest: the end
+// state and the packed flags of each step. The state hash taken every 100 steps and at the end
+// of the flight is the contest's Lander_State_Hash (contest/flight_record.h).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +10,6 @@
 #include "replay/replay_format.h"
 
 namespace Replay {
-
-std::uint64_t Lander_State_Hash(const Game_State::Lander_Entry& lander);
 
 // The lander's end state; score and longest Tick as they stand (the Tick time in seconds of
 // the installed counter).

@@ -6,6 +6,7 @@
 
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
+#include "contest/flight_record.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
 #include "contest/simulation.h"
@@ -26,7 +27,7 @@ bool Untinted(const float (&colour)[4]) {
 
 std::string Describe_Lander(const Replay_File& replay, std::size_t i) {
     const Lander_Record& lander = replay.landers[i];
-    return "lander " + std::to_string(i) + " (" + lander.file_name + ")";
+    return "lander " + std::to_string(i) + " (" + Game_State::Shown_Name(lander.file_name) + ")";
 }
 
 }  // namespace
@@ -138,29 +139,30 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
     Replay_Flight flight;
     flight.Start(contest, replay);
     const std::size_t count = replay.landers.size();
-    std::vector<std::uint32_t> flown(count, 0);
+    Game_State::Step_Count flown;
+    flown.Start(contest.landers);
     std::vector<bool> failed(count, false);
-    std::vector<bool> was_flying(count, false);
     auto fail = [&](std::size_t i, const std::string& what) {
         result.problems.push_back(Describe_Lander(replay, i) + ": " + what);
         failed[i] = true;
     };
 
     while (!flight.At_End()) {
-        for (std::size_t i = 0; i < count; ++i)
-            was_flying[i] = contest.landers[i].state == Game_State::Flying;
         flight.Step(contest);
+        flown.Count_Step(contest.landers);
         for (std::size_t i = 0; i < count; ++i) {
-            if (!was_flying[i] || failed[i] || replay.landers[i].failed) continue;
+            if (!flown.Flew_Last_Step(i) || failed[i] || replay.landers[i].failed) continue;
             const Lander_Record& record = replay.landers[i];
             const Game_State::Lander_Entry& entry = contest.landers[i];
-            const std::uint32_t n = ++flown[i];
+            const std::int64_t n = flown.Steps(i);
             if (n > record.steps) {
                 fail(i,
                      "still flying after its " + std::to_string(record.steps) + " recorded steps");
                 continue;
             }
-            if (n % Hash_Interval == 0 && Lander_State_Hash(entry) != record.hashes[n / 100 - 1]) {
+            if (n % Hash_Interval == 0 &&
+                Game_State::Lander_State_Hash(entry) !=
+                    record.hashes[static_cast<std::size_t>(n / Hash_Interval - 1)]) {
                 fail(i, "state differs from the record after step " + std::to_string(n));
                 continue;
             }
@@ -180,12 +182,12 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
         if (failed[i]) continue;
         const Lander_Record& record = replay.landers[i];
         const Game_State::Lander_Entry& entry = contest.landers[i];
-        if (flown[i] != record.steps) {
-            fail(i, "flew " + std::to_string(flown[i]) + " steps; recorded " +
+        if (flown.Steps(i) != record.steps) {
+            fail(i, "flew " + std::to_string(flown.Steps(i)) + " steps; recorded " +
                         std::to_string(record.steps));
             continue;
         }
-        if (Lander_State_Hash(entry) != record.hashes.back()) {
+        if (Game_State::Lander_State_Hash(entry) != record.hashes.back()) {
             fail(i, "end state differs from the record (state hash)");
             continue;
         }
@@ -212,9 +214,7 @@ Verify_Result Verify_Replay(Game_State::Contest& contest, const Replay_File& rep
     // A map ends at most its countdown after its last lander stopped.
     std::uint32_t longest = 0;
     for (const Lander_Record& record : replay.landers) longest = std::max(longest, record.steps);
-    std::uint32_t countdown = 0;
-    for (double left = Game_State::Map_End_Delay; left > 0.0; left -= Game_State::SIM_STEP)
-        ++countdown;
+    const std::uint32_t countdown = Game_State::Countdown_Steps();
     if (replay.map_steps < longest || replay.map_steps > longest + countdown)
         result.problems.push_back("the map's " + std::to_string(replay.map_steps) +
                                   " steps do not fit its landers' flights (the longest " +

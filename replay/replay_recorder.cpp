@@ -21,7 +21,6 @@ void Replay_Recorder::Begin_Map(const Game_State::Contest& contest, std::int32_t
     replay_.arrow_clock.elapsed = arrow.elapsed;
     replay_.arrow_clock.frame_time = arrow.frame_time;
 
-    flying_.clear();
     for (std::size_t i = 0; i < contest.landers.size(); ++i) {
         const Game_State::Lander_Entry& entry = contest.landers[i];
         Lander_Record lander;
@@ -35,23 +34,23 @@ void Replay_Recorder::Begin_Map(const Game_State::Contest& contest, std::int32_t
         }
         lander.load_index = static_cast<std::uint16_t>(i);
         replay_.landers.push_back(lander);
-        flying_.push_back(entry.state == Game_State::Flying);
     }
+    steps_.Start(contest.landers);
     recording_ = true;
 }
 
 void Replay_Recorder::After_Step(const Game_State::Contest& contest) {
     if (!recording_) return;
     ++replay_.map_steps;
-    const std::size_t count = std::min(flying_.size(), contest.landers.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!flying_[i]) continue;
+    steps_.Count_Step(contest.landers);
+    for (std::size_t i = 0; i < replay_.landers.size(); ++i) {
+        if (!steps_.Flew_Last_Step(i)) continue;
         const Game_State::Lander_Entry& entry = contest.landers[i];
         Lander_Record& lander = replay_.landers[i];
         Append_Step(lander.runs, Step_Flags(entry));
-        ++lander.steps;
-        if (lander.steps % Hash_Interval == 0) lander.hashes.push_back(Lander_State_Hash(entry));
-        flying_[i] = entry.state == Game_State::Flying;
+        lander.steps = static_cast<std::uint32_t>(steps_.Steps(i));
+        if (lander.steps % Hash_Interval == 0)
+            lander.hashes.push_back(Game_State::Lander_State_Hash(entry));
     }
 }
 
@@ -69,11 +68,11 @@ Replay_File Replay_Recorder::Finish_Map(const Game_State::Contest& contest, bool
             Game_State::Read_AI_Name(entry, name);
             lander.ai_name = name;
         }
-        lander.hashes.push_back(Lander_State_Hash(entry));
+        lander.hashes.push_back(Game_State::Lander_State_Hash(entry));
         lander.end = Capture_End_State(entry);
     }
     recording_ = false;
-    flying_.clear();
+    steps_ = Game_State::Step_Count{};
     Replay_File finished = std::move(replay_);
     replay_ = Replay_File{};
     return finished;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contest/contest.h"
+#include "contest/flight_record.h"
 #include "replay/replay_format.h"
 
 namespace Replay {
@@ -32,7 +33,7 @@ public:
 private:
     bool recording_ = false;
     Replay_File replay_;
-    std::vector<bool> flying_;  // per lander: still flying after the last step seen
+    Game_State::Step_Count steps_;  // each lander's steps, counted as the batch runner counts
 };
 
 }  // namespace Replay

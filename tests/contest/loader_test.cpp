@@ -120,6 +120,10 @@ TEST_F(Loader_Test, Colours_Focus_And_Cleanup_Across_Two_Maps) {
 // A library that stays mapped after unloading keeps its statics into the next map: said once
 // per file on stderr, with the cause and the flag that fixes it. One that unloads says nothing.
 TEST_F(Loader_Test, A_Library_That_Stays_Loaded_Is_Said_Once) {
+    // The scratch folder holds no media: the lander's missing animations are said once, here,
+    // before stderr is read.
+    for (const Game_State::Lander_Animation& animation : Game_State::Lander_Animations)
+        Orvane::Animations().Release_Animation(Orvane::Animations().Load_Animation(animation.file));
     std::vector<std::string> pinned = {"pinned"};
 #ifdef QUARN_TEST_GNU_UNIQUE_PILOT
     pinned.push_back("unique");

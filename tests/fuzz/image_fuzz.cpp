@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Orvane::Platform::Rgba_Image image;
-    const bool decoded = Orvane::Platform::Decode_Texture_Image(data, size, "input", &image);
+    const bool decoded = Orvane::Platform::Decode_Texture_Image(data, size, &image);
     if (decoded &&
         (image.width > Orvane::Platform::Max_Image_Side ||
          image.height > Orvane::Platform::Max_Image_Side ||

@@ -4,6 +4,8 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,78 +63,130 @@ TEST(Load_Texture_Image, Stretches_To_Power_Of_Two_Sides) {
     EXPECT_EQ(image.pixels[3], 4);
 }
 
-TEST(Load_Texture_Image, Failures_Give_An_Empty_Image) {
+TEST(Load_Texture_Image, Failures_Give_An_Empty_Image_And_Say_Why) {
     Temp_Dir dir;
     Rgba_Image image;
     image.width = 7;
     image.pixels.resize(4);
-    EXPECT_FALSE(Load_Texture_Image(dir.File("missing.png").c_str(), &image));
+    std::string why;
+    EXPECT_FALSE(Load_Texture_Image(dir.File("missing.png").c_str(), &image, &why));
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.height, 0);
     EXPECT_TRUE(image.pixels.empty());
+    EXPECT_EQ(why, "cannot be opened (No such file or directory)");
 
-    EXPECT_FALSE(Load_Texture_Image(dir.Write("broken.png", "\x89PNG not really").c_str(), &image));
+    EXPECT_FALSE(
+        Load_Texture_Image(dir.Write("broken.png", "\x89PNG not really").c_str(), &image, &why));
     EXPECT_TRUE(image.pixels.empty());
+    EXPECT_EQ(why, "is no PNG image (only PNG is read)");
+    EXPECT_FALSE(Load_Texture_Image(dir.Write("empty.png", "").c_str(), &image, &why));
+    EXPECT_EQ(why, "is empty");
     EXPECT_FALSE(Load_Texture_Image(nullptr, &image));
+}
+
+// A PNG chunk: length, type, data and the CRC-32 of type and data (computed bit by bit here,
+// apart from the loader's table).
+std::string Chunk(const std::string& type, const std::string& data) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += static_cast<char>((data.size() >> shift) & 0xFF);
+    const std::string covered = type + data;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : covered) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    chunk += covered;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
 }
 
 // A PNG signature and IHDR chunk announcing the size, with no image data after it.
 std::string Png_Header(std::uint32_t width, std::uint32_t height) {
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    std::string ihdr;
     for (std::uint32_t v : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += static_cast<char>((v >> shift) & 0xFF);
     }
-    png += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlace
-    png += std::string(4, '\0');              // CRC (not checked by the header read)
-    return png;
+    ihdr += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr);
 }
 
-TEST(Load_Texture_Image, Oversized_Images_Are_Refused_Before_Decoding_With_One_Line) {
+TEST(Load_Texture_Image, Oversized_Images_Are_Refused_Before_Decoding) {
     Temp_Dir dir;
     Rgba_Image image;
     // A real, small file of 8388609 x 1 pixels: decoding it and stretching it to a power of
-    // two is what must not happen.
+    // two is what must not happen. The reason goes to the caller; stderr hears nothing here.
     const std::vector<std::uint8_t> row(8388609, 0x80);
     const std::string thin = dir.File("thin.png");
     ASSERT_NE(stbi_write_png(thin.c_str(), 8388609, 1, 1, row.data(), 8388609), 0);
+    std::string why;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(Load_Texture_Image(thin.c_str(), &image));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, thin +
-                        ": image of 8388609 x 1 pixels is larger than a texture may be (8192 "
-                        "per side, 67108864 pixels); skipped\n");
+    EXPECT_FALSE(Load_Texture_Image(thin.c_str(), &image, &why));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(why,
+              "has 8388609 x 1 pixels, more than a texture may have (8192 per side, 67108864 "
+              "pixels)");
     EXPECT_TRUE(image.pixels.empty());
 
-    // Headers alone: the size check decides before any pixel is read. Sizes within the limits
-    // get past it and then fail quietly on the missing data.
+    // Headers alone: the size check decides before any chunk or pixel is read. Sizes within
+    // the limits get past it and then fail on the missing data.
     const struct {
         std::uint32_t width, height;
-        bool refused;
-    } cases[] = {{8193, 1, true},        {1, 8193, true}, {8192, 8193, true},  {16000, 16000, true},
-                 {0x80000000u, 1, true}, {0, 4, false},   {8192, 8192, false}, {1, 8192, false}};
+        const char* why;
+    } cases[] = {{8193, 1, "has 8193 x 1 pixels, more"},
+                 {1, 8193, "has 1 x 8193 pixels, more"},
+                 {8192, 8193, "has 8192 x 8193 pixels, more"},
+                 {16000, 16000, "has 16000 x 16000 pixels, more"},
+                 {0x80000000u, 1, "has 2147483648 x 1 pixels, more"},
+                 {0, 4, "has no pixels (0 x 4)"},
+                 {8192, 8192, "cannot be decoded ("},
+                 {1, 8192, "cannot be decoded ("}};
     for (const auto& c : cases) {
         const std::string file = dir.Write("header.png", Png_Header(c.width, c.height));
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(Load_Texture_Image(file.c_str(), &image));
-        const std::string line = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(line.find("is larger than a texture may be") != std::string::npos, c.refused)
-            << c.width << " x " << c.height << ": " << line;
+        EXPECT_FALSE(Load_Texture_Image(file.c_str(), &image, &why));
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.width << " x " << c.height << ": " << why;
     }
 }
 
 // Chunk layouts found by the image fuzz target: image-data chunks claiming 2 GiB (refused from
 // the chunk lengths before the decoder sizes a buffer for them), and an empty one before any
-// data (the decoder would copy nothing into a buffer it has not made).
-TEST(Load_Texture_Image, Chunks_The_Decoder_Would_Mishandle_Are_Refused) {
+// data (the decoder would copy nothing into a buffer it has not made). And damaged files the
+// decoder would take: it checks no CRC, so a changed byte of image data decodes to other
+// pixels; a file cut inside a chunk is refused by that chunk's length.
+TEST(Load_Texture_Image, Broken_Chunks_Are_Refused_Naming_The_Chunk) {
     Temp_Dir dir;
     Rgba_Image image;
-    const std::string tails[] = {std::string("\x80\0\0\0IDAT\x78\x9c\0\0\0\0", 14),
-                                 std::string("\x80\0\0\0IDAT", 8),
-                                 std::string("\0\0\0\0IDAT\0\0\0\0\0\0\0\0IEND\0\0\0\0", 24)};
-    for (const std::string& tail : tails) {
-        const std::string png = Png_Header(4, 4) + tail;
-        EXPECT_FALSE(Load_Texture_Image(dir.Write("claims.png", png).c_str(), &image));
+    const std::string real_file = dir.File("real.png");
+    const std::uint8_t pixels[16 * 4] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_NE(stbi_write_png(real_file.c_str(), 4, 4, 4, pixels, 16), 0);
+    ASSERT_TRUE(Load_Texture_Image(real_file.c_str(), &image));
+    std::string real;
+    {
+        std::ifstream in(real_file, std::ios::binary);
+        real.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(real.compare(37, 4, "IDAT"), 0) << "stb writes IHDR, then IDAT at byte 33";
+    std::string flipped = real;
+    flipped[45] = static_cast<char>(flipped[45] ^ 0x01);  // a byte of the compressed pixels
+
+    const std::pair<std::string, std::string> cases[] = {
+        {Png_Header(4, 4) + std::string("\x80\0\0\0IDAT\x78\x9c\0\0\0\0", 14),
+         "chunk IDAT at byte 33 claims 2147483648 bytes, past the end of the file"},
+        {Png_Header(4, 4) + std::string("\x80\0\0\0IDAT", 8),
+         "chunk IDAT at byte 33 claims 2147483648 bytes, past the end of the file"},
+        {Png_Header(4, 4) + Chunk("IDAT", "") + Chunk("IEND", ""),
+         "chunk IDAT at byte 33 is empty, before any image data"},
+        {flipped, "chunk IDAT at byte 33 fails its CRC check (the file is damaged)"},
+        {real.substr(0, 50), "chunk IDAT at byte 33 claims "},
+        {Png_Header(4, 4) + std::string("\0\0\x10\0I\x1b[2", 8),
+         "chunk I??? at byte 33 claims 4096 bytes"},
+    };
+    for (const auto& [png, why] : cases) {
+        std::string said;
+        EXPECT_FALSE(Load_Texture_Image(dir.Write("broken.png", png).c_str(), &image, &said));
         EXPECT_TRUE(image.pixels.empty());
+        EXPECT_EQ(said.rfind(why, 0), 0u) << said;
     }
 }
 

@@ -673,6 +673,74 @@ TEST(Batch_Program, Replays_Drawing_Keeps_Checked_Drawing_And_Marks_A_Debug_Run)
     EXPECT_NE(merged.out.find("DEBUG RUN"), std::string::npos) << merged.out;
 }
 
+// A file name is the organiser's text too: one holding an escape sequence, a bell and a line
+// end reaches the pilot table, the summary, the failure lines, the report and the CSV with
+// those bytes as spaces (as AI names are), while the JSON lines keep the real name escaped.
+TEST(Batch_Program, Control_Bytes_Of_File_Names_Reach_No_Output) {
+    const std::string dir = Make_Dir("batch_hostile_names", {"dropstone.so"});
+    const std::string stone = "drop\x1b[2J\x1b]0;owned\x07\nstone.so";
+    const std::string thrower = "zz\x1b[31m\r.so";
+    std::error_code ec;
+    fs::rename(fs::path(dir) / "dropstone.so", fs::path(dir) / stone, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    Add_Fault_Pilot(dir, "throw", thrower);
+    std::ofstream(dir + "/bad\x1b[2J.so") << "not a library\n";
+
+    // Every byte below 0x20 but the tab and the line end, and 0x7F.
+    const auto raw_control = [](const std::string& text) {
+        return text.find_first_of(std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x0b"
+                                              "\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15"
+                                              "\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f",
+                                              31)) != std::string::npos;
+    };
+    // In process a pilot that throws would take the runner with it: that way flies the stone
+    // alone.
+    const std::vector<std::string> ways[] = {{"--in-process", "--pilots", stone}, {"--jobs=1"}};
+    for (const std::vector<std::string>& way : ways) {
+        std::vector<std::string> arguments = {"--seeds",  "1",       "--csv",
+                                              "rows.csv", "--jsonl", "rows.jsonl"};
+        arguments.insert(arguments.end(), way.begin(), way.end());
+        const Batch_Run run = Run_Batch(dir, arguments);
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const std::string report = Read_File(dir + "/results.txt");
+        const std::string csv = Read_File(dir + "/rows.csv");
+        EXPECT_NE(report.find("Lander:\tDropstone (drop [2J ]0;owned  stone.so)\n"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(run.err.find("\n  drop [2J ]0;owned  stone.so  taken: lander 0"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(std::regex_search(
+            run.err, std::regex("\n  bad \\[2J\\.so +passed over: not a loadable library: ")))
+            << run.err;
+        EXPECT_NE(run.out.find("drop [2J ]0;owned  stone.so"), std::string::npos) << run.out;
+        EXPECT_NE(csv.find(",drop [2J ]0;owned  stone.so,Dropstone,"), std::string::npos) << csv;
+        if (way.size() == 1) {
+            EXPECT_NE(run.err.find("): zz [31m .so (Fault throw) threw an exception"),
+                      std::string::npos)
+                << run.err;
+        }
+        for (const std::string* text : {&report, &csv, &run.out, &run.err})
+            EXPECT_FALSE(raw_control(*text)) << way[0] << "\n" << *text;
+        // The row and the contest line keep the file's own name, escaped.
+        const std::string jsonl = Read_File(dir + "/rows.jsonl");
+        EXPECT_NE(
+            jsonl.find("\"pilot_file\":\"drop\\u001B[2J\\u001B]0;owned\\u0007\\u000Astone.so\""),
+            std::string::npos)
+            << jsonl;
+    }
+    // A --pilots refusal names the file as the table would.
+    for (const std::string& wanted :
+         {std::string("bad\x1b[2J.so"), std::string("gone\x1b[2J.so")}) {
+        const Batch_Run run = Run_Batch(dir, {"--seeds", "1", "--pilots", wanted});
+        EXPECT_EQ(run.status, 2) << Describe(run);
+        EXPECT_NE(run.err.find("--pilots: " + wanted.substr(0, wanted.find('\x1b')) + " [2J.so"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(raw_control(run.err)) << run.err;
+    }
+}
+
 // Shards of a contest, one taking K and N from a scheduler's environment, merged into the
 // report a run of the whole contest writes; parts that do not belong together are refused.
 TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {

@@ -1,9 +1,12 @@
 // The windowed program and the batch runner fly the same contest: quarn_lander on a virtual X
 // display and quarn_batch in process, with one worker and with four give the same report once
-// the measured update times are masked. Run under xvfb-run with Mesa's software OpenGL.
+// the measured update times are masked. One pilot's file name holds an escape sequence, a
+// bell and a line end, which both show as spaces. Run under xvfb-run with Mesa's software
+// OpenGL.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ TEST(Window_And_Batch, Fly_The_Same_Contest) {
     const std::string dir =
         Make_Run_Directory("window_and_batch", Shipped_Pilots(), "27\n19\n", &error);
     ASSERT_FALSE(dir.empty()) << error;
+    std::error_code ec;
+    std::filesystem::rename(dir + "/dropstone.so", dir + "/drop\x1b[2J\x1b]0;owned\x07\nstone.so",
+                            ec);
+    ASSERT_FALSE(ec) << ec.message();
 
     Child_Process window;
     ASSERT_TRUE(window.Start({"./quarn_lander"}, dir, dir + "/stdout.txt", dir + "/stderr.txt",
@@ -40,6 +47,10 @@ TEST(Window_And_Batch, Fly_The_Same_Contest) {
     ASSERT_TRUE(Read_Report(expected, &report, &error)) << error << "\n" << expected;
     ASSERT_EQ(report.maps.size(), 2u);
     ASSERT_TRUE(report.has_running_total);
+    EXPECT_NE(expected.find("Lander:\tDropstone (drop [2J ]0;owned  stone.so)\n"),
+              std::string::npos)
+        << expected;
+    EXPECT_EQ(expected.find_first_of("\x1b\x07"), std::string::npos) << expected;
 
     const std::vector<std::vector<std::string>> ways = {
         {"--jobs", "1"}, {"--jobs", "4"}, {"--in-process"}};
