@@ -27,9 +27,8 @@ constexpr double Most_Entries = 131072.0;
 constexpr double Contact_Cell_Size = 2.5;
 constexpr double Most_Contact_Cells = 1048576.0;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
-// Fine cells: their side is the sensor grids' narrow one; the pools a map's queries fill
-// (blocks of 256 fine cells, fine cells, their list entries), and a bound on the blocks of a
-// grid of fine cells, beyond which there are none.
+// Fine cells: the pools a map's queries fill (blocks of 256 fine cells, fine cells, their list
+// entries), and a bound on the blocks of the grid of fine cells, beyond which they are wider.
 constexpr std::size_t Fine_Block_Pool = 128;
 constexpr std::size_t Fine_Cell_Pool = 2048;
 constexpr std::size_t Fine_Candidate_Pool = 32768;
@@ -259,27 +258,27 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         if (cells <= Most_Cells && estimate() <= Most_Entries) break;
     }
 
-    // The fine cells over the same box, and their pools.
-    fine_size_ = Narrow_Cell_Size * scale;
-    fine_inverse_ = 1.0 / fine_size_;
-    fine_origin_x_ = std::floor(box[0][0] / fine_size_) * fine_size_;
-    fine_origin_y_ = std::floor(box[0][1] / fine_size_) * fine_size_;
-    {
+    // The fine cells over the same box, as narrow as the grids' cells at their narrowest
+    // whatever the grids' scale (wider only beyond a bound on their blocks), and their pools.
+    for (fine_size_ = Narrow_Cell_Size;; fine_size_ *= 2.0) {
+        fine_origin_x_ = std::floor(box[0][0] / fine_size_) * fine_size_;
+        fine_origin_y_ = std::floor(box[0][1] / fine_size_) * fine_size_;
         const double columns = std::max(1.0, std::ceil((box[2][0] - fine_origin_x_) / fine_size_));
         const double rows = std::max(1.0, std::ceil((box[2][1] - fine_origin_y_) / fine_size_));
         const double block_columns = std::ceil(columns / Block_Side);
-        if (block_columns * std::ceil(rows / Block_Side) <= Most_Fine_Blocks) {
-            fine_columns_ = static_cast<int>(columns);
-            fine_rows_ = static_cast<int>(rows);
-            fine_block_columns_ = static_cast<int>(block_columns);
-            fine_blocks_.assign(
-                static_cast<std::size_t>(fine_block_columns_) *
-                    static_cast<std::size_t>((fine_rows_ + Block_Side - 1) >> Block_Shift),
-                0);
-            fine_slots_.reserve(Fine_Block_Pool * Block_Cells);
-            fine_starts_.reserve(Fine_Cell_Pool * static_cast<std::size_t>(ray_count + 1));
-            fine_candidates_.reserve(Fine_Candidate_Pool);
-        }
+        if (block_columns * std::ceil(rows / Block_Side) > Most_Fine_Blocks) continue;
+        fine_inverse_ = 1.0 / fine_size_;
+        fine_columns_ = static_cast<int>(columns);
+        fine_rows_ = static_cast<int>(rows);
+        fine_block_columns_ = static_cast<int>(block_columns);
+        fine_blocks_.assign(
+            static_cast<std::size_t>(fine_block_columns_) *
+                static_cast<std::size_t>((fine_rows_ + Block_Side - 1) >> Block_Shift),
+            0);
+        fine_slots_.reserve(Fine_Block_Pool * Block_Cells);
+        fine_starts_.reserve(Fine_Cell_Pool * static_cast<std::size_t>(ray_count + 1));
+        fine_candidates_.reserve(Fine_Candidate_Pool);
+        break;
     }
 
     std::vector<std::uint8_t> block_used;
@@ -641,16 +640,32 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
     return query.nearest;
 }
 
-const std::uint32_t* Flight_Index::Fine_Lists(float x, float y) const {
+[[gnu::always_inline]] inline const std::uint32_t* Flight_Index::Fine_Lists(float x,
+                                                                            float y) const {
     const double fx = (x - fine_origin_x_) * fine_inverse_;
     const double fy = (y - fine_origin_y_) * fine_inverse_;
     if (!(fx >= 0.0 && fx < fine_columns_ && fy >= 0.0 && fy < fine_rows_)) return nullptr;
     const int column = static_cast<int>(fx), row = static_cast<int>(fy);
+    const std::uint32_t block = fine_blocks_[static_cast<std::size_t>(row >> Block_Shift) *
+                                                 static_cast<std::size_t>(fine_block_columns_) +
+                                             static_cast<std::size_t>(column >> Block_Shift)];
+    std::uint32_t slot = 0;
+    if (block != 0)
+        slot = fine_slots_[(block - 1) * Block_Cells +
+                           (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
+                           static_cast<std::uint32_t>(column & (Block_Side - 1))];
+    if (slot == 0) slot = Reach_Fine(column, row);
+    if (slot == Coarse_Only) return nullptr;
+    return fine_starts_.data() +
+           static_cast<std::size_t>(slot - 1) * static_cast<std::size_t>(ray_count_ + 1);
+}
+
+std::uint32_t Flight_Index::Reach_Fine(int column, int row) const {
     std::uint32_t& block = fine_blocks_[static_cast<std::size_t>(row >> Block_Shift) *
                                             static_cast<std::size_t>(fine_block_columns_) +
                                         static_cast<std::size_t>(column >> Block_Shift)];
     if (block == 0) {
-        if (fine_slots_.size() + Block_Cells > fine_slots_.capacity()) return nullptr;
+        if (fine_slots_.size() + Block_Cells > fine_slots_.capacity()) return Coarse_Only;
         block = static_cast<std::uint32_t>(fine_slots_.size() / Block_Cells) + 1;
         fine_slots_.insert(fine_slots_.end(), Block_Cells, 0u);
     }
@@ -663,9 +678,7 @@ const std::uint32_t* Flight_Index::Fine_Lists(float x, float y) const {
                                                        static_cast<std::size_t>(ray_count_ + 1));
         slot = Fill_Fine(column, row) ? record + 1 : Coarse_Only;
     }
-    if (slot == Coarse_Only) return nullptr;
-    return fine_starts_.data() +
-           static_cast<std::size_t>(slot - 1) * static_cast<std::size_t>(ray_count_ + 1);
+    return slot;
 }
 
 bool Flight_Index::Fill_Fine(int column, int row) const {

@@ -252,6 +252,8 @@ private:
     // (ray_count_ + 1 offsets into fine_candidates_); null when the queries from it take the
     // sensor grids' lists.
     const std::uint32_t* Fine_Lists(float x, float y) const;
+    // The slot of a fine cell not yet filled, filled now (or Coarse_Only).
+    std::uint32_t Reach_Fine(int column, int row) const;
     // Fills the fine cell's lists from the sensor grids' lists of the cells it meets; false
     // (and nothing kept) when it lies partly outside a grid or the pools are full.
     bool Fill_Fine(int column, int row) const;
