@@ -19,8 +19,9 @@ constexpr double Float_Rounding = 5.9604644775390625e-8;
 // Sensor cells: narrow across the rays they serve, long along them (world units). Beyond
 // the bounds on all grids' cells (stored or not) and on their list entries (estimated) both
 // sides are doubled.
-constexpr double Narrow_Cell_Size = 2.5;
-constexpr double Long_Cell_Size = 20.0;
+constexpr double Narrow_Cell_Size = 10.0;
+constexpr double Long_Cell_Size = 80.0;
+constexpr double Fine_Cell_Size = 2.5;
 constexpr double Most_Cells = 1048576.0;
 constexpr double Most_Entries = 131072.0;
 // Contact cells: square, doubled beyond a bound on their number.
@@ -260,7 +261,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
 
     // The fine cells over the same box, as narrow as the grids' cells at their narrowest
     // whatever the grids' scale (wider only beyond a bound on their blocks), and their pools.
-    for (fine_size_ = Narrow_Cell_Size;; fine_size_ *= 2.0) {
+    for (fine_size_ = Fine_Cell_Size;; fine_size_ *= 2.0) {
         fine_origin_x_ = std::floor(box[0][0] / fine_size_) * fine_size_;
         fine_origin_y_ = std::floor(box[0][1] / fine_size_) * fine_size_;
         const double columns = std::max(1.0, std::ceil((box[2][0] - fine_origin_x_) / fine_size_));

@@ -4,18 +4,20 @@
 // Built once per set of lines (it rebuilds itself when Collision_Generation() moves on):
 // - all lines in one flat array, in test order (component list order, then line order);
 // - four grids of cells for the sensor rays, each serving the rays nearest its long side:
-//   up and down (cells 2.5 wide, 20 long), left and right, and the two diagonals (the same
+//   up and down (cells 10 wide, 80 long), left and right, and the two diagonals (the same
 //   cells turned by an eighth of a turn); per cell and ray, the lines such a ray can cross
 //   from anywhere in the cell, each with the range along and across the ray's direction
 //   where that crossing can lie, sorted by the nearest end of it along (ties in test order),
 //   so that a ray stops once no further line can come nearer and skips lines off to its side
 //   or behind it. A line goes into the cells that meet its parallelogram swept back along
 //   the ray, grown by the margin: column by column, without testing cells one by one, so the
-//   build costs about as much as the lists it writes (narrow across, long along the ray:
-//   few cells per line);
+//   build costs about as much as the lists it writes (coarse cells, long along the ray: few
+//   cells per line);
 // - square fine cells, 2.5 wide, whose lists of every ray side by side are filled from the
 //   four grids' lists when a query first comes from them: the step reads one short list per
-//   ray from one place, while the build stays as cheap as the grids';
+//   ray from one place, while the build stays as cheap as the coarse grids'. Landers move
+//   slowly across cells this small (in the shipped pilots' flights a lander enters another
+//   one about every 80 steps), so the fills cost little of a flight;
 // - a grid of square cells with, per cell, the components with a line near it, for moves
 //   that stay near it.
 //
