@@ -54,8 +54,34 @@ std::string Absolute_Path(const std::string& base, const std::string& path) {
 }
 
 std::string Build_Id() {
+    // The executable is large (debug information included), so it is hashed eight bytes at a
+    // time in four independent lanes: a start-up cost of milliseconds, not tens of them. A
+    // file that cannot be read gives 0, as Hash_File does.
+    std::uint64_t hash = 0;
+    if (std::FILE* file = std::fopen("/proc/self/exe", "rb")) {
+        constexpr std::uint64_t Prime = 1099511628211ull;
+        std::uint64_t lanes[4] = {14695981039346656037ull, 1, 2, 3};
+        std::uint64_t buffer[8192];
+        std::uint64_t bytes = 0;
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            bytes += n;
+            const std::size_t words = n / 8;
+            for (std::size_t i = 0; i < words; ++i) {
+                std::uint64_t& lane = lanes[i % 4];
+                lane = (lane ^ buffer[i]) * Prime;
+            }
+            // The bytes of a read past its whole words (only the last read has any), as one.
+            std::uint64_t tail = 0;
+            std::memcpy(&tail, reinterpret_cast<const unsigned char*>(buffer) + words * 8, n % 8);
+            lanes[0] = (lanes[0] ^ tail) * Prime;
+        }
+        std::fclose(file);
+        hash = bytes;
+        for (const std::uint64_t lane : lanes) hash = (hash ^ lane) * Prime;
+    }
     char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, Hash_File("/proc/self/exe"));
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
     return text;
 }
 
