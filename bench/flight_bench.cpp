@@ -245,7 +245,8 @@ BENCHMARK(BM_Build_Index)
     ->Args({264, 1})
     ->Args({42, 4})
     ->Args({42, 16})
-    ->Args({42, 64});
+    ->Args({42, 64})
+    ->Args({42, 128});
 
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;

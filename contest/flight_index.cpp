@@ -24,6 +24,7 @@ constexpr double Long_Cell_Size = 80.0;
 constexpr double Fine_Cell_Size = 2.5;
 constexpr double Most_Cells = 1048576.0;
 constexpr double Most_Entries = 131072.0;
+constexpr double Entries_Per_Line_Ray = 16.0;  // the bound on entries for many lines
 // Contact cells: square, doubled beyond a bound on their number.
 constexpr double Contact_Cell_Size = 2.5;
 constexpr double Most_Contact_Cells = 1048576.0;
@@ -246,6 +247,10 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         }
         return entries;
     };
+    const double entries_allowed =
+        std::max(Most_Entries, Entries_Per_Line_Ray * static_cast<double>(lines_.size()) *
+                                   static_cast<double>(ray_count));
+    const double box_span = std::max(box[2][0] - box[0][0], box[2][1] - box[0][1]);
     double scale = 1.0;  // of the sensor grids' cells
     for (;; scale *= 2.0) {
         double cells = 0.0;
@@ -256,7 +261,11 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
             cells += Set_Up_Grid(Sensor_Grid(g), f[0], f[1], f[2], f[3], long_p[g] ? wide : narrow,
                                  long_p[g] ? narrow : wide, box);
         }
-        if (cells <= Most_Cells && estimate() <= Most_Entries) break;
+        // A line and ray meet at least a few cells however large they are: the entries allowed
+        // grow with the lines, and cells wider than the whole box end the doubling anyway.
+        if (cells <= Most_Cells &&
+            (estimate() <= entries_allowed || Narrow_Cell_Size * scale > box_span))
+            break;
     }
 
     // The fine cells over the same box, as narrow as the grids' cells at their narrowest
