@@ -1,11 +1,15 @@
 // Where one map's time goes in a quarn_batch run with one worker: starting the flight's
-// process, loading the pilot (library and Init), generating the cave, the harness's own step
-// and the pilot's Tick, per shipped pilot, over the maps of a seed range.
+// process, loading the pilot (library and Init), generating the cave (its flight index
+// included; the index's own build is shown apart, timed on a second build of it), the
+// harness's own step and the pilot's Tick, per pilot of the working directory, over the maps
+// of a seed range. The last lines give the steps and Ticks of all pilots together (what an
+// in-process run of these maps cannot go below) and this process's peak resident memory.
 //
 //   cd build/arena && ../bench/batch_phases [FIRST_SEED LAST_SEED]   (default 1 200)
 //
 // It flies each pilot alone through the contest's own functions, in this process, timing each
 // phase with the monotonic clock; the Tick is timed by a stand-in that calls the pilot's own.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include "batch/pilot_table.h"
 #include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
+#include "contest/flight_index.h"
 #include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/simulation.h"
@@ -43,7 +48,7 @@ void Timed_Tick(float seconds, float x, float y, float vx, float vy, float angle
 }
 
 struct Phases {
-    double process = 0, load = 0, cave = 0, step = 0, tick = 0, unload = 0;
+    double process = 0, load = 0, cave = 0, index = 0, step = 0, tick = 0, unload = 0;
     long long steps = 0;
 };
 
@@ -67,8 +72,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = table.Files();
 
     std::printf("per map, mean over seeds %d..%d (milliseconds)\n", first, last);
-    std::printf("%-14s %8s %8s %8s %8s %8s %8s %8s\n", "pilot", "process", "load", "cave", "step",
-                "Tick", "unload", "steps");
+    std::printf("%-14s %8s %8s %8s %8s %8s %8s %8s %8s\n", "pilot", "process", "load", "cave",
+                "(index)", "step", "Tick", "unload", "steps");
+    double steps_and_ticks = 0.0;
+    Game_State::Flight_Index timed_index;
     for (std::size_t k = 0; k < files.size(); ++k) {
         Phases p;
         contest.lineup.files = {files[k]};
@@ -87,6 +94,11 @@ int main(int argc, char** argv) {
             Game_State::Start_Cave(seed);
             now = Batch::Monotonic_Nanoseconds();
             p.cave += static_cast<double>(now - t);
+            t = now;
+            timed_index.Build(contest.arena_set, Game_State::Sensor_Directions,
+                              Game_State::Sensor_Count, Game_State::Sensor_Hits_Per_Component);
+            now = Batch::Monotonic_Nanoseconds();
+            p.index += static_cast<double>(now - t);
 
             t = now;
             Game_State::Load_All_Plugins(contest, Game_State::HUD(),
@@ -116,10 +128,15 @@ int main(int argc, char** argv) {
         }
         const double maps = last - first + 1;
         const double ms = 1e-6 / maps;
-        std::printf("%-14s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.0f\n", files[k].c_str(),
-                    p.process * ms, p.load * ms, p.cave * ms, p.step * ms, p.tick * ms,
-                    p.unload * ms, static_cast<double>(p.steps) / maps);
+        std::printf("%-14s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.0f\n", files[k].c_str(),
+                    p.process * ms, p.load * ms, p.cave * ms, p.index * ms, p.step * ms,
+                    p.tick * ms, p.unload * ms, static_cast<double>(p.steps) / maps);
+        steps_and_ticks += (p.step + p.tick) * 1e-9;
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("steps and Ticks of all pilots: %.3f s\n", steps_and_ticks);
+    std::printf("peak resident memory: %ld KiB\n", usage.ru_maxrss);
     Game_State::Remove_Terrain();
     Game_State::Tear_Down_Contest_Scene();
     Game_State::Release_Flight_Media();

@@ -233,8 +233,20 @@ void BM_Build_Index(benchmark::State& state) {
         benchmark::DoNotOptimize(index);
     }
     state.counters["bytes"] = static_cast<double>(index.Memory_Bytes());
+    std::size_t lines = 0;
+    for (const Collision_Line_Component* c : set->collision_components) lines += c->lines.size();
+    state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_Build_Index)->Args({42, 1})->Args({7, 1})->Args({264, 1})->Args({42, 64});
+// Arguments: seed and copies (the cave of seed 42 has 16 lines: 4, 16 and 64 copies make the
+// sets of 64, 256 and 1,024 lines).
+BENCHMARK(BM_Build_Index)
+    ->Args({42, 1})
+    ->Args({7, 1})
+    ->Args({264, 1})
+    ->Args({42, 4})
+    ->Args({42, 16})
+    ->Args({42, 64})
+    ->Args({42, 128});
 
 void BM_Generate_Terrain(benchmark::State& state) {
     int seed = 0;

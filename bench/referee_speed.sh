@@ -3,15 +3,17 @@
 # every process it started, pilot hosts and bubblewrap included: measured by perf stat where
 # Debian's linux-perf is installed) by quarn_batch's default
 # (refereed) way against --in-process, with --jobs 1 and all cores, for two sets of pilots:
-#   trivial  four copies of bench/trivial_pilot.c (fixed flags), seeds 1001-1100
+#   fixture  the four pilots of bench/fixture_pilot.c (a few comparisons each), seeds 1001-1100
 #   shipped  the run directory's shipped pilots, seeds 1-200
 #
 #   bench/referee_speed.sh [BUILD_DIR]        (default build)
 set -euo pipefail
 build="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../build}" && pwd)"
 arena="$build/arena"
-trivial="$build/bench/pilots/trivial.so"
-[ -f "$trivial" ] || { echo "build the bench first ($trivial is missing)" >&2; exit 1; }
+pilots="$build/bench/pilots"
+for f in "$pilots"/fixture_{a,b,c,d}.so; do
+  [ -f "$f" ] || { echo "build the bench first ($f is missing)" >&2; exit 1; }
+done
 cores="$(nproc)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -72,11 +74,12 @@ report() {  # LABEL SET SEEDS DIR ARGS...
 }
 
 echo "quarn_batch: refereed against in-process ($cores cores, load $(cut -d' ' -f1 /proc/loadavg))"
-t="$(make_dir trivial "$trivial=t_a.so" "$trivial=t_b.so" "$trivial=t_c.so" "$trivial=t_d.so")"
+t="$(make_dir fixture "$pilots/fixture_a.so=fixture_a.so" "$pilots/fixture_b.so=fixture_b.so" \
+  "$pilots/fixture_c.so=fixture_c.so" "$pilots/fixture_d.so=fixture_d.so")"
 s="$(make_dir shipped "$arena/autopilot.so=autopilot.so" "$arena/dropstone.so=dropstone.so" \
   "$arena/hoverfly.so=hoverfly.so")"
-for set in trivial shipped; do
-  if [ "$set" = trivial ]; then dir="$t" seeds=1001-1100; else dir="$s" seeds=1-200; fi
+for set in fixture shipped; do
+  if [ "$set" = fixture ]; then dir="$t" seeds=1001-1100; else dir="$s" seeds=1-200; fi
   report "--in-process" "$set" "$seeds" "$dir" --in-process
   report "refereed --jobs 1" "$set" "$seeds" "$dir" --jobs 1
   report "refereed (default jobs)" "$set" "$seeds" "$dir"

@@ -19,14 +19,22 @@ constexpr double Float_Rounding = 5.9604644775390625e-8;
 // Sensor cells: narrow across the rays they serve, long along them (world units). Beyond
 // the bounds on all grids' cells (stored or not) and on their list entries (estimated) both
 // sides are doubled.
-constexpr double Narrow_Cell_Size = 2.5;
-constexpr double Long_Cell_Size = 20.0;
+constexpr double Narrow_Cell_Size = 10.0;
+constexpr double Long_Cell_Size = 80.0;
+constexpr double Fine_Cell_Size = 2.5;
 constexpr double Most_Cells = 1048576.0;
 constexpr double Most_Entries = 131072.0;
+constexpr double Entries_Per_Line_Ray = 16.0;  // the bound on entries for many lines
 // Contact cells: square, doubled beyond a bound on their number.
 constexpr double Contact_Cell_Size = 2.5;
 constexpr double Most_Contact_Cells = 1048576.0;
 constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
+// Fine cells: the pools a map's queries fill (blocks of 256 fine cells, fine cells, their list
+// entries), and a bound on the blocks of the grid of fine cells, beyond which they are wider.
+constexpr std::size_t Fine_Block_Pool = 128;
+constexpr std::size_t Fine_Cell_Pool = 2048;
+constexpr std::size_t Fine_Candidate_Pool = 32768;
+constexpr double Most_Fine_Blocks = 65536.0;
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
 // line's start and direction already taken apart: the same float denominator and numerators,
@@ -60,6 +68,27 @@ double Angle_Gap(double a, double b) {
 }
 
 const std::vector<Collision_Line_Component*> No_Components;
+
+// The nearest and farthest along of the part of a line (from a to b, along and across a ray's
+// direction) whose across lies from band_low to band_high; the whole line's when no part does.
+inline void Along_Range(double along_a, double along_b, double across_a, double across_b,
+                        double band_low, double band_high, double* nearest, double* farthest) {
+    double s0 = 0.0, s1 = 1.0;
+    if (across_b != across_a) {
+        const double e0 = (band_low - across_a) / (across_b - across_a);
+        const double e1 = (band_high - across_a) / (across_b - across_a);
+        s0 = std::max(0.0, std::min(e0, e1));
+        s1 = std::min(1.0, std::max(e0, e1));
+    }
+    *nearest = std::min(along_a, along_b);
+    *farthest = std::max(along_a, along_b);
+    if (s0 <= s1) {
+        const double along_0 = along_a + s0 * (along_b - along_a);
+        const double along_1 = along_a + s1 * (along_b - along_a);
+        *nearest = std::min(along_0, along_1);
+        *farthest = std::max(along_0, along_1);
+    }
+}
 
 }  // namespace
 
@@ -218,16 +247,48 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         }
         return entries;
     };
-    for (double size = 1.0;; size *= 2.0) {
+    const double entries_allowed =
+        std::max(Most_Entries, Entries_Per_Line_Ray * static_cast<double>(lines_.size()) *
+                                   static_cast<double>(ray_count));
+    const double box_span = std::max(box[2][0] - box[0][0], box[2][1] - box[0][1]);
+    double scale = 1.0;  // of the sensor grids' cells
+    for (;; scale *= 2.0) {
         double cells = 0.0;
         for (int g = 0; g < Sensor_Grids; ++g) {
             const double* f = frames[g];
-            const double narrow = Narrow_Cell_Size * size * f[4];
-            const double wide = Long_Cell_Size * size * f[4];
+            const double narrow = Narrow_Cell_Size * scale * f[4];
+            const double wide = Long_Cell_Size * scale * f[4];
             cells += Set_Up_Grid(Sensor_Grid(g), f[0], f[1], f[2], f[3], long_p[g] ? wide : narrow,
                                  long_p[g] ? narrow : wide, box);
         }
-        if (cells <= Most_Cells && estimate() <= Most_Entries) break;
+        // A line and ray meet at least a few cells however large they are: the entries allowed
+        // grow with the lines, and cells wider than the whole box end the doubling anyway.
+        if (cells <= Most_Cells &&
+            (estimate() <= entries_allowed || Narrow_Cell_Size * scale > box_span))
+            break;
+    }
+
+    // The fine cells over the same box, as narrow as the grids' cells at their narrowest
+    // whatever the grids' scale (wider only beyond a bound on their blocks), and their pools.
+    for (fine_size_ = Fine_Cell_Size;; fine_size_ *= 2.0) {
+        fine_origin_x_ = std::floor(box[0][0] / fine_size_) * fine_size_;
+        fine_origin_y_ = std::floor(box[0][1] / fine_size_) * fine_size_;
+        const double columns = std::max(1.0, std::ceil((box[2][0] - fine_origin_x_) / fine_size_));
+        const double rows = std::max(1.0, std::ceil((box[2][1] - fine_origin_y_) / fine_size_));
+        const double block_columns = std::ceil(columns / Block_Side);
+        if (block_columns * std::ceil(rows / Block_Side) > Most_Fine_Blocks) continue;
+        fine_inverse_ = 1.0 / fine_size_;
+        fine_columns_ = static_cast<int>(columns);
+        fine_rows_ = static_cast<int>(rows);
+        fine_block_columns_ = static_cast<int>(block_columns);
+        fine_blocks_.assign(
+            static_cast<std::size_t>(fine_block_columns_) *
+                static_cast<std::size_t>((fine_rows_ + Block_Side - 1) >> Block_Shift),
+            0);
+        fine_slots_.reserve(Fine_Block_Pool * Block_Cells);
+        fine_starts_.reserve(Fine_Cell_Pool * static_cast<std::size_t>(ray_count + 1));
+        fine_candidates_.reserve(Fine_Candidate_Pool);
+        break;
     }
 
     std::vector<std::uint8_t> block_used;
@@ -299,23 +360,9 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                     // along the ray's direction.
                     const double corner = (grid.origin_p + cx * grid.size_p) * across_p +
                                           (grid.origin_q + cy * grid.size_q) * across_q;
-                    const double band_low = corner + cell_low - margin_;
-                    const double band_high = corner + cell_high + margin_;
-                    double s0 = 0.0, s1 = 1.0;
-                    if (across_b != across_a) {
-                        const double e0 = (band_low - across_a) / (across_b - across_a);
-                        const double e1 = (band_high - across_a) / (across_b - across_a);
-                        s0 = std::max(0.0, std::min(e0, e1));
-                        s1 = std::min(1.0, std::max(e0, e1));
-                    }
-                    double nearest_along = std::min(along_a, along_b);
-                    double farthest_along = std::max(along_a, along_b);
-                    if (s0 <= s1) {
-                        const double along_0 = along_a + s0 * (along_b - along_a);
-                        const double along_1 = along_a + s1 * (along_b - along_a);
-                        nearest_along = std::min(along_0, along_1);
-                        farthest_along = std::max(along_0, along_1);
-                    }
+                    double nearest_along = 0.0, farthest_along = 0.0;
+                    Along_Range(along_a, along_b, across_a, across_b, corner + cell_low - margin_,
+                                corner + cell_high + margin_, &nearest_along, &farthest_along);
                     candidate.near = nearest_along - margin_;
                     candidate.far = farthest_along + margin_;
                     listed.push_back(
@@ -528,7 +575,10 @@ std::size_t Flight_Index::Memory_Bytes() const {
         candidates_.capacity() * sizeof(Candidate) + rays_.capacity() * sizeof(Ray_Frame) +
         always_.capacity() * sizeof(Candidate) +
         contact_components_.capacity() * sizeof(std::int32_t) +
-        oblique_.capacity() * sizeof(Oblique_Line) + contact_grid_.Memory_Bytes();
+        oblique_.capacity() * sizeof(Oblique_Line) + contact_grid_.Memory_Bytes() +
+        (fine_blocks_.capacity() + fine_slots_.capacity() + fine_starts_.capacity()) *
+            sizeof(std::uint32_t) +
+        fine_candidates_.capacity() * sizeof(Candidate);
     for (const Grid& grid : sensor_grids_) bytes += grid.Memory_Bytes();
     return bytes;
 }
@@ -600,10 +650,173 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
     return query.nearest;
 }
 
+[[gnu::always_inline]] inline const std::uint32_t* Flight_Index::Fine_Lists(float x,
+                                                                            float y) const {
+    const double fx = (x - fine_origin_x_) * fine_inverse_;
+    const double fy = (y - fine_origin_y_) * fine_inverse_;
+    if (!(fx >= 0.0 && fx < fine_columns_ && fy >= 0.0 && fy < fine_rows_)) return nullptr;
+    const int column = static_cast<int>(fx), row = static_cast<int>(fy);
+    const std::uint32_t block = fine_blocks_[static_cast<std::size_t>(row >> Block_Shift) *
+                                                 static_cast<std::size_t>(fine_block_columns_) +
+                                             static_cast<std::size_t>(column >> Block_Shift)];
+    std::uint32_t slot = 0;
+    if (block != 0)
+        slot = fine_slots_[(block - 1) * Block_Cells +
+                           (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
+                           static_cast<std::uint32_t>(column & (Block_Side - 1))];
+    if (slot == 0) slot = Reach_Fine(column, row);
+    if (slot == Coarse_Only) return nullptr;
+    return fine_starts_.data() +
+           static_cast<std::size_t>(slot - 1) * static_cast<std::size_t>(ray_count_ + 1);
+}
+
+std::uint32_t Flight_Index::Reach_Fine(int column, int row) const {
+    std::uint32_t& block = fine_blocks_[static_cast<std::size_t>(row >> Block_Shift) *
+                                            static_cast<std::size_t>(fine_block_columns_) +
+                                        static_cast<std::size_t>(column >> Block_Shift)];
+    if (block == 0) {
+        if (fine_slots_.size() + Block_Cells > fine_slots_.capacity()) return Coarse_Only;
+        block = static_cast<std::uint32_t>(fine_slots_.size() / Block_Cells) + 1;
+        fine_slots_.insert(fine_slots_.end(), Block_Cells, 0u);
+    }
+    std::uint32_t& slot =
+        fine_slots_[(block - 1) * Block_Cells +
+                    (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
+                    static_cast<std::uint32_t>(column & (Block_Side - 1))];
+    if (slot == 0) {
+        const auto record = static_cast<std::uint32_t>(fine_starts_.size() /
+                                                       static_cast<std::size_t>(ray_count_ + 1));
+        slot = Fill_Fine(column, row) ? record + 1 : Coarse_Only;
+    }
+    return slot;
+}
+
+bool Flight_Index::Fill_Fine(int column, int row) const {
+    const std::size_t starts_before = fine_starts_.size();
+    const std::size_t candidates_before = fine_candidates_.size();
+    auto give_up = [&]() {
+        fine_starts_.resize(starts_before);
+        fine_candidates_.resize(candidates_before);
+        return false;
+    };
+    if (starts_before + static_cast<std::size_t>(ray_count_) + 1 > fine_starts_.capacity())
+        return false;
+    const double x0 = fine_origin_x_ + column * fine_size_;
+    const double y0 = fine_origin_y_ + row * fine_size_;
+    const double x1 = x0 + fine_size_, y1 = y0 + fine_size_;
+    const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const double shrink = fine_size_ * 1.0e-6;
+    const double shrunk[4][2] = {{x0 + shrink, y0 + shrink},
+                                 {x1 - shrink, y0 + shrink},
+                                 {x1 - shrink, y1 - shrink},
+                                 {x0 + shrink, y1 - shrink}};
+    auto before = [](const Candidate& a, const Candidate& b) {
+        return a.near < b.near || (a.near == b.near && a.line < b.line);
+    };
+    for (int k = 0; k < ray_count_; ++k) {
+        const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+        const Grid& grid = Sensor_Grid(frame.grid);
+        fine_starts_.push_back(static_cast<std::uint32_t>(fine_candidates_.size()));
+        // The grid's cells the shrunk fine cell meets; all inside the grid, or none is used.
+        double low_p = std::numeric_limits<double>::infinity(), high_p = -low_p;
+        double low_q = low_p, high_q = high_p;
+        for (const auto& corner : shrunk) {
+            const double p = grid.p_x * corner[0] + grid.p_y * corner[1];
+            const double q = grid.q_x * corner[0] + grid.q_y * corner[1];
+            low_p = std::min(low_p, p);
+            high_p = std::max(high_p, p);
+            low_q = std::min(low_q, q);
+            high_q = std::max(high_q, q);
+        }
+        const double fp0 = (low_p - grid.origin_p) * grid.inverse_p;
+        const double fp1 = (high_p - grid.origin_p) * grid.inverse_p;
+        const double fq0 = (low_q - grid.origin_q) * grid.inverse_q;
+        const double fq1 = (high_q - grid.origin_q) * grid.inverse_q;
+        if (!(fp0 >= 0.0 && fp1 < grid.columns && fq0 >= 0.0 && fq1 < grid.rows)) return give_up();
+        // Where rays from the fine cell start along their direction, and the band across
+        // they sweep.
+        const double ox = frame.offset_x, oy = frame.offset_y;
+        double along_low = std::numeric_limits<double>::infinity(), along_high = -along_low;
+        double band_low = along_low, band_high = along_high;
+        for (const auto& corner : corners) {
+            const double along = (corner[0] * ox + corner[1] * oy) / frame.length;
+            const double across = corner[0] * frame.across_x + corner[1] * frame.across_y;
+            along_low = std::min(along_low, along);
+            along_high = std::max(along_high, along);
+            band_low = std::min(band_low, across);
+            band_high = std::max(band_high, across);
+        }
+        const std::size_t first = fine_candidates_.size();
+        const std::size_t always = frame.always_end - frame.always_begin;
+        if (first + always > fine_candidates_.capacity()) return give_up();
+        fine_candidates_.insert(fine_candidates_.end(), always_.begin() + frame.always_begin,
+                                always_.begin() + frame.always_end);
+        const auto lists = static_cast<std::size_t>(grid.lists);
+        for (int cy = static_cast<int>(fq0); cy <= static_cast<int>(fq1); ++cy) {
+            for (int cx = static_cast<int>(fp0); cx <= static_cast<int>(fp1); ++cx) {
+                const std::size_t list =
+                    static_cast<std::size_t>(grid.Stored_Cell(cx, cy)) * lists +
+                    static_cast<std::size_t>(frame.slot);
+                const Candidate* c = candidates_.data() + grid.list_start[list];
+                const Candidate* end = candidates_.data() + grid.list_start[list + 1];
+                for (; c != end; ++c) {
+                    if (c->across_low > band_high || c->across_high < band_low) continue;
+                    const double ax = c->ax, ay = c->ay;
+                    const double bx = ax + static_cast<double>(c->lx);
+                    const double by = ay + static_cast<double>(c->ly);
+                    double nearest_along = 0.0, farthest_along = 0.0;
+                    Along_Range((ax * ox + ay * oy) / frame.length,
+                                (bx * ox + by * oy) / frame.length,
+                                ax * frame.across_x + ay * frame.across_y,
+                                bx * frame.across_x + by * frame.across_y, band_low - margin_,
+                                band_high + margin_, &nearest_along, &farthest_along);
+                    Candidate kept = *c;
+                    kept.near = nearest_along - margin_;
+                    kept.far = farthest_along + margin_;
+                    if (kept.near > along_high + frame.length || kept.far < along_low) continue;
+                    if (fine_candidates_.size() == fine_candidates_.capacity()) return give_up();
+                    fine_candidates_.push_back(kept);
+                }
+            }
+        }
+        // Sorted as a cell's lists are; a line listed by two of the grid's cells comes out
+        // with the same bounds twice, side by side, and is kept once.
+        Candidate* begin = fine_candidates_.data() + first;
+        Candidate* last = fine_candidates_.data() + fine_candidates_.size();
+        std::sort(begin, last, before);
+        last = std::unique(begin, last,
+                           [](const Candidate& a, const Candidate& b) { return a.line == b.line; });
+        fine_candidates_.resize(static_cast<std::size_t>(last - fine_candidates_.data()));
+    }
+    fine_starts_.push_back(static_cast<std::uint32_t>(fine_candidates_.size()));
+    return true;
+}
+
+[[gnu::always_inline]] inline float Flight_Index::Nearest_In_Fine(
+    int ray, float px, float py, float dx, float dy, const std::uint32_t* starts) const {
+    const Candidate* first = fine_candidates_.data() + starts[ray];
+    const Candidate* end = fine_candidates_.data() + starts[ray + 1];
+    // The bounds only spare tests that would find nothing nearer: a list of one line is
+    // answered by its test alone (and an empty one by 1).
+    if (end - first <= 1 && (first == end || !first->check_cap)) {
+        float t = 1.0f;
+        if (first != end &&
+            !Crosses(px, py, dx, dy, first->ax, first->ay, first->lx, first->ly, &t))
+            t = 1.0f;
+        return t;
+    }
+    Ray_Query query = Start_Query(rays_[static_cast<std::size_t>(ray)], px, py, dx, dy);
+    Scan_Candidates(first, end, query);
+    return query.nearest;
+}
+
 float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) const {
     if (usable_ && !has_lines_) return 1.0f;  // no line can be crossed
     int cell = -1;
     if (usable_ && ray >= 0 && ray < ray_count_) {
+        if (const std::uint32_t* fine = Fine_Lists(segment.x1, segment.y1))
+            return Nearest_In_Fine(ray, segment.x1, segment.y1, segment.x2 - segment.x1,
+                                   segment.y2 - segment.y1, fine);
         const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(ray)].grid);
         cell = grid.Cell_Of(segment.x1, segment.y1);
     }
@@ -617,9 +830,27 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
         for (int k = 0; k < ray_count_; ++k) nearest[k] = 1.0f;
         return;
     }
+    if (usable_) {
+        if (const std::uint32_t* fine = Fine_Lists(x, y)) {
+            for (int k = 0; k < ray_count_; ++k) {
+                const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+                const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
+                nearest[k] = Nearest_In_Fine(k, x, y, dx, dy, fine);
+            }
+            return;
+        }
+    }
     int cells[Sensor_Grids] = {-1, -1, -1, -1};
-    if (usable_)
-        for (int g = 0; g < Sensor_Grids; ++g) cells[g] = Sensor_Grid(g).Cell_Of(x, y);
+    if (usable_) {
+        // The grids' coordinates: the plane's for the first two, (x + y, y - x) for the
+        // diagonals' (the same values as their frames give: the products by 1 and 0 are
+        // exact, and so is adding a zero).
+        const double turned_p = static_cast<double>(x) + y, turned_q = static_cast<double>(y) - x;
+        cells[0] = Sensor_Grid(0).Cell_At(x, y);
+        cells[1] = Sensor_Grid(1).Cell_At(x, y);
+        cells[2] = Sensor_Grid(2).Cell_At(turned_p, turned_q);
+        cells[3] = Sensor_Grid(3).Cell_At(turned_p, turned_q);
+    }
     const Candidate* candidates = candidates_.data();
     for (int k = 0; k < ray_count_; ++k) {
         const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];

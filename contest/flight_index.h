@@ -4,15 +4,20 @@
 // Built once per set of lines (it rebuilds itself when Collision_Generation() moves on):
 // - all lines in one flat array, in test order (component list order, then line order);
 // - four grids of cells for the sensor rays, each serving the rays nearest its long side:
-//   up and down (cells 2.5 wide, 20 long), left and right, and the two diagonals (the same
+//   up and down (cells 10 wide, 80 long), left and right, and the two diagonals (the same
 //   cells turned by an eighth of a turn); per cell and ray, the lines such a ray can cross
 //   from anywhere in the cell, each with the range along and across the ray's direction
 //   where that crossing can lie, sorted by the nearest end of it along (ties in test order),
 //   so that a ray stops once no further line can come nearer and skips lines off to its side
 //   or behind it. A line goes into the cells that meet its parallelogram swept back along
 //   the ray, grown by the margin: column by column, without testing cells one by one, so the
-//   build costs about as much as the lists it writes (narrow across, long along the ray:
-//   few cells per line);
+//   build costs about as much as the lists it writes (coarse cells, long along the ray: few
+//   cells per line);
+// - square fine cells, 2.5 wide, whose lists of every ray side by side are filled from the
+//   four grids' lists when a query first comes from them: the step reads one short list per
+//   ray from one place, while the build stays as cheap as the coarse grids'. Landers move
+//   slowly across cells this small (in the shipped pilots' flights a lander enters another
+//   one about every 80 steps), so the fills cost little of a flight;
 // - a grid of square cells with, per cell, the components with a line near it, for moves
 //   that stay near it.
 //
@@ -33,8 +38,14 @@
 // crossing from them exactly without dividing (Quotients_In_Unit_Range) and divides out only
 // a crossing's fraction.
 //
-// A built index is only read by the queries: one index may serve every lander flown in a map,
-// and a process that keeps the map keeps it.
+// A fine cell's lists hold what the lists of the grids' cells it meets hold for a ray from it,
+// with its own bounds along; the grids' cells it meets are those of the fine cell shrunk by a
+// millionth of its side, since a start that close to the fine cell is as close to one of
+// them, far within the margin's slack.
+//
+// The queries fill fine cells as they reach them and change nothing else: one index may serve
+// every lander flown in a map, one query at a time, and a process that keeps the map keeps
+// it.
 #pragma once
 
 #include <array>
@@ -179,14 +190,23 @@ private:
                 block + (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
                 static_cast<std::uint32_t>(column & (Block_Side - 1)));
         }
-        // The stored cell of (x, y), and its column and row; -1 outside the grid.
-        int Cell_Of(float x, float y, int* column, int* row) const {
-            const double fp = (p_x * x + p_y * y - origin_p) * inverse_p;
-            const double fq = (q_x * x + q_y * y - origin_q) * inverse_q;
+        // The stored cell at grid coordinates (p, q), and its column and row; -1 outside the
+        // grid.
+        int Cell_At(double p, double q, int* column, int* row) const {
+            const double fp = (p - origin_p) * inverse_p;
+            const double fq = (q - origin_q) * inverse_q;
             if (!(fp >= 0.0 && fp < columns && fq >= 0.0 && fq < rows)) return -1;
             *column = static_cast<int>(fp);
             *row = static_cast<int>(fq);
             return Stored_Cell(*column, *row);
+        }
+        int Cell_At(double p, double q) const {
+            int column = 0, row = 0;
+            return Cell_At(p, q, &column, &row);
+        }
+        // The stored cell of (x, y), and its column and row; -1 outside the grid.
+        int Cell_Of(float x, float y, int* column, int* row) const {
+            return Cell_At(p_x * x + p_y * y, q_x * x + q_y * y, column, row);
         }
         int Cell_Of(float x, float y) const {
             int column = 0, row = 0;
@@ -230,6 +250,17 @@ private:
     static double Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x, double q_y,
                               double size_p, double size_q, const double (*box)[2]);
 
+    // The fine cell of (x, y), filled now if it was not yet: its lists' starts, ray by ray
+    // (ray_count_ + 1 offsets into fine_candidates_); null when the queries from it take the
+    // sensor grids' lists.
+    const std::uint32_t* Fine_Lists(float x, float y) const;
+    // The slot of a fine cell not yet filled, filled now (or Coarse_Only).
+    std::uint32_t Reach_Fine(int column, int row) const;
+    // Fills the fine cell's lists from the sensor grids' lists of the cells it meets; false
+    // (and nothing kept) when it lies partly outside a grid or the pools are full.
+    bool Fill_Fine(int column, int row) const;
+    float Nearest_In_Fine(int ray, float px, float py, float dx, float dy,
+                          const std::uint32_t* starts) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
     // A query for the ray of `frame` from (px, py) with direction (dx, dy), nothing hit yet.
     static Ray_Query Start_Query(const Ray_Frame& frame, float px, float py, float dx, float dy);
@@ -263,6 +294,24 @@ private:
     std::vector<Candidate> candidates_;
     std::vector<Ray_Frame> rays_;
     std::vector<Candidate> always_;
+
+    // Fine cells: squares of side fine_size_ over the sensor grids' box, lying in a few cells
+    // of each sensor grid. A fine cell's lists are filled on the first query from it: for each
+    // ray, the lines of its always-tested list and of the lists of the grid's cells the fine
+    // cell meets, each once, kept only where a ray from the fine cell can cross it, with the
+    // bounds along that hold from the fine cell, sorted as a cell's lists are. Blocks of
+    // 16 x 16 fine cells get their slots when first reached. Slots, lists and their starts
+    // come from pools reserved at the build, so a query never allocates; a fine cell that
+    // finds them full, or lies partly outside a grid, is marked to take the grids' lists.
+    static constexpr std::uint32_t Coarse_Only = 0xffffffffu;
+    double fine_origin_x_ = 0.0, fine_origin_y_ = 0.0, fine_size_ = 1.0, fine_inverse_ = 1.0;
+    int fine_columns_ = 0, fine_rows_ = 0, fine_block_columns_ = 0;
+    // Per block: 0 before it is reached, else 1 + its place among the blocks in fine_slots_.
+    mutable std::vector<std::uint32_t> fine_blocks_;
+    // Per fine cell of a block reached: 0 unfilled, Coarse_Only, else 1 + its record.
+    mutable std::vector<std::uint32_t> fine_slots_;
+    mutable std::vector<std::uint32_t> fine_starts_;  // ray_count_ + 1 per record
+    mutable std::vector<Candidate> fine_candidates_;
 
     // Contact lists, of square cells: their lists index contact_components_.
     Grid contact_grid_;

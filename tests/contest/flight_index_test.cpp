@@ -366,6 +366,25 @@ TEST_F(Flight_Index_Test, Hand_Made_Lines_Answer_And_Fly_As_The_Full_Scan) {
     }
 }
 
+// More lines than any cave has, short ones packed in a small box: the index still builds
+// (its cells stop doubling once they are wider than the box) and answers as the scan, also
+// from fine cells whose lists are too long for the pools.
+TEST_F(Flight_Index_Test, Thousands_Of_Lines_Close_Together_Answer_And_Fly_As_The_Full_Scan) {
+    Mixer mixer{0x2100u};
+    std::vector<std::vector<Collision_Line>> components(30);
+    for (int i = 0; i < 3000; ++i) {
+        const float x = mixer.Between(0.0f, 200.0f), y = mixer.Between(0.0f, 200.0f);
+        components[static_cast<std::size_t>(i) % components.size()].push_back(
+            {x, y, 0.0f, x + mixer.Between(-8.0f, 8.0f), y + mixer.Between(-8.0f, 8.0f), 0.0f});
+    }
+    Use_Lines(components);
+    std::vector<Vector3> points;
+    for (int i = 0; i < 150; ++i)
+        points.push_back({mixer.Between(-20.0f, 220.0f), mixer.Between(-20.0f, 220.0f), 0.0f});
+    Expect_Same_Answers(points, mixer);
+    Expect_Same_Flights(4, 200, 7);
+}
+
 // A cave and a copy of it far off: most of the grid between them has no line near it, and
 // rays and moves from there, from the copy and from the cave still answer as the scan.
 TEST_F(Flight_Index_Test, Caves_Far_Apart_Answer_And_Fly_As_The_Full_Scan) {
