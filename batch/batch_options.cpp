@@ -16,7 +16,7 @@ constexpr std::size_t Max_Seed_List = 10000000;
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
     "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
-    "                         [--replays DIR] PART.jsonl...\n"
+    "                         [--replays DIR] [--sqlite FILE] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
     "\n"
@@ -58,6 +58,10 @@ const char Usage[] =
     "  --replays DIR       a replay of every map there (DIR/map-NNNN-seed-S.replay), for\n"
     "                      quarn_replay and verify\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
+    "  --sqlite FILE       append the contest to this results database (SQLite; a whole run\n"
+    "                      or merge: a contest already there is not added again)\n"
+    "  --resume            go on with a run that was interrupted: fly only the maps its\n"
+    "                      --jsonl file lacks, then write every output as one run would\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
@@ -137,7 +141,8 @@ const Option_Name Known[] = {
     {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
-    {"unsandboxed", Takes::Flag, false},
+    {"unsandboxed", Takes::Flag, false},   {"sqlite", Takes::Value, true},
+    {"resume", Takes::Flag, false},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -183,6 +188,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
         } else {
             o->jsonl = value;
         }
+    } else if (name == "sqlite") {
+        if (value.empty()) return bad("needs a file");
+        o->sqlite = value;
     } else if (name == "pilot-logs") {
         if (value.empty()) return bad("needs a directory");
         o->pilot_logs = value;
@@ -320,6 +328,7 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         if (name == "strict") o.strict = true;
         if (name == "quiet") o.quiet = true;
         if (name == "unsandboxed") o.unsandboxed = true;
+        if (name == "resume") o.resume = true;
         if (known->takes == Takes::Value && !Apply(name, value, &o, error)) return false;
     }
     if (o.help) {
@@ -345,6 +354,20 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     }
     if (o.shard.count_option && !o.shard.from_environment) {
         *error = "--shard-count goes with --shard auto";
+        return false;
+    }
+    if (o.shard.enabled && !o.sqlite.empty()) {
+        *error =
+            "--sqlite goes with a whole run or merge, not a shard: parts meet in merge, not in a "
+            "database on a shared file system";
+        return false;
+    }
+    if (o.resume && o.jsonl.empty()) {
+        *error = "--resume goes on from the interrupted run's --jsonl file: give it";
+        return false;
+    }
+    if (o.resume && o.shard.enabled) {
+        *error = "--resume goes on with a whole run; a shard cut short is flown again whole";
         return false;
     }
     if (o.in_process && o.jobs > 1) {

@@ -47,6 +47,8 @@ struct Options {
     std::string jsonl;    // "" = none (a shard defaults to a part file)
     std::string replays;  // --replays DIR: a replay file per map there; "" = none
     std::string html;     // --html FILE: the contest page; "" = none
+    std::string sqlite;   // --sqlite FILE: the results database to append to; "" = none
+    bool resume = false;  // --resume: go on with the interrupted run the --jsonl file holds
     double max_flight = Default_Max_Flight;
     double tick_timeout = Default_Tick_Timeout;
     int jobs = 0;  // 0 = as many as the cores keep busy (batch_run.cpp, Jobs_Of)

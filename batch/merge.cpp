@@ -14,6 +14,7 @@
 #include "batch/batch_run.h"
 #include "batch/contest_page.h"
 #include "batch/json_line.h"
+#include "batch/results_db.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -478,7 +479,8 @@ int Run_Merge(const Options& options) {
     if (!Check_Output_Paths({{"--report", options.report},
                              {"--csv", options.csv},
                              {"--jsonl", options.jsonl},
-                             {"--html", options.html}},
+                             {"--html", options.html},
+                             {"--sqlite", options.sqlite}},
                             &error)) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
         return Status_Bad_Usage;
@@ -505,6 +507,13 @@ int Run_Merge(const Options& options) {
     if (written && !options.html.empty())
         written =
             Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays, &error);
+    Results_Append appended;
+    if (written && !options.sqlite.empty()) {
+        written = Append_To_Results_Database(options.sqlite, header, maps, &appended, &error);
+        if (written)
+            std::fprintf(stderr, "quarn_batch merge: %s\n",
+                         Describe_Append(options.sqlite, appended).c_str());
+    }
     Game_State::Reset_Running_Total();
     if (!written) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include <unistd.h>
 
@@ -104,7 +106,36 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
                  Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
 }
 
+// A map's "map" line and its "lander" lines.
+void Write_Json_Map(std::FILE* out, const Map_Outcome& map) {
+    std::fprintf(
+        out, "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,\"landers\":%zu}\n",
+        map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+    for (const Flight_Outcome& f : map.landers) Write_Json_Lander(out, map, f);
+}
+
 }  // namespace
+
+std::string Json_Map_Lines(const Map_Outcome& map) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    if (!memory) throw std::bad_alloc();
+    Write_Json_Map(memory, map);
+    const bool written = std::fclose(memory) == 0;
+    std::string lines = written ? std::string(buffer, size) : std::string();
+    std::free(buffer);
+    if (!written) throw std::bad_alloc();
+    return lines;
+}
+
+bool Outputs::Continue_Jsonl(const std::string& path, std::int64_t kept_bytes, std::string* error) {
+    if (truncate(path.c_str(), static_cast<off_t>(kept_bytes)) == 0)
+        jsonl_ = std::fopen(path.c_str(), "a");
+    if (jsonl_) return true;
+    *error = path + ": " + std::strerror(errno);
+    return false;
+}
 
 const char* State_Name(std::int32_t state) {
     switch (state) {
@@ -192,7 +223,11 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
     return true;
 }
 
-void Outputs::Write_Map(const Map_Outcome& map) {
+void Outputs::Write_Map(const Map_Outcome& map) { Record_Map(map, jsonl_); }
+
+void Outputs::Restore_Map(const Map_Outcome& map) { Record_Map(map, nullptr); }
+
+void Outputs::Record_Map(const Map_Outcome& map, std::FILE* jsonl) {
     Game_State::Write_Map_Heading(report_, map.seed, !map.skipped);
     for (const Flight_Outcome& f : map.landers) {
         Game_State::Write_Lander_Block(report_, f.block);
@@ -201,15 +236,9 @@ void Outputs::Write_Map(const Map_Outcome& map) {
     }
     Game_State::Write_Map_Closing(report_);
 
-    if (jsonl_) {
-        std::fprintf(jsonl_,
-                     "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
-                     ",\"skipped\":%s,\"landers\":%zu}\n",
-                     map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
-    }
+    if (jsonl) Write_Json_Map(jsonl, map);
     for (const Flight_Outcome& f : map.landers) {
         if (csv_) Write_Csv_Row(csv_, map, f, Update_Clock(way_));
-        if (jsonl_) Write_Json_Lander(jsonl_, map, f);
         if (f.number < summary_.size()) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
@@ -228,7 +257,7 @@ void Outputs::Write_Map(const Map_Outcome& map) {
             pilot.total += f.block.terms.score;
         }
     }
-    for (std::FILE* file : {csv_, jsonl_})
+    for (std::FILE* file : {csv_, jsonl})
         if (file) std::fflush(file);
     ++maps_;
 }

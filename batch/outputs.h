@@ -62,6 +62,13 @@ public:
     // One map, in schedule order: its report section (its scores added to the contest's
     // running total), its rows, the summary. Every file is flushed.
     void Write_Map(const Map_Outcome& map);
+
+    // Resuming an interrupted run: instead of a --jsonl file for Open, the file it left, cut
+    // to its first `kept_bytes` (its "contest" line and the maps kept), new maps appended.
+    // False with the file and the system's reason in *error.
+    bool Continue_Jsonl(const std::string& path, std::int64_t kept_bytes, std::string* error);
+    // A map that file already holds: everything Write_Map writes but its JSON lines.
+    void Restore_Map(const Map_Outcome& map);
     // The running total, the "end" line; closes the files. False when a write failed.
     bool Finish(std::string* error);
 
@@ -69,6 +76,8 @@ public:
     const std::string& Way() const { return way_; }
 
 private:
+    void Record_Map(const Map_Outcome& map, std::FILE* jsonl);
+
     std::FILE* report_ = nullptr;
     std::FILE* csv_ = nullptr;
     std::FILE* jsonl_ = nullptr;
@@ -96,6 +105,10 @@ std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 // of flying and its clock.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                    const std::string& way);
+
+// A map's "map" line and its "lander" lines, each ending in a line end, as the JSON lines hold
+// them.
+std::string Json_Map_Lines(const Map_Outcome& map);
 
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);
