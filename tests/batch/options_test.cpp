@@ -93,6 +93,11 @@ TEST(Batch_Options, Bad_Arguments_Are_Named) {
         {{"--in-process", "--jobs", "4"}, "--in-process"},
         {{"merge"}, "part files"},
         {{"merge", "--seeds", "1", "a.jsonl"}, "--seeds"},
+        {{"--shard", "auto", "--sqlite", "r.db"}, "parts meet in merge, not in a database"},
+        {{"--sqlite="}, "--sqlite : needs a file"},
+        {{"--resume"}, "--resume goes on from the interrupted run's --jsonl file"},
+        {{"--resume", "--jsonl", "p.jsonl", "--shard", "0/2"}, "a shard cut short is flown again"},
+        {{"merge", "--resume", "a.jsonl"}, "--resume"},
     };
     for (const Case& c : cases) {
         Options o;
