@@ -25,10 +25,18 @@ struct Scan {
     std::string stop;  // why the scan stopped before the file's end
 };
 
+// A member's number as written; "" when it is no number.
+std::string Number_Text(const Json_Value& line, const char* key) {
+    const Json_Value* value = line.Get(key);
+    return value && value->kind == Json_Value::Kind::Number ? value->text : "";
+}
+
 Scan Scan_Lines(const std::string& text) {
     Scan scan;
     std::size_t at = 0;
     long long landers_left = 0;
+    std::string map_text;   // the "map" member of the map line being read
+    int lander_number = 0;  // the "lander" its next lander line must have
     int number = 0;
     while (at < text.size()) {
         ++number;
@@ -53,6 +61,8 @@ Scan Scan_Lines(const std::string& text) {
             }
             scan.header_end = next;
         } else if (kind == "map" && landers_left == 0) {
+            map_text = Number_Text(line, "map");
+            lander_number = 0;
             const Json_Value* landers = line.Get("landers");
             char* rest = nullptr;
             landers_left = landers && landers->kind == Json_Value::Kind::Number
@@ -63,7 +73,11 @@ Scan Scan_Lines(const std::string& text) {
                 break;
             }
             if (landers_left == 0) scan.map_ends.push_back(next);
-        } else if (kind == "lander" && landers_left > 0) {
+        } else if (kind == "lander" && landers_left > 0 && Number_Text(line, "map") == map_text &&
+                   Number_Text(line, "lander") == std::to_string(lander_number)) {
+            // A lander line of its own map, in its place: a hole a full disk left between two
+            // lines cannot join one map's lines to another's.
+            ++lander_number;
             if (--landers_left == 0) scan.map_ends.push_back(next);
         } else if (kind == "end" && landers_left == 0) {
             scan.ended = true;

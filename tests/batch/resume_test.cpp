@@ -75,6 +75,21 @@ TEST(Resume_Point_Test, An_Unreadable_Line_Ends_What_Stands) {
         << point.dropped;
 }
 
+// A hole exactly between lines: map 1's last lander line and map 2's first lines are gone, so
+// map 2's second lander line follows map 1's first. It is not taken for map 1's.
+TEST(Resume_Point_Test, A_Hole_Between_Lines_Joins_No_Two_Maps) {
+    const std::string text = Jsonl_Text(Header());
+    const std::vector<std::int64_t> ends = Line_Ends(text);
+    const std::string holed = text.substr(0, static_cast<std::size_t>(ends[5])) +
+                              text.substr(static_cast<std::size_t>(ends[8]));
+    Resume_Point point;
+    std::string error;
+    ASSERT_TRUE(Batch::Read_Resume_Text("rows.jsonl", holed, Header(), Planned(), &point, &error))
+        << error;
+    EXPECT_EQ(point.maps.size(), 1u);
+    EXPECT_NE(point.dropped.find("(line 7 is out of place)"), std::string::npos) << point.dropped;
+}
+
 TEST(Resume_Point_Test, A_File_Of_Another_Run_Is_Refused) {
     struct Case {
         const char* what;
