@@ -258,9 +258,10 @@ std::vector<std::uint8_t> Replay_Without_Tick_Times(const std::string& path) {
 }
 
 // A run killed by SIGKILL after a few maps (its JSON lines then torn mid-line as a write cut
-// short leaves them) goes on with --resume and ends with every output of a run that was never
-// interrupted: report, CSV, JSON lines, page, replays, summary and database (but for the
-// measured update times). A resume with other settings or other pilots is refused.
+// short leaves them; the kill may also fall between a map's rows and its replay) goes on with
+// --resume and ends with every output of a run that was never interrupted: report, CSV, JSON lines,
+// page, replays, summary and database (but for the measured update times). A resume with other
+// settings or other pilots is refused.
 TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
     const std::vector<std::string> pilots = {"autopilot.so", "dropstone.so"};
     const std::string whole = Make_Dir("resume_whole", pilots);
@@ -303,8 +304,10 @@ TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
     std::smatch counts;
     ASSERT_TRUE(std::regex_search(
         resumed.err, counts,
-        std::regex("resuming: ([0-9]+) of 10 maps were flown; flying the other ([0-9]+); cut off "
-                   "[0-9]+ bytes after its last whole map \\(line [0-9]+ is cut short\\)\n")))
+        std::regex(
+            "resuming: ([0-9]+) of 10 maps were flown; flying the other ([0-9]+); cut off "
+            "[0-9]+ bytes after its last whole map \\(line [0-9]+ is cut short\\)(; the maps "
+            "from map [0-9]+ on, whose replay is missing or cut short)?\n")))
         << resumed.err;
     EXPECT_GE(std::stoi(counts[1]), 2);
     EXPECT_EQ(Count_Lines(resumed.err, "map "), std::stoi(counts[2])) << "only the maps it lacked";
