@@ -14,7 +14,7 @@ std::string Sha256_Hex(std::string_view bytes) {
         throw std::runtime_error("SHA-256: libcrypto could not compute the digest");
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(2 * length);
+    hex.reserve(2 * static_cast<std::size_t>(length));
     for (unsigned int i = 0; i < length; ++i) {
         hex += digits[digest[i] >> 4];
         hex += digits[digest[i] & 0xF];
