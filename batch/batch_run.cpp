@@ -192,6 +192,10 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, const Contest_Header& hea
     if (!paths.replays.empty()) Remove_Part_Directory(paths.replays);
     std::string write_error;
     bool written = run.outputs.Finish(&write_error);
+    if (!written && !paths.jsonl.empty() && header.shards == 1)
+        write_error += " (a full disk?); the maps " + paths.jsonl +
+                       " holds whole stand: once there is room, the same command with --resume "
+                       "flies the others";
     std::vector<const Map_Outcome*> all_maps;
     all_maps.reserve(run.flown_maps.size());
     for (const Map_Outcome& map : run.flown_maps) all_maps.push_back(&map);
