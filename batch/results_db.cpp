@@ -82,6 +82,27 @@ std::string Hash_Text(std::uint64_t hash) {
     return text;
 }
 
+// A name or message fit for a terminal: valid UTF-8 (Valid_Utf8) with every control character
+// (C0, DEL, C1) replaced by U+FFFD, so that a query printing it cannot drive the terminal.
+std::string Display_Text(const std::string& raw) {
+    const std::string text = Replay::Valid_Utf8(raw);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            out += "\xEF\xBF\xBD";
+            if (c1) ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
 // One prepared statement; its values bound by position from 1, in the order of the calls.
 class Statement {
 public:
@@ -109,13 +130,13 @@ public:
     }
     // A text that may be absent: NULL when empty.
     Statement& Text_Or_Null(const std::string& text) {
-        if (!text.empty()) return Text(Replay::Valid_Utf8(text));
+        if (!text.empty()) return Text(Display_Text(text));
         Check(sqlite3_bind_null(statement_, ++bound_));
         return *this;
     }
-    // A name: its valid UTF-8 text, then its raw bytes.
+    // A name: its text for display, then its raw bytes.
     Statement& Name(const std::string& name) {
-        Text(Replay::Valid_Utf8(name));
+        Text(Display_Text(name));
         Check(sqlite3_bind_blob(statement_, ++bound_, name.data(), static_cast<int>(name.size()),
                                 SQLITE_TRANSIENT));
         return *this;
@@ -244,7 +265,7 @@ bool Insert_Contest(Database& db, const Contest_Header& header,
                       "max_steps, maps, pilots) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     if (!contest.Prepared() || !contest.Text(digest)
                                     .Text(Utc_Now())
-                                    .Text(Replay::Valid_Utf8(header.build))
+                                    .Text(Display_Text(header.build))
                                     .Text(header.way)
                                     .Text(Update_Clock(header.way))
                                     .Integer(header.max_steps)

@@ -5,9 +5,10 @@
 // A contest is known by its digest, the SHA-256 of what it is: its build, --max-flight, map
 // list and pilots, then its map and lander rows exactly as the JSON lines hold them. Appending
 // a contest the database already holds changes nothing. One contest is one transaction: it is
-// stored whole or not at all. Names are stored as valid UTF-8 text (a byte that is not UTF-8
-// becomes U+FFFD) and beside it as their raw bytes; every value reaches SQLite through a bound
-// parameter, never through the text of a statement.
+// stored whole or not at all. Names are stored as text fit for a terminal (valid UTF-8, a byte
+// that is not UTF-8 and every control character becoming U+FFFD) and beside it as their raw
+// bytes; every value reaches SQLite through a bound parameter, never through the text of a
+// statement.
 #pragma once
 
 #include <cstdint>

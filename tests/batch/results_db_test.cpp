@@ -12,7 +12,6 @@
 
 #include "batch/results_db.h"
 #include "contest_fixture.h"
-#include "replay/html_report.h"
 
 namespace {
 
@@ -68,8 +67,13 @@ TEST(Results_Database_Test, Hostile_Names_Are_Stored_And_Read_Back_As_Given) {
     const std::string path = dir.File("league.db");
     // A quote that would end an SQL string, control bytes, and bytes that are not UTF-8.
     const std::string file = "x'); DROP TABLE pilots;--.so";
-    const std::string name = std::string("\x01\x1b[31m\"Bell\a\x7f ") + "\xff\xfe\xc3";
+    // A name's text is fit for a terminal: every control character (C0, DEL, C1) and every byte
+    // that is not UTF-8 becomes U+FFFD (R); its bytes are as given.
+    const std::string name = std::string("\x01\x1b[31m\"Bell\a\x7f \xc2\x9b") + "\xff\xfe\xc3";
     const std::string total = "caf\xc3\xa9 \xe2\x82";
+    const std::string R = "\xef\xbf\xbd";
+    const std::string name_text = R + R + "[31m\"Bell" + R + R + " " + R + R + R + R;
+    const std::string total_text = "caf\xc3\xa9 " + R + R;
     Batch::Contest_Header header = Header();
     header.pilot_files[1] = file;
     header.pilot_names[1] = name;
@@ -96,14 +100,13 @@ TEST(Results_Database_Test, Hostile_Names_Are_Stored_And_Read_Back_As_Given) {
              "SELECT file, file_bytes, ai_name, ai_name_bytes, hash FROM pilots "
              "WHERE lander = 1");
     ASSERT_EQ(pilots.size(), 1u);
-    EXPECT_EQ(pilots[0], file + "|" + file + "|" + Replay::Valid_Utf8(name) + "|" + name +
-                             "|0000000000002222");
-    EXPECT_EQ(
-        Rows(path,
-             "SELECT DISTINCT total_name, total_name_bytes, failure_kind, failure, "
-             "end_state FROM flights WHERE lander = 1"),
-        std::vector<std::string>{Replay::Valid_Utf8(total) + "|" + total + "|signal|" +
-                                 Replay::Valid_Utf8(maps[0].landers[1].failure) + "|Crashed"});
+    EXPECT_EQ(pilots[0], file + "|" + file + "|" + name_text + "|" + name + "|0000000000002222");
+    EXPECT_EQ(Rows(path,
+                   "SELECT DISTINCT total_name, total_name_bytes, failure_kind, failure, "
+                   "end_state FROM flights WHERE lander = 1"),
+              std::vector<std::string>{total_text + "|" + total +
+                                       "|signal|killed by signal 11 (SIGSEGV) during Tick " + R +
+                                       "|Crashed"});
     // Scores at full precision, a flight that did not fail without failure words.
     char exact[40];
     std::snprintf(exact, sizeof exact, "%.17g",
