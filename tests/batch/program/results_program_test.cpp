@@ -257,11 +257,38 @@ std::vector<std::uint8_t> Replay_Without_Tick_Times(const std::string& path) {
     return Replay::Encode_Replay(replay);
 }
 
+// Launchers of pilot hosts (bubblewrap as the runner started it, or a host started without it)
+// left working in `dir`: processes of this PID namespace whose command line starts a host.
+// Bubblewrap's own child in the sandbox's PID namespace, and the host under it, are not
+// counted: bubblewrap does not always end them when their launcher is killed, which nothing
+// the runner starts can change.
+int Launchers_Left_In(const std::string& dir) {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+        if (ec || cwd != fs::path(dir)) continue;
+        const std::string status = Read_File(entry.path().string() + "/status");
+        const std::size_t ns = status.find("NSpid:");
+        if (ns == std::string::npos) continue;
+        const std::string ids = status.substr(ns, status.find('\n', ns) - ns);
+        const bool in_sandbox_namespace =
+            ids.find_first_of(" \t", ids.find_first_not_of(" \t", 6)) != std::string::npos;
+        if (!in_sandbox_namespace &&
+            Read_File(entry.path().string() + "/cmdline").find("quarn_pilot_host") !=
+                std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
 // A run killed by SIGKILL after a few maps (its JSON lines then torn mid-line as a write cut
-// short leaves them; the kill may also fall between a map's rows and its replay) goes on with
-// --resume and ends with every output of a run that was never interrupted: report, CSV, JSON lines,
-// page, replays, summary and database (but for the measured update times). A resume with other
-// settings or other pilots is refused.
+// short leaves them; the kill may also fall between a map's rows and its replay) leaves none of
+// its hosts' launchers behind, goes on with --resume and ends with every output of a run that
+// was never interrupted: report, CSV, JSON lines, page, replays, summary and database (but for
+// the measured update times). A resume with other settings or other pilots is refused.
 TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
     const std::vector<std::string> pilots = {"autopilot.so", "dropstone.so"};
     const std::string whole = Make_Dir("resume_whole", pilots);
@@ -292,6 +319,11 @@ TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
             << "the run ended before it could be killed: " << child.Describe();
         child.Kill();
     }
+    // The launchers of its pilot hosts go with it.
+    const double deadline = Now_Seconds() + 10.0;
+    while (Launchers_Left_In(fs::canonical(cut).string()) > 0 && Now_Seconds() < deadline)
+        Sleep_Seconds(0.05);
+    EXPECT_EQ(Launchers_Left_In(fs::canonical(cut).string()), 0);
     const std::string left = Read_File(cut + "/rows.jsonl");
     ASSERT_EQ(Count_Lines(left, "{\"type\":\"end\""), 0);
     std::ofstream(cut + "/rows.jsonl", std::ios::app) << "{\"type\":\"lander\",\"map\":4,\"se";
