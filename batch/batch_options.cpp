@@ -17,7 +17,7 @@ constexpr std::size_t Max_Seed_List = 10000000;
 const char Usage[] =
     "Usage: quarn_batch [OPTIONS]\n"
     "       quarn_batch merge [--report FILE] [--csv FILE] [--jsonl FILE] [--html FILE]\n"
-    "                         [--replays DIR] [--key FILE] PART.jsonl...\n"
+    "                         [--replays DIR] [--key FILE] [--sqlite FILE] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
     "       quarn_batch compare [--seeds LIST | --maps FILE] [--jobs N] [--replays DIR]\n"
@@ -67,6 +67,10 @@ const char Usage[] =
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
     "  --key FILE          add an HMAC-SHA-256 keyed by FILE's bytes to the JSON lines, and\n"
     "                      (merge) refuse a part without the right one; refereed runs only\n"
+    "  --sqlite FILE       append the contest to this results database (SQLite; a whole run\n"
+    "                      or merge: a contest already there is not added again)\n"
+    "  --resume            go on with a run that was interrupted: fly only the maps its\n"
+    "                      --jsonl file lacks, then write every output as one run would\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
@@ -158,7 +162,8 @@ const Option_Name Known[] = {
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
     {"unsandboxed", Takes::Flag, false},   {"replays-drawing", Takes::Value, false},
-    {"key", Takes::Value, true},
+    {"key", Takes::Value, true},           {"sqlite", Takes::Value, true},
+    {"resume", Takes::Flag, false},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -214,6 +219,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
     } else if (name == "key") {
         if (value.empty()) return bad("needs a key file");
         o->key_file = value;
+    } else if (name == "sqlite") {
+        if (value.empty()) return bad("needs a file");
+        o->sqlite = value;
     } else if (name == "pilot-logs") {
         if (value.empty()) return bad("needs a directory");
         o->pilot_logs = value;
@@ -361,6 +369,7 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         if (name == "strict") o.strict = true;
         if (name == "quiet") o.quiet = true;
         if (name == "unsandboxed") o.unsandboxed = true;
+        if (name == "resume") o.resume = true;
         if (known->takes == Takes::Value && !Apply(name, value, &o, error)) return false;
     }
     if (o.help) {
@@ -407,6 +416,20 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         *error = std::string("--key goes with refereed flights and merge: ") +
                  (o.check ? "check writes no part"
                           : "a pilot that is not sandboxed can read the key file");
+        return false;
+    }
+    if (o.shard.enabled && !o.sqlite.empty()) {
+        *error =
+            "--sqlite goes with a whole run or merge, not a shard: parts meet in merge, not in a "
+            "database on a shared file system";
+        return false;
+    }
+    if (o.resume && o.jsonl.empty()) {
+        *error = "--resume goes on from the interrupted run's --jsonl file: give it";
+        return false;
+    }
+    if (o.resume && o.shard.enabled) {
+        *error = "--resume goes on with a whole run; a shard cut short is flown again whole";
         return false;
     }
     if (o.in_process && o.jobs > 1) {

@@ -50,7 +50,9 @@ struct Options {
     std::string replays;  // --replays DIR: a replay file per map there; "" = none
     // --replays-drawing A.so,...: these pilots' debug drawing kept in the replays (a debug run)
     std::vector<std::string> replays_drawing;
-    std::string html;  // --html FILE: the contest page; "" = none
+    std::string html;     // --html FILE: the contest page; "" = none
+    std::string sqlite;   // --sqlite FILE: the results database to append to; "" = none
+    bool resume = false;  // --resume: go on with the interrupted run the --jsonl file holds
     double max_flight = Default_Max_Flight;
     double tick_timeout = Default_Tick_Timeout;
     int jobs = 0;  // 0 = as many as the cores keep busy (batch_run.cpp, Jobs_Of)

@@ -23,6 +23,8 @@
 #include "batch/provenance.h"
 #include "batch/referee.h"
 #include "batch/replays.h"
+#include "batch/results_db.h"
+#include "batch/resume.h"
 #include "contest/flight_media.h"
 #include "contest/plugin_loader.h"
 #include "contest/report.h"
@@ -67,7 +69,7 @@ namespace {
 
 // Where a run's files go, made absolute against the working directory it started in.
 struct Run_Paths {
-    std::string report, csv, jsonl, replays, html, logs;
+    std::string report, csv, jsonl, replays, html, logs, sqlite;
     std::string record;  // contest.json beside the report (whole runs only)
 };
 
@@ -85,6 +87,7 @@ Run_Paths Resolve_Paths(const Options& options, const std::string& start, const 
     paths.html = Absolute_Path(start, options.html);
     // A shard's provenance travels in its part's "contest" line; merge writes the record.
     if (!shard.enabled) paths.record = Contest_Json_Beside(paths.report);
+    paths.sqlite = Absolute_Path(start, options.sqlite);
     if (!options.pilot_logs.empty()) {
         paths.logs = Absolute_Path(start, options.pilot_logs);
     } else {
@@ -139,7 +142,7 @@ void Deliver_Map(Run_State& run, const Run_Paths& paths, bool countdown_flown,
             run.replays_written = false;
         }
     }
-    if (!paths.html.empty()) run.flown_maps.push_back(map);
+    if (!paths.html.empty() || !paths.sqlite.empty()) run.flown_maps.push_back(map);
     run.progress.Map_Done(map.index, map.seed, map.skipped, run.failures_in_map);
     run.failures_in_map = 0;
 }
@@ -187,18 +190,31 @@ int Jobs_Of(const Options& options, std::size_t pilots) {
     return std::max(1, cores / static_cast<int>(pilots + 1));
 }
 
-// The page, the cleanup of every process-wide service, the summary; the exit status.
-int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::string& error,
-               const Provenance& record, Orvane::Renderer& renderer) {
+// The page, the results database, the cleanup of every process-wide service, the summary;
+// the exit status.
+int Finish_Run(Run_State& run, const Run_Paths& paths, const Contest_Header& header, bool flown,
+               const std::string& error, Orvane::Renderer& renderer) {
     if (!paths.replays.empty()) Remove_Part_Directory(paths.replays);
     std::string write_error;
     bool written = run.outputs.Finish(&write_error);
-    if (written && !paths.html.empty()) {
-        std::vector<const Map_Outcome*> page_maps;
-        page_maps.reserve(run.flown_maps.size());
-        for (const Map_Outcome& map : run.flown_maps) page_maps.push_back(&map);
-        written = Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, paths.replays,
-                                     Provenance_Items(record), &write_error);
+    if (!written && !paths.jsonl.empty() && header.shards == 1)
+        write_error += " (a full disk?); the maps " + paths.jsonl +
+                       " holds whole stand: once there is room, the same command with --resume "
+                       "flies the others";
+    std::vector<const Map_Outcome*> all_maps;
+    all_maps.reserve(run.flown_maps.size());
+    for (const Map_Outcome& map : run.flown_maps) all_maps.push_back(&map);
+    if (written && !paths.html.empty())
+        written = Write_Contest_Page(paths.html, run.outputs.Summary(), all_maps, paths.replays,
+                                     Provenance_Items(header.provenance), &write_error);
+    // Only a contest flown to its end goes into the database.
+    if (written && flown && !paths.sqlite.empty()) {
+        Results_Append appended;
+        written =
+            Append_To_Results_Database(paths.sqlite, header, all_maps, &appended, &write_error);
+        if (written)
+            std::fprintf(stderr, "quarn_batch: %s\n",
+                         Describe_Append(paths.sqlite, appended).c_str());
     }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
@@ -216,7 +232,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         std::fprintf(stderr, "quarn_batch: %s\n", write_error.c_str());
         return Status_Failed;
     }
-    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way(), record,
+    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way(), header.provenance,
                   run.outputs.Drawing_Files());
     return run.replays_written ? Status_Done : Status_Failed;
 }
@@ -334,7 +350,8 @@ int Run_Contest(const Options& options) {
                              {"--csv", paths.csv},
                              {"--jsonl", paths.jsonl},
                              {"--html", paths.html},
-                             {"contest.json (beside --report)", paths.record}},
+                             {"contest.json (beside --report)", paths.record},
+                             {"--sqlite", paths.sqlite}},
                             &error))
         return Usage_Error(error);
     std::string key;
@@ -403,13 +420,29 @@ int Run_Contest(const Options& options) {
         if (static_cast<int>(i % static_cast<std::size_t>(shard.count)) == shard.index)
             maps.push_back(Planned_Map{static_cast<int>(i), plan.seeds[i]});
     }
+    Resume_Point resume;
+    if (options.resume) {
+        if (!Read_Resume_Point(paths.jsonl, header, maps, &resume, &error) ||
+            (!paths.replays.empty() && !Keep_Maps_With_Replays(paths.replays, &resume, &error)))
+            return Usage_Error("--resume: " + error);
+        if (!options.quiet)
+            std::fprintf(stderr, "quarn_batch: %s\n", Describe_Resume(resume, maps.size()).c_str());
+        maps.erase(maps.begin(), maps.begin() + static_cast<std::ptrdiff_t>(resume.maps.size()));
+    }
     Run_State run(options.quiet, static_cast<int>(maps.size()));
-    const bool opened = run.outputs.Open(paths.report, paths.csv, paths.jsonl, header, key, &error);
+    const bool opened = run.outputs.Open(paths.report, paths.csv, options.resume ? "" : paths.jsonl,
+                                         header, key, &error) &&
+                        (!options.resume ||
+                         run.outputs.Continue_Jsonl(paths.jsonl, resume.Kept_Bytes(), key, &error));
     Forget_Key(&key);
     if (!opened || (!paths.record.empty() &&
                     !Write_Provenance_File(paths.record, header.provenance, &error))) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
+    }
+    for (Map_Outcome& map : resume.maps) {
+        run.outputs.Restore_Map(map);
+        if (!paths.html.empty() || !paths.sqlite.empty()) run.flown_maps.push_back(std::move(map));
     }
 
     Game_State::Test_Brain_State state;
@@ -418,7 +451,7 @@ int Run_Contest(const Options& options) {
     if (!maps.empty()) Game_State::Hold_Flight_Media();
 
     bool flown = true;
-    if (way.in_process || header.pilot_files.empty()) {
+    if (way.in_process || header.pilot_files.empty() || maps.empty()) {
         flown = Fly_Here(state, maps, header.max_steps, paths, run);
     } else {
         Referee_Settings settings;
@@ -438,7 +471,7 @@ int Run_Contest(const Options& options) {
             &error);
     }
     run.progress.Finish();
-    return Finish_Run(run, paths, flown, error, header.provenance, devices.renderer);
+    return Finish_Run(run, paths, header, flown, error, devices.renderer);
 }
 
 }  // namespace Batch

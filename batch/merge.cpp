@@ -16,6 +16,7 @@
 #include "batch/digest.h"
 #include "batch/json_line.h"
 #include "batch/provenance.h"
+#include "batch/results_db.h"
 #include "contest/report.h"
 #include "replay/html_report.h"
 
@@ -651,7 +652,8 @@ int Run_Merge(const Options& options) {
                              {"--csv", options.csv},
                              {"--jsonl", options.jsonl},
                              {"--html", options.html},
-                             {"contest.json (beside --report)", record_path}},
+                             {"contest.json (beside --report)", record_path},
+                             {"--sqlite", options.sqlite}},
                             &error))
         return refuse(Status_Bad_Usage);
     std::string key;
@@ -712,6 +714,13 @@ int Run_Merge(const Options& options) {
     if (written && !options.html.empty())
         written = Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
                                      Provenance_Items(record), &error);
+    Results_Append appended;
+    if (written && !options.sqlite.empty()) {
+        written = Append_To_Results_Database(options.sqlite, header, maps, &appended, &error);
+        if (written)
+            std::fprintf(stderr, "quarn_batch merge: %s\n",
+                         Describe_Append(options.sqlite, appended).c_str());
+    }
     Game_State::Reset_Running_Total();
     if (!written) return refuse(Status_Failed);
     if (!options.quiet)

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -174,6 +175,39 @@ std::string Json_Lander(const Map_Outcome& map, const Flight_Outcome& f) {
 
 }  // namespace
 
+std::string Json_Map_Lines(const Map_Outcome& map) {
+    std::string lines;
+    Append(&lines,
+           "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32 ",\"skipped\":%s,\"landers\":%zu}\n",
+           map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
+    for (const Flight_Outcome& f : map.landers) lines += Json_Lander(map, f);
+    return lines;
+}
+
+bool Outputs::Continue_Jsonl(const std::string& path, std::int64_t kept_bytes,
+                             const std::string& key, std::string* error) {
+    // The digest of the end line covers the kept lines too: they are read back once.
+    std::string kept;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        kept.resize(static_cast<std::size_t>(kept_bytes));
+        const std::size_t n = std::fread(kept.data(), 1, kept.size(), in);
+        std::fclose(in);
+        if (n != kept.size()) {
+            *error = path + ": shorter than the lines kept from it";
+            return false;
+        }
+    }
+    if (truncate(path.c_str(), static_cast<off_t>(kept_bytes)) == 0)
+        jsonl_ = std::fopen(path.c_str(), "a");
+    if (!jsonl_) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    digest_ = std::make_unique<Row_Digest>(key);
+    digest_->Add(kept);
+    return true;
+}
+
 std::string Json_Name(const char* key, const std::string& text) {
     std::string member = Json_String(key) + ":" + Json_String(text);
     if (Replay::Valid_Utf8(text) == text) return member;
@@ -265,7 +299,11 @@ void Outputs::Put_Line(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), jsonl_);
 }
 
-void Outputs::Write_Map(const Map_Outcome& map) {
+void Outputs::Write_Map(const Map_Outcome& map) { Record_Map(map, true); }
+
+void Outputs::Restore_Map(const Map_Outcome& map) { Record_Map(map, false); }
+
+void Outputs::Record_Map(const Map_Outcome& map, bool write_jsonl) {
     Game_State::Write_Map_Heading(report_, map.seed, !map.skipped);
     for (const Flight_Outcome& f : map.landers) {
         Game_State::Write_Lander_Block(report_, f.block);
@@ -274,17 +312,9 @@ void Outputs::Write_Map(const Map_Outcome& map) {
     }
     Game_State::Write_Map_Closing(report_);
 
-    if (jsonl_) {
-        std::string line;
-        Append(&line,
-               "{\"type\":\"map\",\"map\":%d,\"seed\":%" PRId32
-               ",\"skipped\":%s,\"landers\":%zu}\n",
-               map.index, map.seed, map.skipped ? "true" : "false", map.landers.size());
-        Put_Line(line);
-    }
+    if (jsonl_ && write_jsonl) Put_Line(Json_Map_Lines(map));
     for (const Flight_Outcome& f : map.landers) {
         if (csv_) Write_Csv_Row(csv_, map, f, Update_Clock(way_));
-        if (jsonl_) Put_Line(Json_Lander(map, f));
         if (f.number < summary_.size()) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
@@ -305,7 +335,7 @@ void Outputs::Write_Map(const Map_Outcome& map) {
             pilot.total += f.block.terms.score;
         }
     }
-    for (std::FILE* file : {csv_, jsonl_})
+    for (std::FILE* file : {csv_, write_jsonl ? jsonl_ : nullptr})
         if (file) std::fflush(file);
     ++maps_;
 }

@@ -79,6 +79,14 @@ public:
     // One map, in schedule order: its report section (its scores added to the contest's
     // running total), its rows, the summary. Every file is flushed.
     void Write_Map(const Map_Outcome& map);
+
+    // Resuming an interrupted run: instead of a --jsonl file for Open, the file it left, cut
+    // to its first `kept_bytes` (its "contest" line and the maps kept), new maps appended.
+    // False with the file and the system's reason in *error.
+    bool Continue_Jsonl(const std::string& path, std::int64_t kept_bytes, const std::string& key,
+                        std::string* error);
+    // A map that file already holds: everything Write_Map writes but its JSON lines.
+    void Restore_Map(const Map_Outcome& map);
     // The running total, the "end" line with the digests; closes the files. False when a
     // write failed.
     bool Finish(std::string* error);
@@ -90,6 +98,8 @@ public:
     const std::vector<std::string>& Drawing_Files() const { return drawing_files_; }
 
 private:
+    void Record_Map(const Map_Outcome& map, bool write_jsonl);
+
     std::FILE* report_ = nullptr;
     std::FILE* csv_ = nullptr;
     std::FILE* jsonl_ = nullptr;
@@ -131,6 +141,10 @@ std::string Joined(const std::vector<std::string>& files);
 
 // The end states' names in every output are the contest's ("Landed", "Crashed", "Flying").
 using Game_State::State_Name;
+
+// A map's "map" line and its "lander" lines, each ending in a line end, as the JSON lines hold
+// them.
+std::string Json_Map_Lines(const Map_Outcome& map);
 
 // JSON text of a string: quotes, backslashes and control bytes escaped; bytes that are not
 // UTF-8 written as U+FFFD, so that the line is valid UTF-8 whatever the text holds.

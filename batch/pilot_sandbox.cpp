@@ -103,6 +103,7 @@ struct Launch {
     bool drop_root = false;
     std::uint32_t uid = 0;
     std::string directory;  // working directory (unsandboxed)
+    pid_t parent = 0;       // the process that forks the launcher
 };
 
 // As root, before giving root up: each staged bind (a folder) cloned as a detached mount from
@@ -149,7 +150,10 @@ bool Stage_Binds(const Launch& launch) {
 // calls from here on; a failure ends the process with status 127.
 [[noreturn]] void Exec_Launch(const Launch& launch, const std::vector<char*>& argv,
                               const std::vector<char*>& env) {
+    // The host dies with the process that started it, also when that process is killed while
+    // this one is being set up: a parent gone before the signal was armed is seen here.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != launch.parent) _exit(127);
     for (int s = 1; s < NSIG; ++s)
         if (s != SIGKILL && s != SIGSTOP) signal(s, SIG_DFL);
     // A full log refuses further writes instead of ending the host.
@@ -184,6 +188,10 @@ bool Stage_Binds(const Launch& launch) {
         if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
             setresuid(launch.uid, launch.uid, launch.uid) != 0)
             _exit(127);
+        // A change of user clears the parent-death signal: armed again, and the parent checked
+        // again, so that nothing of the host outlives a runner killed in the meantime.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != launch.parent) _exit(127);
     }
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     execve(argv[0], argv.data(), env.data());
@@ -385,6 +393,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
 
     Prepare_For_Children();
     std::fflush(nullptr);
+    launch.parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) Exec_Launch(launch, argv, env);
     const int fork_errno = errno;

@@ -99,6 +99,11 @@ TEST(Batch_Options, Bad_Arguments_Are_Named) {
         {{"--key", "k", "--in-process"}, "a pilot that is not sandboxed can read the key file"},
         {{"--unsandboxed", "--key=k"}, "a pilot that is not sandboxed can read the key file"},
         {{"check", "--key", "k", "a.so"}, "check writes no part"},
+        {{"--shard", "auto", "--sqlite", "r.db"}, "parts meet in merge, not in a database"},
+        {{"--sqlite="}, "--sqlite : needs a file"},
+        {{"--resume"}, "--resume goes on from the interrupted run's --jsonl file"},
+        {{"--resume", "--jsonl", "p.jsonl", "--shard", "0/2"}, "a shard cut short is flown again"},
+        {{"merge", "--resume", "a.jsonl"}, "--resume"},
     };
     for (const Case& c : cases) {
         Options o;

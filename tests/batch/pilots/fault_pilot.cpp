@@ -1,6 +1,8 @@
 // A test pilot that falls like a stone and, depending on how it was built (FAULT), fails on
 // its 50th Tick in one way: a segmentation fault, abort, exit(7), an exception, or a Tick that
-// never returns. FAULT_NONE flies on; FAULT_NO_CLEANUP builds it without its Cleanup export.
+// never returns. FAULT_NONE flies on; FAULT_NO_CLEANUP builds it without its Cleanup export;
+// FAULT_SLOW flies on but sleeps a millisecond in every Tick (a run that takes its time, for
+// the tests that interrupt one).
 #include <quarn_ai.h>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #define FAULT_THROW 4
 #define FAULT_HANG 5
 #define FAULT_NO_CLEANUP 6
+#define FAULT_SLOW 7
 
 namespace {
 int ticks = 0;
@@ -27,6 +30,7 @@ QUARN_AI_EXPORT const char* Get_AI_Name(void) { return FAULT_NAME; }
 
 QUARN_AI_EXPORT void Tick(float, float, float, float, float, float, float, float, float*, float,
                           bool*, bool*, bool*) {
+    if (FAULT == FAULT_SLOW) usleep(1000);
     if (++ticks != 50) return;
     switch (FAULT) {
         case FAULT_SEGV:
