@@ -11,12 +11,14 @@ struct Quarn_Policy {
     unsigned inputs[QUARN_POLICY_MAX_LAYERS];
     unsigned outputs[QUARN_POLICY_MAX_LAYERS];
     unsigned activation[QUARN_POLICY_MAX_LAYERS];
-    const float* weights[QUARN_POLICY_MAX_LAYERS];
     const float* bias[QUARN_POLICY_MAX_LAYERS];
     float offset[QUARN_POLICY_INPUTS];
     float scale[QUARN_POLICY_INPUTS];
     size_t parameter_count;
     float* parameters; /* every layer's weights and bias, in file order */
+    /* Each layer's weights again, column by column ([in][out]), for the forward pass. */
+    const float* columns[QUARN_POLICY_MAX_LAYERS];
+    float* column_store;
 };
 
 enum { Max_File_Bytes = 16 * 1024 * 1024 };
@@ -133,12 +135,24 @@ Quarn_Policy* Quarn_Policy_Read(const unsigned char* bytes, size_t size, char* e
             return NULL;
         }
     }
+    p->column_store = (float*)malloc(total * sizeof(float));
+    if (!p->column_store) {
+        Say(error, error_size, "out of memory");
+        Quarn_Policy_Free(p);
+        return NULL;
+    }
     const float* at = p->parameters;
+    float* column = p->column_store;
     for (unsigned k = 0; k < layers; ++k) {
-        p->weights[k] = at;
-        at += (size_t)p->outputs[k] * p->inputs[k];
+        const unsigned n_in = p->inputs[k], n_out = p->outputs[k];
+        for (unsigned o = 0; o < n_out; ++o)
+            for (unsigned i = 0; i < n_in; ++i)
+                column[(size_t)i * n_out + o] = at[(size_t)o * n_in + i];
+        p->columns[k] = column;
+        column += (size_t)n_out * n_in;
+        at += (size_t)n_out * n_in;
         p->bias[k] = at;
-        at += p->outputs[k];
+        at += n_out;
     }
     return p;
 }
@@ -173,10 +187,35 @@ Quarn_Policy* Quarn_Policy_Load(const char* path, char* error, size_t error_size
 void Quarn_Policy_Free(Quarn_Policy* policy) {
     if (!policy) return;
     free(policy->parameters);
+    free(policy->column_store);
     free(policy);
 }
 
 size_t Quarn_Policy_Parameter_Count(const Quarn_Policy* policy) { return policy->parameter_count; }
+
+/* tanh in float32 as a fixed sequence of float operations (no library call, so the pilot and
+ * the module agree whatever maths library each is linked with, and the sums of a layer are not
+ * held up by a call each): an odd rational function of degree 13 over degree 6 on [-7.9, 7.9],
+ * within a few units in the last place of tanh there, and +-1 beyond. */
+static float Tanh(float x) {
+    const float limit = 7.90531110763549805f;
+    if (x > limit) x = limit;
+    if (x < -limit) x = -limit;
+    const float x2 = x * x;
+    float p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = x * p;
+    float q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
+}
+
+enum { Block = 8 }; /* outputs summed side by side */
 
 void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QUARN_POLICY_INPUTS],
                           float outputs[QUARN_POLICY_OUTPUTS]) {
@@ -187,17 +226,37 @@ void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QU
         in[i] = (observation[i] - policy->offset[i]) * policy->scale[i];
     for (unsigned k = 0; k < policy->layer_count; ++k) {
         const unsigned n_in = policy->inputs[k];
-        const float* w = policy->weights[k];
-        /* Each sum in order, one float operation at a time. */
-        for (unsigned o = 0; o < policy->outputs[k]; ++o) {
-            float sum = policy->bias[k][o];
-            const float* row = w + (size_t)o * n_in;
+        const unsigned n_out = policy->outputs[k];
+        const float* bias = policy->bias[k];
+        /* Each output's sum is bias + w[0] x in[0] + w[1] x in[1] + ... in that order, one
+         * float operation at a time; the sums of all outputs advance together, input by
+         * input, a block of them at a time, so that they overlap instead of waiting on one
+         * another. */
+        const float* columns = policy->columns[k];
+        unsigned o = 0;
+        for (; o + Block <= n_out; o += Block) {
+            float sum[Block];
+            for (unsigned b = 0; b < Block; ++b) sum[b] = bias[o + b];
             for (unsigned i = 0; i < n_in; ++i) {
-                const float product = row[i] * in[i];
+                const float x = in[i];
+                const float* column = columns + (size_t)i * n_out + o;
+                for (unsigned b = 0; b < Block; ++b) {
+                    const float product = column[b] * x;
+                    sum[b] = sum[b] + product;
+                }
+            }
+            for (unsigned b = 0; b < Block; ++b) out[o + b] = sum[b];
+        }
+        for (; o < n_out; ++o) {
+            float sum = bias[o];
+            for (unsigned i = 0; i < n_in; ++i) {
+                const float product = columns[(size_t)i * n_out + o] * in[i];
                 sum = sum + product;
             }
-            out[o] = policy->activation[k] == 1 ? tanhf(sum) : sum;
+            out[o] = sum;
         }
+        if (policy->activation[k] == 1)
+            for (unsigned t = 0; t < n_out; ++t) out[t] = Tanh(out[t]);
         float* swap = in;
         in = out;
         out = swap;
