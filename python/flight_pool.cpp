@@ -238,10 +238,12 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     for (std::uint32_t k = 0; k < which.size(); ++k)
         order_[cave_counts_[flights_[which[k]]->cave->ordinal]++] = k;
 
+    // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;
-    while (k < order_.size()) {
+    for (std::uint32_t end : cave_counts_) {
+        if (k == end) continue;
         Cave& cave = *flights_[which[order_[k]]]->cave;
-        for (; k < order_.size() && flights_[which[order_[k]]]->cave == &cave; ++k) {
+        for (; k < end; ++k) {
             const std::uint32_t position = order_[k];
             Flight& flight = *flights_[which[position]];
             hook_->action = actions[position];
