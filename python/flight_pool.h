@@ -54,7 +54,7 @@ struct Flight {
     std::int32_t seed = 0;
     std::int64_t steps = 0;
     double reward_sum = 0.0;
-    float potential = 0.0f;  // the score if the flight ended now
+    float potential = 0.0f;                        // the score if the flight ended now
     float sensors[Game_State::Sensor_Count] = {};  // the readings where the lander is
     float observation[Observation_Size] = {};
 };

@@ -664,8 +664,7 @@ TEST_F(Simulation_Test, Carried_Readings_Fly_As_Step_Lander_And_Match_The_Sensor
             ASSERT_EQ(std::memcmp(&plain.velocity, &carried.velocity, sizeof plain.velocity), 0);
             ASSERT_EQ(std::memcmp(&plain.angle, &carried.angle, sizeof plain.angle), 0);
             ASSERT_EQ(std::memcmp(&plain.fuel, &carried.fuel, sizeof plain.fuel), 0);
-            ASSERT_EQ(std::memcmp(&plain.calm_time, &carried.calm_time, sizeof plain.calm_time),
-                      0);
+            ASSERT_EQ(std::memcmp(&plain.calm_time, &carried.calm_time, sizeof plain.calm_time), 0);
             ASSERT_EQ(std::memcmp(&plain.impact_speed_total, &carried.impact_speed_total,
                                   sizeof plain.impact_speed_total),
                       0);
