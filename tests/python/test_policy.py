@@ -48,6 +48,11 @@ class Policy_File_Test(unittest.TestCase):
         with self.assertRaises(ValueError):
             quarn.load_policy("/nonexistent/policy.qpol")
 
+    def test_the_policy_kept_in_the_tree_reads(self):
+        kept = os.path.join(os.environ["QUARN_SOURCE_DIR"], "plugins", "learned_pilot.data",
+                            "policy.qpol")
+        self.assertEqual(quarn.load_policy(kept).parameter_count, 48 * 17 + 48 + 3 * 48 + 3)
+
     def test_batched_and_grouped_decisions_are_the_single_ones(self):
         rng = np.random.default_rng(2)
         policies = [quarn.Policy.from_bytes(quarn.policy_bytes(random_layers(rng), OFFSET, SCALE))
