@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Trains a small neural pilot on quarn's VectorEnv with evolution strategies (NumPy only) and
-writes its policy file, which plugins/learned_pilot.c flies in the contest.
+"""Trains a small neural pilot on quarn's VectorEnv (NumPy only) and writes its policy file,
+which plugins/learned_pilot.c flies in the contest.
 
 The policy: 17 inputs (what Tick receives) -> HIDDEN tanh -> 3 outputs (a flag is set when its
-output is above 0). Each generation perturbs the parameters with Gaussian noise in antithetic
-pairs, flies every perturbed policy on the same batch of training maps (the same C forward
-pass the pilot uses, through quarn.decide_groups), ranks them by mean contest score and moves
-the parameters along the rank-weighted noise (Adam). A flight still going at --max-flight is
-charged the time it would still have lost at the contest's 300 s, so that hovering never pays.
+output is above 0). Training has two stages:
+
+- Imitation: the policy learns the flags of a teacher (a few rules, `teacher` below) on the
+  teacher's own flights and then, round by round, on the states its own flights reach,
+  labelled by the teacher (so that it learns to recover from its own mistakes).
+- Evolution strategies: each generation perturbs the parameters with Gaussian noise in
+  antithetic pairs, flies every perturbed policy on the same batch of training maps (the same
+  C forward pass the pilot uses, flown in C++ by VectorEnv.evaluate), ranks them by mean
+  contest score and moves the parameters along the rank-weighted noise (Adam). A flight still
+  going at --max-flight is charged the time it would still have lost at the contest's 300 s,
+  so that hovering never pays.
 
 Workers each keep their own share of the training maps built and fly every candidate on a
-few of them, so the caves of a map are built once per run and memory stays small.
+few of them, so the caves of a map are built once per run.
 
-  PYTHONPATH=build/python python3 python/examples/train_pilot.py --out learned_pilot.data/policy.qpol
+  PYTHONPATH=build/python /usr/bin/python3 python/examples/train_pilot.py --out learned_pilot.data/policy.qpol
 
 See docs/training-a-pilot.md."""
 import argparse
