@@ -16,12 +16,17 @@ struct Quarn_Policy {
     float scale[QUARN_POLICY_INPUTS];
     size_t parameter_count;
     float* parameters; /* every layer's weights and bias, in file order */
-    /* Each layer's weights again, column by column ([in][out]), for the forward pass. */
+    /* For the forward pass, each layer's outputs padded to whole blocks of Block with outputs
+     * of zero weights and bias (computed and never read): its weights column by column
+     * ([in][padded out]) and its biases. */
+    unsigned padded[QUARN_POLICY_MAX_LAYERS];
     const float* columns[QUARN_POLICY_MAX_LAYERS];
+    const float* padded_bias[QUARN_POLICY_MAX_LAYERS];
     float* column_store;
 };
 
 enum { Max_File_Bytes = 16 * 1024 * 1024 };
+enum { Block = 8 }; /* outputs summed side by side; QUARN_POLICY_MAX_WIDTH is a multiple */
 
 static void Say(char* error, size_t error_size, const char* what) {
     if (error && error_size > 0) snprintf(error, error_size, "%s", what);
@@ -135,7 +140,12 @@ Quarn_Policy* Quarn_Policy_Read(const unsigned char* bytes, size_t size, char* e
             return NULL;
         }
     }
-    p->column_store = (float*)malloc(total * sizeof(float));
+    size_t padded_total = 0;
+    for (unsigned k = 0; k < layers; ++k) {
+        p->padded[k] = (p->outputs[k] + Block - 1) / Block * Block;
+        padded_total += (size_t)p->padded[k] * p->inputs[k] + p->padded[k];
+    }
+    p->column_store = (float*)calloc(padded_total, sizeof(float));
     if (!p->column_store) {
         Say(error, error_size, "out of memory");
         Quarn_Policy_Free(p);
@@ -144,14 +154,17 @@ Quarn_Policy* Quarn_Policy_Read(const unsigned char* bytes, size_t size, char* e
     const float* at = p->parameters;
     float* column = p->column_store;
     for (unsigned k = 0; k < layers; ++k) {
-        const unsigned n_in = p->inputs[k], n_out = p->outputs[k];
+        const unsigned n_in = p->inputs[k], n_out = p->outputs[k], wide = p->padded[k];
         for (unsigned o = 0; o < n_out; ++o)
             for (unsigned i = 0; i < n_in; ++i)
-                column[(size_t)i * n_out + o] = at[(size_t)o * n_in + i];
+                column[(size_t)i * wide + o] = at[(size_t)o * n_in + i];
         p->columns[k] = column;
-        column += (size_t)n_out * n_in;
+        column += (size_t)wide * n_in;
         at += (size_t)n_out * n_in;
         p->bias[k] = at;
+        for (unsigned o = 0; o < n_out; ++o) column[o] = at[o];
+        p->padded_bias[k] = column;
+        column += wide;
         at += n_out;
     }
     return p;
@@ -215,8 +228,6 @@ static float Tanh(float x) {
     return p / q;
 }
 
-enum { Block = 8 }; /* outputs summed side by side */
-
 void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QUARN_POLICY_INPUTS],
                           float outputs[QUARN_POLICY_OUTPUTS]) {
     float buffers[2][QUARN_POLICY_MAX_WIDTH];
@@ -226,20 +237,19 @@ void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QU
         in[i] = (observation[i] - policy->offset[i]) * policy->scale[i];
     for (unsigned k = 0; k < policy->layer_count; ++k) {
         const unsigned n_in = policy->inputs[k];
-        const unsigned n_out = policy->outputs[k];
-        const float* bias = policy->bias[k];
+        const float* bias = policy->padded_bias[k];
         /* Each output's sum is bias + w[0] x in[0] + w[1] x in[1] + ... in that order, one
          * float operation at a time; the sums of all outputs advance together, input by
          * input, a block of them at a time, so that they overlap instead of waiting on one
          * another. */
         const float* columns = policy->columns[k];
-        unsigned o = 0;
-        for (; o + Block <= n_out; o += Block) {
+        const unsigned wide = policy->padded[k];
+        for (unsigned o = 0; o < wide; o += Block) {
             float sum[Block];
             for (unsigned b = 0; b < Block; ++b) sum[b] = bias[o + b];
             for (unsigned i = 0; i < n_in; ++i) {
                 const float x = in[i];
-                const float* column = columns + (size_t)i * n_out + o;
+                const float* column = columns + (size_t)i * wide + o;
                 for (unsigned b = 0; b < Block; ++b) {
                     const float product = column[b] * x;
                     sum[b] = sum[b] + product;
@@ -247,16 +257,8 @@ void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QU
             }
             for (unsigned b = 0; b < Block; ++b) out[o + b] = sum[b];
         }
-        for (; o < n_out; ++o) {
-            float sum = bias[o];
-            for (unsigned i = 0; i < n_in; ++i) {
-                const float product = columns[(size_t)i * n_out + o] * in[i];
-                sum = sum + product;
-            }
-            out[o] = sum;
-        }
         if (policy->activation[k] == 1)
-            for (unsigned t = 0; t < n_out; ++t) out[t] = Tanh(out[t]);
+            for (unsigned t = 0; t < policy->outputs[k]; ++t) out[t] = Tanh(out[t]);
         float* swap = in;
         in = out;
         out = swap;
