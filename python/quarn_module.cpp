@@ -374,6 +374,16 @@ private:
         const std::size_t n = pool_.Size();
         const py::array a = py::array::ensure(given);
         if (!a) throw py::value_error("actions must be an array");
+        if (a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n &&
+            a.dtype().is(py::dtype::of<std::uint8_t>()) && (a.flags() & py::array::c_style)) {
+            // Bitmasks as bytes (what decide_groups gives): read in place, no conversion.
+            const auto* b = static_cast<const std::uint8_t*>(a.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (b[i] > 7) throw py::value_error("an action bitmask lies in 0 .. 7");
+                actions_[i] = b[i];
+            }
+            return;
+        }
         if (a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n) {
             const auto bits = a.attr("astype")("int64").cast<py::array_t<std::int64_t>>();
             const std::int64_t* b = bits.data();
