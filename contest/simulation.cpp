@@ -162,16 +162,24 @@ void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
     Read_Sensors(contest, Arena_Index(contest), lander.lander->position, readings);
 }
 
-void Step_Lander(const Contest& contest, Lander_Entry& lander) {
+void Read_Sensors(const Flight_Index& index, const Lander_Entry& lander,
+                  float (&readings)[Sensor_Count]) {
+    const Vector3& p = lander.lander->position;
+    float nearest[Sensor_Count];
+    index.Nearest_Crossings(p.x, p.y, nearest);
+    for (int k = 0; k < Sensor_Count; ++k) readings[k] = nearest[k] * Sensor_Scale;
+}
+
+namespace {
+
+// A lander's step from the readings at its position (`index` null: the full scan).
+void Step_From_Readings(const Contest& contest, const Flight_Index* index, Lander_Entry& lander,
+                        float* sensors) {
     Orvane::Dynamic_Graphic_Object& sprite = *lander.lander;
     Vector3& v = lander.velocity;
 
     const double flight_time_before = lander.flight_time;
     lander.flight_time += SIM_STEP;
-
-    const Flight_Index* index = Arena_Index(contest);
-    float sensors[Sensor_Count];
-    Read_Sensors(contest, index, sprite.position, sensors);
 
     lander.thrust = false;
     lander.rotate_left = false;
@@ -307,6 +315,21 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
         Play(lander, lander.thrust ? "fire" : "idle");
         lander.thrust_shown = lander.thrust;
     }
+}
+
+}  // namespace
+
+void Step_Lander(const Contest& contest, Lander_Entry& lander) {
+    const Flight_Index* index = Arena_Index(contest);
+    float sensors[Sensor_Count];
+    Read_Sensors(contest, index, lander.lander->position, sensors);
+    Step_From_Readings(contest, index, lander, sensors);
+}
+
+void Step_Lander_Carrying_Readings(const Contest& contest, const Flight_Index& index,
+                                   Lander_Entry& lander, float (&readings)[Sensor_Count]) {
+    Step_From_Readings(contest, &index, lander, readings);
+    Read_Sensors(index, lander, readings);
 }
 
 }  // namespace Game_State

@@ -79,12 +79,25 @@ void Run_Step(Contest& contest);
 // list order.
 void Step_Lander(const Contest& contest, Lander_Entry& lander);
 
+// Step_Lander against a given index, with the sensor readings carried from step to step, for
+// callers that fly many steps of a lander in one cave and keep each step's readings: on entry
+// `readings` holds what Read_Sensors gives at the lander's position, and on return what it
+// gives where the step left the lander (also when the flight ended in it), which is what the
+// next step's pilot will see. The sensors are read once a step instead of twice, and the lander
+// ends exactly as Step_Lander would leave it. `index` must be built from the contest's arena
+// set as it is now (the process-wide index and Simulation().scan_all are not used).
+void Step_Lander_Carrying_Readings(const Contest& contest, const Flight_Index& index,
+                                   Lander_Entry& lander, float (&readings)[Sensor_Count]);
+
 // Offers a remote pilot (Lander_Entry::remote) the Tick its Flying lander's next step makes.
 void Post_Remote_Tick(const Contest& contest, Lander_Entry& lander);
 
 // The eight readings from the lander's position against the contest's arena: 100 where no
 // line lies within reach, otherwise 100 x the nearest crossing fraction along the ray.
 void Read_Sensors(const Contest& contest, const Lander_Entry& lander,
+                  float (&readings)[Sensor_Count]);
+// The same through a given index, built from the arena's lines as they are now.
+void Read_Sensors(const Flight_Index& index, const Lander_Entry& lander,
                   float (&readings)[Sensor_Count]);
 
 }  // namespace Game_State

@@ -11,15 +11,22 @@ struct Quarn_Policy {
     unsigned inputs[QUARN_POLICY_MAX_LAYERS];
     unsigned outputs[QUARN_POLICY_MAX_LAYERS];
     unsigned activation[QUARN_POLICY_MAX_LAYERS];
-    const float* weights[QUARN_POLICY_MAX_LAYERS];
     const float* bias[QUARN_POLICY_MAX_LAYERS];
     float offset[QUARN_POLICY_INPUTS];
     float scale[QUARN_POLICY_INPUTS];
     size_t parameter_count;
     float* parameters; /* every layer's weights and bias, in file order */
+    /* For the forward pass, each layer's outputs padded to whole blocks of Block with outputs
+     * of zero weights and bias (computed and never read): its weights column by column
+     * ([in][padded out]) and its biases. */
+    unsigned padded[QUARN_POLICY_MAX_LAYERS];
+    const float* columns[QUARN_POLICY_MAX_LAYERS];
+    const float* padded_bias[QUARN_POLICY_MAX_LAYERS];
+    float* column_store;
 };
 
 enum { Max_File_Bytes = 16 * 1024 * 1024 };
+enum { Block = 8 }; /* outputs summed side by side; QUARN_POLICY_MAX_WIDTH is a multiple */
 
 static void Say(char* error, size_t error_size, const char* what) {
     if (error && error_size > 0) snprintf(error, error_size, "%s", what);
@@ -133,12 +140,32 @@ Quarn_Policy* Quarn_Policy_Read(const unsigned char* bytes, size_t size, char* e
             return NULL;
         }
     }
-    const float* at = p->parameters;
+    size_t padded_total = 0;
     for (unsigned k = 0; k < layers; ++k) {
-        p->weights[k] = at;
-        at += (size_t)p->outputs[k] * p->inputs[k];
+        p->padded[k] = (p->outputs[k] + Block - 1) / Block * Block;
+        padded_total += (size_t)p->padded[k] * p->inputs[k] + p->padded[k];
+    }
+    p->column_store = (float*)calloc(padded_total, sizeof(float));
+    if (!p->column_store) {
+        Say(error, error_size, "out of memory");
+        Quarn_Policy_Free(p);
+        return NULL;
+    }
+    const float* at = p->parameters;
+    float* column = p->column_store;
+    for (unsigned k = 0; k < layers; ++k) {
+        const unsigned n_in = p->inputs[k], n_out = p->outputs[k], wide = p->padded[k];
+        for (unsigned o = 0; o < n_out; ++o)
+            for (unsigned i = 0; i < n_in; ++i)
+                column[(size_t)i * wide + o] = at[(size_t)o * n_in + i];
+        p->columns[k] = column;
+        column += (size_t)wide * n_in;
+        at += (size_t)n_out * n_in;
         p->bias[k] = at;
-        at += p->outputs[k];
+        for (unsigned o = 0; o < n_out; ++o) column[o] = at[o];
+        p->padded_bias[k] = column;
+        column += wide;
+        at += n_out;
     }
     return p;
 }
@@ -173,10 +200,33 @@ Quarn_Policy* Quarn_Policy_Load(const char* path, char* error, size_t error_size
 void Quarn_Policy_Free(Quarn_Policy* policy) {
     if (!policy) return;
     free(policy->parameters);
+    free(policy->column_store);
     free(policy);
 }
 
 size_t Quarn_Policy_Parameter_Count(const Quarn_Policy* policy) { return policy->parameter_count; }
+
+/* tanh in float32 as a fixed sequence of float operations (no library call, so the pilot and
+ * the module agree whatever maths library each is linked with, and the sums of a layer are not
+ * held up by a call each): an odd rational function of degree 13 over degree 6 on [-7.9, 7.9],
+ * within a few units in the last place of tanh there, and +-1 beyond. */
+static float Tanh(float x) {
+    const float limit = 7.90531110763549805f;
+    if (x > limit) x = limit;
+    if (x < -limit) x = -limit;
+    const float x2 = x * x;
+    float p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = x2 * p + -8.60467152213735e-11f;
+    p = x2 * p + 5.12229709037114e-08f;
+    p = x2 * p + 1.48572235717979e-05f;
+    p = x2 * p + 6.37261928875436e-04f;
+    p = x2 * p + 4.89352455891786e-03f;
+    p = x * p;
+    float q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = x2 * q + 2.26843463243900e-03f;
+    q = x2 * q + 4.89352518554385e-03f;
+    return p / q;
+}
 
 void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QUARN_POLICY_INPUTS],
                           float outputs[QUARN_POLICY_OUTPUTS]) {
@@ -187,17 +237,28 @@ void Quarn_Policy_Outputs(const Quarn_Policy* policy, const float observation[QU
         in[i] = (observation[i] - policy->offset[i]) * policy->scale[i];
     for (unsigned k = 0; k < policy->layer_count; ++k) {
         const unsigned n_in = policy->inputs[k];
-        const float* w = policy->weights[k];
-        /* Each sum in order, one float operation at a time. */
-        for (unsigned o = 0; o < policy->outputs[k]; ++o) {
-            float sum = policy->bias[k][o];
-            const float* row = w + (size_t)o * n_in;
+        const float* bias = policy->padded_bias[k];
+        /* Each output's sum is bias + w[0] x in[0] + w[1] x in[1] + ... in that order, one
+         * float operation at a time; the sums of all outputs advance together, input by
+         * input, a block of them at a time, so that they overlap instead of waiting on one
+         * another. */
+        const float* columns = policy->columns[k];
+        const unsigned wide = policy->padded[k];
+        for (unsigned o = 0; o < wide; o += Block) {
+            float sum[Block];
+            for (unsigned b = 0; b < Block; ++b) sum[b] = bias[o + b];
             for (unsigned i = 0; i < n_in; ++i) {
-                const float product = row[i] * in[i];
-                sum = sum + product;
+                const float x = in[i];
+                const float* column = columns + (size_t)i * wide + o;
+                for (unsigned b = 0; b < Block; ++b) {
+                    const float product = column[b] * x;
+                    sum[b] = sum[b] + product;
+                }
             }
-            out[o] = policy->activation[k] == 1 ? tanhf(sum) : sum;
+            for (unsigned b = 0; b < Block; ++b) out[o + b] = sum[b];
         }
+        if (policy->activation[k] == 1)
+            for (unsigned t = 0; t < policy->outputs[k]; ++t) out[t] = Tanh(out[t]);
         float* swap = in;
         in = out;
         out = swap;

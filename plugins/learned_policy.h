@@ -8,11 +8,16 @@
  * File format (little-endian throughout; every count is a uint32):
  *   magic "QPOL", version 1
  *   input count (17), layer count L (1 .. 8)
- *   L times: output count (1 .. 256), activation (0 none, 1 tanh)
+ *   L times: output count (1 .. 256), activation (0 none, 1 tanh: the rational function of
+ *   learned_policy.c, within 4e-7 of tanh, so that every build computes the same)
  *   input offset[17], input scale[17] (float32): layer 0 reads (obs[i] - offset[i]) * scale[i]
  *   per layer: weights[out][in] (float32, row by row), then bias[out]
  * The last layer has 3 outputs: thrust when output 0 > 0, rotate_left when output 1 > 0,
- * rotate_right when output 2 > 0. Nothing may follow the last bias. Every float is finite. */
+ * rotate_right when output 2 > 0. Nothing may follow the last bias. Every float is finite.
+ *
+ * Each sum is the bias plus the products of the weights with the layer's inputs, added in
+ * input order one float operation at a time: compile with -ffp-contract=off (no fused
+ * multiply-add) and without -ffast-math, as this tree does, to decide as the module does. */
 #ifndef QUARN_LEARNED_POLICY_H
 #define QUARN_LEARNED_POLICY_H
 

@@ -44,20 +44,6 @@ struct Cave {
 
 namespace {
 
-// Lends the cave's index to the contest's flight for as long as it lives.
-class Borrowed_Index {
-public:
-    explicit Borrowed_Index(Cave& cave) : cave_(cave) {
-        std::swap(Game_State::Simulation().index, cave_.index);
-    }
-    ~Borrowed_Index() { std::swap(Game_State::Simulation().index, cave_.index); }
-    Borrowed_Index(const Borrowed_Index&) = delete;
-    Borrowed_Index& operator=(const Borrowed_Index&) = delete;
-
-private:
-    Cave& cave_;
-};
-
 std::unique_ptr<Cave> Build_Cave(std::int32_t seed, std::size_t ordinal) {
     auto cave = std::make_unique<Cave>();
     cave->ordinal = ordinal;
@@ -82,6 +68,8 @@ std::unique_ptr<Cave> Build_Cave(std::int32_t seed, std::size_t ordinal) {
     }
     for (auto& component : cave->components) component->On_Added_To_Scene_Set(&cave->set);
     cave->contest.arena_set = &cave->set;
+    cave->index.Build(&cave->set, Game_State::Sensor_Directions, Game_State::Sensor_Count,
+                      Game_State::Sensor_Hits_Per_Component);
     return cave;
 }
 
@@ -158,11 +146,6 @@ Cave& Flight_Pool::Cave_Of(std::int32_t seed) {
 
 void Flight_Pool::Prepare(const std::vector<std::int32_t>& seeds) {
     for (std::int32_t seed : seeds) Cave_Of(seed);
-    // Built after every cave, so that no index is outdated by a later cave's lines.
-    for (auto& [seed, cave] : caves_) {
-        Borrowed_Index borrowed(*cave);
-        Game_State::Prepare_Flight(cave->contest);
-    }
 }
 
 void Flight_Pool::Observe(Flight& flight) {
@@ -170,8 +153,7 @@ void Flight_Pool::Observe(Flight& flight) {
     const Orvane::Vector3 p = lander.lander->position;
     const Orvane::Vector3 v = lander.velocity;
     const Orvane::Vector3 goal = flight.cave->contest.goal_position;
-    float sensors[Game_State::Sensor_Count];
-    Game_State::Read_Sensors(flight.cave->contest, lander, sensors);
+    const float* sensors = flight.sensors;
     float* o = flight.observation;
     // As Step_Lander builds the pilot's call.
     o[0] = Game_State::Sim_Step_Float;
@@ -195,7 +177,7 @@ void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
     flight.reward_sum = 0.0;
     Game_State::Reset_Lander_To_Start(flight.entry, cave.start);
     flight.potential = Terms(i).score;
-    Borrowed_Index borrowed(cave);
+    Game_State::Read_Sensors(cave.index, flight.entry, flight.sensors);
     Observe(flight);
 }
 
@@ -228,16 +210,17 @@ Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
     Flight& flight = *flights_.at(i);
     if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
         throw std::logic_error("step of a flight that has ended: reset it first");
-    Borrowed_Index borrowed(*flight.cave);
     hook_->action = action;
     hook_->expected = flight.observation;
-    Game_State::Step_Lander(flight.cave->contest, flight.entry);
+    Game_State::Step_Lander_Carrying_Readings(flight.cave->contest, flight.cave->index,
+                                              flight.entry, flight.sensors);
     return Finish_Step(flight);
 }
 
 void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                             Step_Result* results) {
-    // A counting sort of the landers by cave, so that each cave's index is lent once.
+    // A counting sort of the landers by cave, so that each cave's lines and index stay in the
+    // cache while its landers fly.
     std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
     for (std::uint32_t i : which) {
         const Flight& flight = *flights_.at(i);
@@ -255,16 +238,18 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     for (std::uint32_t k = 0; k < which.size(); ++k)
         order_[cave_counts_[flights_[which[k]]->cave->ordinal]++] = k;
 
+    // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;
-    while (k < order_.size()) {
+    for (std::uint32_t end : cave_counts_) {
+        if (k == end) continue;
         Cave& cave = *flights_[which[order_[k]]]->cave;
-        Borrowed_Index borrowed(cave);
-        for (; k < order_.size() && flights_[which[order_[k]]]->cave == &cave; ++k) {
+        for (; k < end; ++k) {
             const std::uint32_t position = order_[k];
             Flight& flight = *flights_[which[position]];
             hook_->action = actions[position];
             hook_->expected = flight.observation;
-            Game_State::Step_Lander(cave.contest, flight.entry);
+            Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
+                                                      flight.sensors);
             results[position] = Finish_Step(flight);
         }
     }

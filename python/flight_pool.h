@@ -3,11 +3,12 @@
 // that sensors, physics, contacts and scoring are the contest's arithmetic and nothing else.
 //
 // A cave is the contest's cave of a seed, copied line for line (in the arena's component
-// order) into a scene set of its own, with its own flight index; a pool keeps every cave it
-// has flown in. The flight index is process-wide in the contest (Simulation().index): a pool
-// lends each cave's index to it for the landers of that cave and takes it back, so many caves
-// stay ready at once. Everything that touches the contest's state runs under one process-wide
-// lock (Flight_Lock), which makes two pools on two threads safe.
+// order) into a scene set of its own, with its own flight index built with it; a pool keeps
+// every cave it has flown in, so many caves stay ready at once. A lander is stepped with
+// Step_Lander_Carrying_Readings against its cave's index: the readings where a step leaves the
+// lander are the next observation's and the next step's, so the sensors are read once a step.
+// Everything that touches the contest's state runs under one process-wide lock (Flight_Lock),
+// which makes two pools on two threads safe.
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
@@ -29,6 +30,7 @@
 
 #include "contest/contest.h"
 #include "contest/report.h"
+#include "contest/simulation.h"
 
 namespace Quarn_Env {
 
@@ -52,7 +54,8 @@ struct Flight {
     std::int32_t seed = 0;
     std::int64_t steps = 0;
     double reward_sum = 0.0;
-    float potential = 0.0f;  // the score if the flight ended now
+    float potential = 0.0f;                        // the score if the flight ended now
+    float sensors[Game_State::Sensor_Count] = {};  // the readings where the lander is
     float observation[Observation_Size] = {};
 };
 

@@ -214,15 +214,18 @@ public:
         pool_.Prepare(seeds_);
     }
 
+    // The seed list replaced, its missing caves built.
+    void Replace_Seeds(const py::object& seeds) {
+        std::vector<std::int32_t> given = seeds.cast<std::vector<std::int32_t>>();
+        if (given.empty()) throw py::value_error("a VectorEnv needs at least one map seed");
+        seeds_ = std::move(given);
+        py::gil_scoped_release unlocked;
+        std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
+        pool_.Prepare(seeds_);
+    }
+
     py::tuple Reset(const py::object& seeds) {
-        if (!seeds.is_none()) {
-            std::vector<std::int32_t> given = seeds.cast<std::vector<std::int32_t>>();
-            if (given.empty()) throw py::value_error("a VectorEnv needs at least one map seed");
-            seeds_ = std::move(given);
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
-            pool_.Prepare(seeds_);
-        }
+        if (!seeds.is_none()) Replace_Seeds(seeds);
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
@@ -292,6 +295,63 @@ public:
         return py::make_tuple(Out(obs_), Out(rewards_), Out(terminated_), Out(truncated_), info);
     }
 
+    // Every lander's first flight from reset()'s start (on `seeds` when given, which then
+    // replace the list as in reset), flown to its end with the flags of
+    // policies[groups[i]] at every step (decided in C++ on the observation the step before
+    // gave, as the pilot decides), and nothing else: the landers are not started again, so a
+    // step after this needs a reset first. Returns the contest score, whether the flight was
+    // cut at max_flight (truncated) and its steps, each of shape (n,).
+    py::tuple Evaluate(const std::vector<const Quarn_Policy*>& policies,
+                       const py::array_t<std::int64_t>& groups, const py::object& seeds) {
+        if (!seeds.is_none()) Replace_Seeds(seeds);
+        const std::size_t n = pool_.Size();
+        if (groups.ndim() != 1 || static_cast<std::size_t>(groups.shape(0)) != n)
+            throw py::value_error("groups: shape (n,), one policy index a lander");
+        const std::int64_t* g = groups.data();
+        std::vector<const Quarn_Policy*> chosen(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (g[i] < 0 || static_cast<std::size_t>(g[i]) >= policies.size())
+                throw py::value_error("a group names no policy of the list");
+            chosen[i] = policies[static_cast<std::size_t>(g[i])];
+        }
+        py::array_t<double> scores(static_cast<py::ssize_t>(n));
+        py::array_t<bool> cut(static_cast<py::ssize_t>(n));
+        py::array_t<std::int64_t> steps(static_cast<py::ssize_t>(n));
+        double* score = scores.mutable_data();
+        bool* truncated = cut.mutable_data();
+        std::int64_t* step_count = steps.mutable_data();
+        started_ = false;
+        {
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
+            std::vector<std::uint32_t> flying(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                pool_.Start(i, seeds_[i % seeds_.size()]);
+                flying[i] = static_cast<std::uint32_t>(i);
+            }
+            while (!flying.empty()) {
+                for (std::size_t k = 0; k < flying.size(); ++k)
+                    actions_[k] = static_cast<std::uint8_t>(
+                        Quarn_Policy_Decide(chosen[flying[k]], pool_.At(flying[k]).observation));
+                pool_.Step_Many(flying, actions_.data(), results_.data());
+                std::size_t kept = 0;
+                for (std::size_t k = 0; k < flying.size(); ++k) {
+                    const std::uint32_t i = flying[k];
+                    const Step_Result& r = results_[k];
+                    if (r.terminated || r.truncated) {
+                        score[i] = static_cast<double>(pool_.Terms(i).score);
+                        truncated[i] = r.truncated;
+                        step_count[i] = pool_.At(i).steps;
+                    } else {
+                        flying[kept++] = i;
+                    }
+                }
+                flying.resize(kept);
+            }
+        }
+        return py::make_tuple(scores, cut, steps);
+    }
+
     void Prepare_Caves(const std::vector<std::int32_t>& seeds) {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
@@ -314,6 +374,16 @@ private:
         const std::size_t n = pool_.Size();
         const py::array a = py::array::ensure(given);
         if (!a) throw py::value_error("actions must be an array");
+        if (a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n &&
+            a.dtype().is(py::dtype::of<std::uint8_t>()) && (a.flags() & py::array::c_style)) {
+            // Bitmasks as bytes (what decide_groups gives): read in place, no conversion.
+            const auto* b = static_cast<const std::uint8_t*>(a.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (b[i] > 7) throw py::value_error("an action bitmask lies in 0 .. 7");
+                actions_[i] = b[i];
+            }
+            return;
+        }
         if (a.ndim() == 1 && static_cast<std::size_t>(a.shape(0)) == n) {
             const auto bits = a.attr("astype")("int64").cast<py::array_t<std::int64_t>>();
             const std::int64_t* b = bits.data();
@@ -474,6 +544,18 @@ PYBIND11_MODULE(_quarn, m) {
              py::arg("seeds"), py::arg("max_flight") = 300.0, py::arg("copy") = true)
         .def("reset", &Vector_Env::Reset, py::arg("seeds") = py::none())
         .def("prepare", &Vector_Env::Prepare_Caves, py::arg("seeds"))
+        .def(
+            "evaluate",
+            [](Vector_Env& env, const std::vector<std::shared_ptr<Policy>>& policies,
+               const py::array_t<std::int64_t>& groups, const py::object& seeds) {
+                std::vector<const Quarn_Policy*> raw;
+                for (const auto& p : policies) {
+                    if (!p) throw py::value_error("None in the policy list");
+                    raw.push_back(p->Get());
+                }
+                return env.Evaluate(raw, groups, seeds);
+            },
+            py::arg("policies"), py::arg("groups"), py::arg("seeds") = py::none())
         .def("step", &Vector_Env::Step, py::arg("actions"))
         .def("close", [](Vector_Env&) {})
         .def_property_readonly("num_envs", &Vector_Env::Size)

@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Trains a small neural pilot on quarn's VectorEnv with evolution strategies (NumPy only) and
-writes its policy file, which plugins/learned_pilot.c flies in the contest.
+"""Trains a small neural pilot on quarn's VectorEnv (NumPy only) and writes its policy file,
+which plugins/learned_pilot.c flies in the contest.
 
 The policy: 17 inputs (what Tick receives) -> HIDDEN tanh -> 3 outputs (a flag is set when its
-output is above 0). Each generation perturbs the parameters with Gaussian noise in antithetic
-pairs, flies every perturbed policy on the same batch of training maps (the same C forward
-pass the pilot uses, through quarn.decide_groups), ranks them by mean contest score and moves
-the parameters along the rank-weighted noise (Adam). A flight still going at --max-flight is
-charged the time it would still have lost at the contest's 300 s, so that hovering never pays.
+output is above 0). Training has two stages:
+
+- Imitation: the policy learns the flags of a teacher (a few rules, `teacher` below) on the
+  teacher's own flights and then, round by round, on the states its own flights reach,
+  labelled by the teacher (so that it learns to recover from its own mistakes).
+- Evolution strategies: each generation perturbs the parameters with Gaussian noise in
+  antithetic pairs, flies every perturbed policy on the same batch of training maps (the same
+  C forward pass the pilot uses, flown in C++ by VectorEnv.evaluate), ranks them by mean
+  contest score and moves the parameters along the rank-weighted noise (Adam). A flight still
+  going at --max-flight is charged the time it would still have lost at the contest's 300 s,
+  so that hovering never pays.
 
 Workers each keep their own share of the training maps built and fly every candidate on a
-few of them, so the caves of a map are built once per run and memory stays small.
+few of them, so the caves of a map are built once per run.
 
-  PYTHONPATH=build/python python3 python/examples/train_pilot.py --out learned_pilot.data/policy.qpol
+  PYTHONPATH=build/python /usr/bin/python3 python/examples/train_pilot.py --out learned_pilot.data/policy.qpol
 
 See docs/training-a-pilot.md."""
 import argparse
@@ -43,11 +49,12 @@ def parse_seeds(text):
 
 
 # --- The policy's parameters ----------------------------------------------------------------
-# Fixed input scaling: positions around the cave's middle in hundreds of metres, speeds in
-# units of 5 m/s, sensors around half reach, fuel around half a tank; the step time (always
-# 0.01) and the goal (always the pad's centre) are constants and get scale 0.
-OFFSET = np.array([0.01, 300, 300, 0, 0, 0, 310, 181] + [50] * 8 + [0.5], dtype=np.float32)
-SCALE = np.array([0, 0.01, 0.01, 0.2, 0.2, 1, 0, 0] + [0.02] * 8 + [2], dtype=np.float32)
+# Fixed input scaling: positions around the goal in units of 50 m, speeds in units of 2 m/s,
+# the angle in units of a third of a radian, the sensors around 10 m in units of 10 m (a near
+# wall is what matters; beyond 30 m the hidden units saturate), fuel around half a tank; the
+# step time (always 0.01) and the goal (always the pad's centre) are constants and get scale 0.
+OFFSET = np.array([0.01, 310, 181, 0, 0, 0, 310, 181] + [10] * 8 + [0.5], dtype=np.float32)
+SCALE = np.array([0, 0.02, 0.02, 0.5, 0.5, 3, 0, 0] + [0.1] * 8 + [2], dtype=np.float32)
 
 
 class Shape:
@@ -72,14 +79,14 @@ class Shape:
 
     def initial(self, rng):
         """Random hidden weights; the outputs start as a slow descent: thrust while sinking
-        faster than 0.5 m/s (vy in units of 5 m/s: output 0 = -5 vy' - 0.5), no turning. The
+        faster than 0.5 m/s (vy in units of 2 m/s: output 0 = -5 vy' - 1.25), no turning. The
         search starts there rather than in free fall, from which every early change to the
         thrust only crashes sooner."""
         theta = np.zeros(self.count)
         vy = quarn.OBSERVATION_NAMES.index("vy")
         if len(self.sizes) == 1:
             theta[vy] = -5.0
-            theta[3 * quarn.OBSERVATION_SIZE] = -0.5
+            theta[3 * quarn.OBSERVATION_SIZE] = -1.25
             return theta
         (h, i), (o, _) = self.sizes
         theta[:h * i] = rng.normal(0, 1 / np.sqrt(i), h * i)
@@ -88,52 +95,140 @@ class Shape:
         theta[vy] = 1.0
         out = h * i + h
         theta[out] = -5.0
-        theta[out + o * h] = -0.5
+        theta[out + o * h] = -1.25
         return theta
+
+
+# --- The teacher: a few rules the policy first learns to imitate ---------------------------
+UP, LEFT, RIGHT, DOWN = 8 + 1, 8 + 3, 8 + 4, 8 + 6  # sensor columns of the observation
+
+
+def teacher(obs):
+    """Flags (bitmasks) for an (m, 17) array of observations: head for the goal at up to 4 m/s
+    a component, slowing down towards any wall nearer than 8 m, lean against the difference
+    between the velocity wanted and the velocity held (a positive angle pushes left), thrust
+    while sinking faster than wanted, and above the pad sink at 1.5 m/s and cut the engine
+    2 m above it, so that the lander comes to rest there and lands. It knows nothing of the
+    cave beyond the four straight sensors, so a bend that leads away from the goal stops it."""
+    o = obs.astype(np.float64)
+    x, y, vx, vy, angle, gx, gy = (o[:, k] for k in range(1, 8))
+    dx, dy = gx - x, gy - y
+    want_vx = np.clip(0.1 * dx, -4.0, 4.0)
+    want_vy = np.clip(0.1 * dy, -4.0, 4.0)
+    wall = 8.0
+
+    def slower(want, room, sign):
+        near_wall = (sign * want > 0) & (room < wall)
+        limit = sign * (room - wall / 2) * 0.3
+        return np.where(near_wall, np.minimum(want, limit) if sign > 0 else np.maximum(want, limit),
+                        want)
+    want_vx = slower(want_vx, o[:, RIGHT], 1)
+    want_vx = slower(want_vx, o[:, LEFT], -1)
+    want_vy = slower(want_vy, o[:, UP], 1)
+    want_vy = slower(want_vy, o[:, DOWN], -1)
+    above_pad = (np.abs(dx) < 3.0) & (dy < 0.0) & (dy > -40.0)
+    want_vy = np.where(above_pad, -1.5, want_vy)
+    want_angle = np.clip(0.15 * (vx - want_vx), -0.3, 0.3)
+    left = angle < want_angle - 0.02
+    right = angle > want_angle + 0.02
+    thrust = (vy < want_vy) & (np.abs(angle) < 0.8) & ~(above_pad & (o[:, DOWN] < 2.0))
+    return (thrust.astype(np.uint8) | left.astype(np.uint8) << 1
+            | right.astype(np.uint8) << 2)
+
+
+def flag_bits(actions):
+    return np.stack([(actions >> k) & 1 for k in range(3)], axis=1).astype(np.float64)
+
+
+def fit_imitation(shape, theta, observations, flags, rng, updates, batch=4096, rate=3e-3):
+    """Fits the policy's outputs to the teacher's flags (a logistic loss per flag, Adam on
+    mini-batches), in double precision from the float32 parameters; returns the parameters and
+    the share of flags the fitted policy gives as the teacher does."""
+    z = (observations.astype(np.float64) - OFFSET) * SCALE
+    params = [np.array(p, np.float64) for layer in shape.layers(theta) for p in layer[:2]]
+    m = [np.zeros_like(p) for p in params]
+    v = [np.zeros_like(p) for p in params]
+
+    def forward(x):
+        acts = [x]
+        for k in range(0, len(params), 2):
+            x = x @ params[k].T + params[k + 1]
+            if k + 2 < len(params):
+                x = np.tanh(x)
+            acts.append(x)
+        return acts
+    for t in range(1, updates + 1):
+        pick = rng.integers(0, len(z), batch)
+        acts = forward(z[pick])
+        grad = (1.0 / (1.0 + np.exp(-acts[-1])) - flags[pick]) / batch
+        grads = [None] * len(params)
+        for k in range(len(params) - 2, -1, -2):
+            grads[k] = grad.T @ acts[k // 2]
+            grads[k + 1] = grad.sum(axis=0)
+            if k:
+                grad = (grad @ params[k]) * (1.0 - acts[k // 2] ** 2)
+        for k, g in enumerate(grads):
+            m[k] = 0.9 * m[k] + 0.1 * g
+            v[k] = 0.999 * v[k] + 0.001 * g * g
+            params[k] -= rate * (m[k] / (1 - 0.9 ** t)) / (np.sqrt(v[k] / (1 - 0.999 ** t)) + 1e-8)
+    agreement = float(((forward(z)[-1] > 0) == (flags > 0.5)).mean())
+    return np.concatenate([p.ravel() for p in params]), agreement
 
 
 # --- Flying (in the workers) ----------------------------------------------------------------
 _worker = {}
 
 
-def _start_worker(train_seeds, population, per_worker, max_flight):
-    env = quarn.VectorEnv(population * per_worker, train_seeds[:per_worker], max_flight)
+def _start_worker(train_seeds, landers, max_flight):
+    env = quarn.VectorEnv(landers, train_seeds[:1], max_flight)
     env.prepare(train_seeds)
-    _worker.update(env=env, population=population, per_worker=per_worker, max_flight=max_flight)
-
-
-def fly_first_flights(env, policies, groups, seeds, max_flight):
-    """Every lander's first flight: the contest score and whether it was cut at max_flight."""
-    obs, _ = env.reset(seeds=seeds)
-    n = env.num_envs
-    done = np.zeros(n, bool)
-    scores = np.zeros(n)
-    cut = np.zeros(n, bool)
-    while not done.all():
-        obs, _, _, truncated, info = env.step(quarn.decide_groups(policies, groups, obs))
-        ended = info["_final_observation"] & ~done
-        if ended.any():
-            scores[ended] = info["final_score"][ended]
-            cut[ended] = truncated[ended]
-            done |= ended
-    return scores, cut
+    _worker.update(env=env, max_flight=max_flight)
 
 
 def _fly_generation(job):
+    """Every candidate on every one of the job's maps, to the end of its first flight."""
     blobs, seeds = job
     w = _worker
     policies = [quarn.Policy.from_bytes(b) for b in blobs]
-    groups = np.repeat(np.arange(len(blobs)), len(seeds))
-    scores, cut = fly_first_flights(w["env"], policies, groups, list(seeds), w["max_flight"])
+    groups = np.repeat(np.arange(len(blobs)), len(seeds))  # candidate by candidate
+    # Lander i flies map i % len(seeds): every candidate on the same maps.
+    scores, cut, _ = w["env"].evaluate(policies, groups, list(seeds))
     scores = scores - cut * 0.5 * (CONTEST_FLIGHT - w["max_flight"])
-    return scores.reshape(len(blobs), len(seeds))
+    return scores.reshape(len(blobs), -1)
+
+
+def _fly_recording(job):
+    """One flight per map with the policy (None: the teacher), every `every`-th observation
+    kept; returns the observations and the contest scores."""
+    blob, seeds, max_flight, every = job
+    policy = quarn.Policy.from_bytes(blob) if blob else None
+    env = quarn.VectorEnv(len(seeds), list(seeds), max_flight, copy=False)
+    obs, _ = env.reset()
+    done = np.zeros(len(seeds), bool)
+    scores = np.zeros(len(seeds))
+    kept = []
+    step = 0
+    while not done.all():
+        if step % every == 0:
+            kept.append(obs[~done].copy())
+        obs, _, _, _, info = env.step(policy.decide(obs) if policy else teacher(obs))
+        ended = info["_final_observation"] & ~done
+        scores[ended] = info["final_score"][ended]
+        done |= ended
+        step += 1
+    return np.concatenate(kept), scores
+
+
+def fly_recording(pool, workers, blob, seeds, max_flight, every):
+    chunks = [seeds[k::workers] for k in range(workers) if seeds[k::workers]]
+    parts = pool.map(_fly_recording, [(blob, c, max_flight, every) for c in chunks])
+    return np.concatenate([p[0] for p in parts]), float(np.mean(np.concatenate([p[1] for p in parts])))
 
 
 def _fly_test(job):
     blob, seeds, max_flight = job
     env = quarn.VectorEnv(len(seeds), list(seeds), max_flight)
-    scores, _ = fly_first_flights(env, [quarn.Policy.from_bytes(blob)],
-                                  np.zeros(len(seeds), np.int64), list(seeds), max_flight)
+    scores, _, _ = env.evaluate([quarn.Policy.from_bytes(blob)], np.zeros(len(seeds), np.int64))
     return scores
 
 
@@ -226,24 +321,28 @@ def train(argv=None):
     last parameters and the test score (None where not flown)."""
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--out", required=True, help="the policy file to write")
-    p.add_argument("--workers", type=int, default=min(8, os.cpu_count() or 1))
-    p.add_argument("--generations", type=int, default=400)
+    p.add_argument("--workers", type=int, default=min(6, os.cpu_count() or 1))
+    p.add_argument("--generations", type=int, default=100000)
     p.add_argument("--minutes", type=float, default=14.0, help="stop after this much time")
-    p.add_argument("--pairs", type=int, default=24, help="antithetic pairs per generation")
-    p.add_argument("--maps", type=int, default=16, help="training maps per generation")
-    p.add_argument("--train-seeds", default="1-200")
+    p.add_argument("--pairs", type=int, default=40, help="antithetic pairs per generation")
+    p.add_argument("--maps", type=int, default=48, help="training maps per generation")
+    p.add_argument("--train-seeds", default="1-1000,1201-2200")
     p.add_argument("--validation-seeds", default="5001-5050",
                    help="maps the curve shows (never used to choose anything)")
     p.add_argument("--test-seeds", default="1001-1200", help="maps of the final score")
     p.add_argument("--max-flight", type=float, default=100.0)
-    p.add_argument("--hidden", type=int, default=24)
-    p.add_argument("--sigma", type=float, default=0.06)
-    p.add_argument("--learning-rate", type=float, default=0.03)
-    p.add_argument("--validate-every", type=int, default=10)
+    p.add_argument("--hidden", type=int, default=48)
+    p.add_argument("--sigma", type=float, default=0.02)
+    p.add_argument("--learning-rate", type=float, default=0.005)
+    p.add_argument("--validate-every", type=int, default=25)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--curve", help="learning-curve PNG to write")
     p.add_argument("--baseline", type=float, help="a score drawn as a dashed line on the curve")
     p.add_argument("--initial", help="policy parameters (.npy) to start from")
+    p.add_argument("--imitation-rounds", type=int, default=4,
+                   help="rounds of learning the teacher's flags before the search (0: none)")
+    p.add_argument("--imitation-maps", type=int, default=240, help="training maps a round")
+    p.add_argument("--imitation-updates", type=int, default=3000, help="fitting steps a round")
     args = p.parse_args(argv)
 
     rng = np.random.default_rng(args.seed)
@@ -259,14 +358,39 @@ def train(argv=None):
 
     ctx = mp.get_context("fork")
     start = time.perf_counter()
-    pools = [ctx.Pool(1, _start_worker, (share, population, per_worker, args.max_flight))
+    pools = [ctx.Pool(1, _start_worker, (share, population * per_worker, args.max_flight))
              for share in shares]
     test_pool = ctx.Pool(workers)
+    curve_validation = []
+    first_validation = None
+    if validation:
+        first_validation = evaluate(test_pool, workers, shape.policy_bytes(theta), validation)
+        curve_validation.append((0, first_validation))
+        print("start: validation %7.2f" % first_validation, flush=True)
+    imitation = []  # per round: (agreement with the teacher, the policy's training score)
+    if args.imitation_rounds > 0:
+        # The teacher's own flights first, then each round's policy's (whose states the
+        # teacher labels: the policy learns what to do where its own mistakes take it).
+        observations, teacher_score = fly_recording(
+            test_pool, workers, None, list(rng.choice(train, args.imitation_maps, replace=False)),
+            args.max_flight, 5)
+        print("teacher: training score %7.2f, %d observations" % (
+            teacher_score, len(observations)), flush=True)
+        flags = flag_bits(teacher(observations))
+        for r in range(args.imitation_rounds):
+            theta, agreement = fit_imitation(shape, theta, observations, flags, rng,
+                                             args.imitation_updates)
+            seen, score = fly_recording(
+                test_pool, workers, shape.policy_bytes(theta),
+                list(rng.choice(train, args.imitation_maps, replace=False)), args.max_flight, 5)
+            imitation.append((agreement, score))
+            print("imitation round %d  %6.1f s  agreement %.3f, training score %7.2f" % (
+                r, time.perf_counter() - start, agreement, score), flush=True)
+            observations = np.concatenate([observations, seen])
+            flags = np.concatenate([flags, flag_bits(teacher(seen))])
     m, v = np.zeros_like(theta), np.zeros_like(theta)
     b1, b2, eps = 0.9, 0.999, 1e-8
     history = []  # (generation, mean score of the current parameters on the batch, seconds)
-    curve_validation = []
-    first_validation = None
     for gen in range(args.generations):
         noise = rng.standard_normal((args.pairs, theta.size))
         candidates = np.concatenate([theta + args.sigma * noise, theta - args.sigma * noise,
@@ -295,8 +419,6 @@ def train(argv=None):
         if validation and (gen % args.validate_every == 0 or last):
             score = evaluate(test_pool, workers, shape.policy_bytes(theta), validation)
             curve_validation.append((gen, score))
-            if first_validation is None:
-                first_validation = score
             line += "  validation %7.2f" % score
         print(line, flush=True)
         if last:
@@ -329,6 +451,7 @@ def train(argv=None):
                    (args.baseline if args.baseline is not None else 0.0, (40, 140, 40)))
         print("learning curve:", args.curve)
     result = {"first_validation": first_validation, "test": test_score, "seconds": trained,
+              "imitation": imitation,
               "last_validation": curve_validation[-1][1] if curve_validation else None}
     if first_validation is not None:
         print("validation: first %.2f, last %.2f" % (first_validation, result["last_validation"]))

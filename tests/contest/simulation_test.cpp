@@ -673,4 +673,42 @@ TEST_F(Simulation_Test, A_Scripted_Flight_Is_The_Reviewed_Flight) {
     EXPECT_EQ(Flight_Hash(), 9451215184351469759ull) << flights;
 }
 
+// Flights stepped with the readings carried from step to step end every step exactly where
+// Step_Lander's flights do, and the readings carried are the sensors' at the new position.
+TEST_F(Simulation_Test, Carried_Readings_Fly_As_Step_Lander_And_Match_The_Sensors) {
+    Generate_Terrain(42);
+    Add_Terrain_To_Arena(Contest_Data().arena_set);
+    Contest_Data().goal_position = Terrain().goal_position;
+    const Vector3 start = Terrain().lander_start;
+    Flight_Index index;
+    index.Build(Contest_Data().arena_set, Sensor_Directions, Sensor_Count,
+                Sensor_Hits_Per_Component);
+    for (Quarn_AI::Tick_Function tick : {Idle_Tick, Hover_Tick, Homing_Tick}) {
+        Lander_Entry& plain = Add_Lander(start.x, start.y, tick);
+        Lander_Entry& carried = Add_Lander(start.x, start.y, tick);
+        float readings[Sensor_Count];
+        Read_Sensors(index, carried, readings);
+        int step = 0;
+        for (; step < 6000 && plain.state == Flying; ++step) {
+            Step_Lander(Contest_Data(), plain);
+            Step_Lander_Carrying_Readings(Contest_Data(), index, carried, readings);
+            const Vector3 p = plain.lander->position, q = carried.lander->position;
+            ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "step " << step;
+            ASSERT_EQ(std::memcmp(&plain.velocity, &carried.velocity, sizeof plain.velocity), 0);
+            ASSERT_EQ(std::memcmp(&plain.angle, &carried.angle, sizeof plain.angle), 0);
+            ASSERT_EQ(std::memcmp(&plain.fuel, &carried.fuel, sizeof plain.fuel), 0);
+            ASSERT_EQ(std::memcmp(&plain.calm_time, &carried.calm_time, sizeof plain.calm_time), 0);
+            ASSERT_EQ(std::memcmp(&plain.impact_speed_total, &carried.impact_speed_total,
+                                  sizeof plain.impact_speed_total),
+                      0);
+            ASSERT_EQ(plain.state, carried.state);
+            ASSERT_EQ(plain.thrust, carried.thrust);
+            float fresh[Sensor_Count];
+            Read_Sensors(Contest_Data(), carried, fresh);
+            ASSERT_EQ(std::memcmp(fresh, readings, sizeof fresh), 0) << "step " << step;
+        }
+        EXPECT_GT(step, 100);
+    }
+}
+
 }  // namespace

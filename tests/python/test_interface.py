@@ -196,7 +196,8 @@ class Vector_Env_Test(unittest.TestCase):
         with self.assertRaises(ValueError):
             env.step(np.zeros(2, np.uint8))
         env.reset()
-        for bad in (np.zeros(3, np.uint8), np.full(2, 9), np.zeros((2, 2)), np.full((2, 3), 2)):
+        for bad in (np.zeros(3, np.uint8), np.full(2, 9), np.full(2, 8, np.uint8),
+                    np.zeros((2, 2)), np.full((2, 3), 2)):
             with self.assertRaises(ValueError):
                 env.step(bad)
 

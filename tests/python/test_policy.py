@@ -48,6 +48,11 @@ class Policy_File_Test(unittest.TestCase):
         with self.assertRaises(ValueError):
             quarn.load_policy("/nonexistent/policy.qpol")
 
+    def test_the_policy_kept_in_the_tree_reads(self):
+        kept = os.path.join(os.environ["QUARN_SOURCE_DIR"], "plugins", "learned_pilot.data",
+                            "policy.qpol")
+        self.assertEqual(quarn.load_policy(kept).parameter_count, 48 * 17 + 48 + 3 * 48 + 3)
+
     def test_batched_and_grouped_decisions_are_the_single_ones(self):
         rng = np.random.default_rng(2)
         policies = [quarn.Policy.from_bytes(quarn.policy_bytes(random_layers(rng), OFFSET, SCALE))
@@ -62,6 +67,40 @@ class Policy_File_Test(unittest.TestCase):
         outputs = policies[1].outputs(obs[0])
         expected = sum(1 << k for k in range(3) if outputs[k] > 0)
         self.assertEqual(policies[1].decide(obs[0]), expected)
+
+
+class Evaluate_Test(unittest.TestCase):
+    def test_evaluate_flies_as_stepping_with_the_policies(self):
+        rng = np.random.default_rng(3)
+        policies = [quarn.Policy.from_bytes(quarn.policy_bytes(random_layers(rng), OFFSET, SCALE))
+                    for _ in range(2)]
+        groups = np.arange(12) % 2
+        seeds = [1, 2, 3, 4, 5, 6]
+        env = quarn.VectorEnv(12, seeds, max_flight=4.0)
+        scores, truncated, steps = env.evaluate(policies, groups)
+        stepped = quarn.VectorEnv(12, seeds, max_flight=4.0)
+        obs, _ = stepped.reset()
+        done = np.zeros(12, bool)
+        expect_scores, expect_cut, expect_steps = np.zeros(12), np.zeros(12, bool), np.zeros(12)
+        while not done.all():
+            obs, _, _, cut, info = stepped.step(quarn.decide_groups(policies, groups, obs))
+            ended = info["_final_observation"] & ~done
+            expect_scores[ended] = info["final_score"][ended]
+            expect_cut[ended] = cut[ended]
+            expect_steps[ended] = info["final_steps"][ended]
+            done |= ended
+        np.testing.assert_array_equal(scores, expect_scores)
+        np.testing.assert_array_equal(truncated, expect_cut)
+        np.testing.assert_array_equal(steps, expect_steps)
+        self.assertTrue(truncated.any() and not truncated.all(), "some flights end, some are cut")
+        # Other seeds replace the list; after it a step needs a reset.
+        again, _, _ = env.evaluate(policies, groups, seeds=[7])
+        self.assertEqual(env.cave_count, 7)
+        with self.assertRaises(ValueError):
+            env.step(np.zeros(12, np.uint8))
+        for bad in (np.zeros(11, np.int64), np.full(12, 2)):
+            with self.assertRaises(ValueError):
+                env.evaluate(policies, bad)
 
 
 class Pilot_And_Module_Test(unittest.TestCase):

@@ -1,6 +1,7 @@
-"""A short run of python/examples/train_pilot.py (two workers, a few generations on a few
-maps) ends with a policy that scores better on maps it never trained on than the policy it
-started from, and writes a policy file the module reads and a learning curve PNG."""
+"""A short run of python/examples/train_pilot.py (two workers, one round of imitation and a
+few generations on a few maps) ends with a policy that scores better on maps it never trained
+on than the policy it started from, and writes a policy file the module reads and a learning
+curve PNG."""
 import os
 import shutil
 import sys
@@ -25,8 +26,11 @@ class Training_Test(unittest.TestCase):
                 "--out", policy, "--curve", curve, "--workers", "2", "--generations", "20",
                 "--pairs", "6", "--maps", "4", "--train-seeds", "1-8", "--hidden", "4",
                 "--max-flight", "30", "--validation-seeds", "5001-5006",
-                "--validate-every", "19", "--test-seeds", "", "--seed", "1"])
+                "--validate-every", "19", "--test-seeds", "", "--seed", "1",
+                "--imitation-rounds", "1", "--imitation-maps", "8", "--imitation-updates", "300"])
             self.assertGreater(result["last_validation"], result["first_validation"])
+            ((agreement, _),) = result["imitation"]
+            self.assertGreater(agreement, 0.8, "the policy should mostly flag as its teacher")
             self.assertEqual(quarn.load_policy(policy).parameter_count, 4 * 17 + 4 + 3 * 4 + 3)
             with open(curve, "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
