@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "replay/replay_trace.h"
@@ -42,6 +43,9 @@ struct Html_Report {
     std::string title;
     std::vector<Html_Pilot> pilots;  // leaderboard order
     std::vector<Html_Map> maps;
+    // Where the contest comes from (build, command line, settings, ...), as label and value,
+    // drawn in order in every page's footer; empty: no footer.
+    std::vector<std::pair<std::string, std::string>> provenance;
 };
 
 constexpr int Bootstrap_Resamples = 2000;
