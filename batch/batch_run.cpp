@@ -193,7 +193,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         page_maps.reserve(run.flown_maps.size());
         for (const Map_Outcome& map : run.flown_maps) page_maps.push_back(&map);
         written = Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, paths.replays,
-                                     &write_error);
+                                     paths.logs, &write_error);
     }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();
