@@ -199,6 +199,12 @@ std::string Safe_Colour(const std::string& colour) {
     return colour;
 }
 
+// A map page's link to a sibling: its file name in the same folder.
+std::string Sibling(const std::string& href) {
+    const std::size_t slash = href.rfind('/');
+    return slash == std::string::npos ? href : href.substr(slash + 1);
+}
+
 // A link of the report (relative to the front page) as seen from a map page one folder down.
 std::string From_Map_Page(const std::string& href) {
     if (href.empty() || href[0] == '/') return href;
@@ -310,10 +316,10 @@ std::string Html_Map_Page(const Html_Report& report, std::size_t index, const st
     page += "<a href=\"" + Html_Escape(up_href) + "\">contest</a>";
     if (index > 0 && !report.maps[index - 1].page_href.empty())
         page += " &middot; <a class=\"previous\" href=\"" +
-                Html_Escape(From_Map_Page(report.maps[index - 1].page_href)) + "\">previous map</a>";
+                Html_Escape(Sibling(report.maps[index - 1].page_href)) + "\">previous map</a>";
     if (index + 1 < report.maps.size() && !report.maps[index + 1].page_href.empty())
         page += " &middot; <a class=\"next\" href=\"" +
-                Html_Escape(From_Map_Page(report.maps[index + 1].page_href)) + "\">next map</a>";
+                Html_Escape(Sibling(report.maps[index + 1].page_href)) + "\">next map</a>";
     if (!map.replay_href.empty())
         page += " &middot; <a class=\"replay\" href=\"" +
                 Html_Escape(From_Map_Page(map.replay_href)) +

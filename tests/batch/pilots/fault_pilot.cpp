@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -28,6 +29,7 @@ QUARN_AI_EXPORT const char* Get_AI_Name(void) { return FAULT_NAME; }
 QUARN_AI_EXPORT void Tick(float, float, float, float, float, float, float, float, float*, float,
                           bool*, bool*, bool*) {
     if (++ticks != 50) return;
+    if (FAULT != FAULT_NONE) std::fprintf(stderr, "fault pilot: failing at step 50\n");
     switch (FAULT) {
         case FAULT_SEGV:
             *nowhere = 1;
