@@ -126,8 +126,8 @@ std::string Histogram_Svg(const std::vector<float>& scores, const Pilot_Stats& s
 }
 
 // Column widths in characters at which names are cut.
-constexpr std::size_t Name_Width = 26;
-constexpr std::size_t File_Width = 24;
+constexpr std::size_t Name_Width = 24;
+constexpr std::size_t File_Width = 20;
 
 std::string Swatch(const Html_Pilot& pilot, std::size_t row) {
     const std::string style =
@@ -152,7 +152,7 @@ th { background: #e8e2d6; } td.name, th.name { text-align: left; }
 svg.hist .bar { fill: #6b7fa8; } svg.hist .ci { fill: #f1d9a6; } svg.hist .mean { stroke: #b0351e; stroke-width: 2; }
 svg.hist .out { font-size: 10px; fill: #b0351e; }
 td.sep { color: #b0351e; } .kinds { font-size: 11px; color: #555; }
-table.pairs td { text-align: center; min-width: 34px; padding: 3px 4px; } table.pairs th { padding: 3px 4px; }
+table.pairs td { text-align: center; min-width: 26px; padding: 3px 3px; } table.pairs th { padding: 3px 3px; }
 table.maps td { padding: 2px 6px; } .fail { color: #b0351e; }
 footer { margin-top: 28px; font-size: 12px; color: #555; } footer th { text-align: left; background: none; }
 .muted { color: #777; }
@@ -436,8 +436,8 @@ std::string Html_Page(const Html_Report& report) {
     page += "</tbody></table>\n";
 
     page +=
-        "<h2>Head to head</h2><p class=\"muted\">How often the pilot of the row scored more "
-        "than the pilot of the column on the same map (a tie counts half).</p>"
+        "<h2>Head to head</h2><p class=\"muted\">How often, in per cent of their shared maps, "
+        "the pilot of the row scored more than the pilot of the column (a tie counts half).</p>"
         "<table class=\"pairs\"><thead><tr><th class=\"name\"></th>";
     for (std::size_t b = 0; b < report.pilots.size(); ++b)
         page += "<th title=\"" + Html_Escape(report.pilots[b].ai_name + " (" +
@@ -446,7 +446,7 @@ std::string Html_Page(const Html_Report& report) {
     page += "</tr></thead><tbody>\n";
     for (std::size_t a = 0; a < report.pilots.size(); ++a) {
         page += "<tr><th class=\"name\">" + Swatch(report.pilots[a], a) + " " +
-                Pilot_Label(report.pilots[a], 34) + "</th>";
+                Pilot_Label(report.pilots[a], 30) + "</th>";
         for (std::size_t b = 0; b < report.pilots.size(); ++b) {
             const Pairing pair = Compare_Pilots(report, a, b);
             if (a == b || pair.shared == 0) {
@@ -458,7 +458,7 @@ std::string Html_Page(const Html_Report& report) {
                 static_cast<double>(pair.shared);
             page += "<td title=\"" + std::to_string(pair.wins) + " wins, " +
                     std::to_string(pair.ties) + " ties of " + std::to_string(pair.shared) +
-                    " maps\">" + Format("%.0f %%", share * 100.0) + "</td>";
+                    " maps\">" + Format("%.0f", share * 100.0) + "</td>";
         }
         page += "</tr>\n";
     }

@@ -116,8 +116,8 @@ TEST(Html_Report_Figures, Fixed_Contest_With_Ties) {
     EXPECT_EQ(ba.wins, 1u);
     EXPECT_EQ(ba.ties, 3u);
     const std::string page = Html_Page(report);
-    EXPECT_NE(page.find("title=\"2 wins, 3 ties of 6 maps\">58 %</td>"), std::string::npos);
-    EXPECT_NE(page.find("title=\"1 wins, 3 ties of 6 maps\">42 %</td>"), std::string::npos);
+    EXPECT_NE(page.find("title=\"2 wins, 3 ties of 6 maps\">58</td>"), std::string::npos);
+    EXPECT_NE(page.find("title=\"1 wins, 3 ties of 6 maps\">42</td>"), std::string::npos);
     // A score that is not a number lands in no bin (the sanitizer build sees any conversion).
     report.maps[0].results[0].score = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(Html_Page(report).find("</html>"), std::string::npos);
