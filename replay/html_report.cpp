@@ -151,7 +151,7 @@ th { background: #e8e2d6; } td.name, th.name { text-align: left; }
 .swatch { display: inline-block; min-width: 20px; padding: 0 2px; border: 1px solid #555; text-align: center; font-size: 11px; font-weight: bold; color: #000; }
 svg.hist .bar { fill: #6b7fa8; } svg.hist .ci { fill: #f1d9a6; } svg.hist .mean { stroke: #b0351e; stroke-width: 2; }
 svg.hist .out { font-size: 10px; fill: #b0351e; }
-td.sep { color: #b0351e; } .kinds { font-size: 11px; color: #555; }
+td.sep { color: #b0351e; } .tie { color: #b0351e; font-weight: bold; margin-left: 2px; } .kinds { font-size: 11px; color: #555; }
 table.pairs td { text-align: center; min-width: 26px; padding: 3px 3px; } table.pairs th { padding: 3px 3px; }
 table.maps td { padding: 2px 6px; } .fail { color: #b0351e; }
 footer { margin-top: 28px; font-size: 12px; color: #555; } footer th { text-align: left; background: none; }
@@ -421,7 +421,15 @@ std::string Html_Page(const Html_Report& report) {
         std::string kinds;
         for (const auto& [kind, count] : s.failure_kinds)
             kinds += (kinds.empty() ? "" : ", ") + Html_Escape(kind) + " " + std::to_string(count);
-        page += "<tr><td>" + Swatch(pilot, p) + "</td><td class=\"name pilot\">" +
+        // Equal means rank apart only by the summary's order: say so beside the rank.
+        std::string tied;
+        for (std::size_t q = 0; q < stats.size(); ++q)
+            if (q != p && s.maps > 0 && stats[q].maps > 0 && stats[q].mean == s.mean)
+                tied += (tied.empty() ? "" : ", ") + std::to_string(q + 1);
+        const std::string tie_mark =
+            tied.empty() ? std::string()
+                         : "<span class=\"tie\" title=\"the same mean as " + tied + "\">=</span>";
+        page += "<tr><td>" + Swatch(pilot, p) + tie_mark + "</td><td class=\"name pilot\">" +
                 Cut_Name(pilot.ai_name, Name_Width) + "</td><td class=\"name file\">" +
                 Cut_Name(pilot.file_name, File_Width) + "</td><td>" + std::to_string(s.maps) +
                 "</td><td class=\"mean\">" + Number(s.mean) + "</td><td>" + Number(s.low) +

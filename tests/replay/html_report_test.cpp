@@ -242,6 +242,9 @@ TEST(Html_Report_Page, Robust_Axis_And_Separation) {
     EXPECT_EQ(Not_Separated(stats, 0), std::vector<std::size_t>{1});
     EXPECT_EQ(Not_Separated(stats, 1), std::vector<std::size_t>{0});
     EXPECT_TRUE(Not_Separated(stats, 2).empty());
+    // The twins' equal means are marked beside their ranks.
+    EXPECT_EQ(Count(page, "<span class=\"tie\""), 2u);
+    EXPECT_NE(page.find("title=\"the same mean as 2\">=</span>"), std::string::npos);
     // Nothing at all: an axis of its own, no division by nothing.
     EXPECT_LT(Robust_Range(Html_Report{}).low, Robust_Range(Html_Report{}).high);
 }
