@@ -142,8 +142,8 @@ bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary
                 result.failure_kind = flight.failure_kind.empty() ? "failed" : flight.failure_kind;
                 result.failure = flight.failure;
                 if (!log_dir.empty()) {
-                    const std::string log = Pilot_Log_Path(log_dir, map.index, map.seed,
-                                                           summary[flight.number].file);
+                    const std::string log =
+                        Pilot_Log_Path(log_dir, map.index, map.seed, summary[flight.number].file);
                     struct stat info {};
                     if (stat(log.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
                         result.log_href = Link(log, path);
@@ -192,9 +192,9 @@ bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary
                     flights.lander_rows.push_back(i < row_of.size() ? row_of[i] : i);
             }
         }
-        written = Write_File(folder + "/" + Map_Page_Name(*maps[m]),
-                             Replay::Html_Map_Page(report, m, "../" + Base_Name(path), flights),
-                             error);
+        written =
+            Write_File(folder + "/" + Map_Page_Name(*maps[m]),
+                       Replay::Html_Map_Page(report, m, "../" + Base_Name(path), flights), error);
     }
     if (own_scene) {
         Game_State::Unload_All_Plugins(Game_State::Contest_Data());

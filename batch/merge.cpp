@@ -503,9 +503,8 @@ int Run_Merge(const Options& options) {
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
     if (written && !options.html.empty())
-        written =
-            Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
-                               Pilot_Logs_Beside(options.html), &error);
+        written = Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
+                                     Pilot_Logs_Beside(options.html), &error);
     Game_State::Reset_Running_Total();
     if (!written) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());

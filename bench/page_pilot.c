@@ -18,16 +18,16 @@
 #endif
 
 enum {
-    Drop = 0,        /* never fires */
-    Sink = 1,        /* fires while falling faster than LIMIT: sinks to the floor and rests */
-    Climb = 2,       /* fires always */
-    Drift = 3,       /* turns a little, then holds its descent to LIMIT */
-    Seek = 4,        /* steers towards the goal, holding its descent to LIMIT */
-    Segfault = 5,    /* sinks; on maps whose goal lies right of the start, crashes at step 300 */
-    Quit = 6,        /* sinks; on maps whose goal lies below the start, exits at step 200 */
-    Chatter = 7,     /* sinks and writes a line every second */
-    Fidget = 8,      /* sinks and fires a step every 1.5 s: never calm for long enough to land,
-                        it flies until the map's time runs out */
+    Drop = 0,     /* never fires */
+    Sink = 1,     /* fires while falling faster than LIMIT: sinks to the floor and rests */
+    Climb = 2,    /* fires always */
+    Drift = 3,    /* turns a little, then holds its descent to LIMIT */
+    Seek = 4,     /* steers towards the goal, holding its descent to LIMIT */
+    Segfault = 5, /* sinks; on maps whose goal lies right of the start, crashes at step 300 */
+    Quit = 6,     /* sinks; on maps whose goal lies below the start, exits at step 200 */
+    Chatter = 7,  /* sinks and writes a line every second */
+    Fidget = 8,   /* sinks and fires a step every 1.5 s: never calm for long enough to land,
+                     it flies until the map's time runs out */
 };
 
 static int steps;

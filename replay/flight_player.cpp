@@ -213,16 +213,13 @@ std::string From_Map_Page(const std::string& href) {
 
 std::string Flights_Json(const Html_Report& report, const Map_Page_Flights& flights) {
     const Map_Trace& trace = *flights.trace;
-    std::string json = "{\"step\":" + Exact(Game_State::SIM_STEP) +
-                       ",\"every\":" + std::to_string(flights.every) +
-                       ",\"position\":" + Exact(Position_Quantum) +
-                       ",\"velocity\":" + Exact(Velocity_Quantum) +
-                       ",\"fuel\":" + Exact(Fuel_Quantum) + ",\"view\":[" +
-                       Number(trace.view_x0) + "," + Number(trace.view_y0) + "," +
-                       Number(trace.view_x1) + "," + Number(trace.view_y1) + "],\"pad\":[" +
-                       Number(trace.pad_left.x) + "," + Number(trace.pad_left.y) + "," +
-                       Number(trace.pad_right.x) + "," + Number(trace.pad_right.y) +
-                       "],\"cells\":[";
+    std::string json =
+        "{\"step\":" + Exact(Game_State::SIM_STEP) + ",\"every\":" + std::to_string(flights.every) +
+        ",\"position\":" + Exact(Position_Quantum) + ",\"velocity\":" + Exact(Velocity_Quantum) +
+        ",\"fuel\":" + Exact(Fuel_Quantum) + ",\"view\":[" + Number(trace.view_x0) + "," +
+        Number(trace.view_y0) + "," + Number(trace.view_x1) + "," + Number(trace.view_y1) +
+        "],\"pad\":[" + Number(trace.pad_left.x) + "," + Number(trace.pad_left.y) + "," +
+        Number(trace.pad_right.x) + "," + Number(trace.pad_right.y) + "],\"cells\":[";
     for (std::size_t i = 0; i < trace.cells.size(); ++i) {
         if (i) json += ',';
         json += std::to_string(Quantise(trace.cells[i].x, Position_Quantum)) + "," +
@@ -240,11 +237,10 @@ std::string Flights_Json(const Html_Report& report, const Map_Page_Flights& flig
         for (std::size_t k = 0; k < lander.path.size(); ++k) {
             const Point v = k < lander.velocity.size() ? lander.velocity[k] : Point{};
             const float fuel = k < lander.fuel.size() ? lander.fuel[k] : 0.0f;
-            const std::int64_t now[5] = {Quantise(lander.path[k].x, Position_Quantum),
-                                         Quantise(lander.path[k].y, Position_Quantum),
-                                         Quantise(v.x, Velocity_Quantum),
-                                         Quantise(v.y, Velocity_Quantum),
-                                         Quantise(fuel, Fuel_Quantum)};
+            const std::int64_t now[5] = {
+                Quantise(lander.path[k].x, Position_Quantum),
+                Quantise(lander.path[k].y, Position_Quantum), Quantise(v.x, Velocity_Quantum),
+                Quantise(v.y, Velocity_Quantum), Quantise(fuel, Fuel_Quantum)};
             for (int c = 0; c < 5; ++c) {
                 deltas.push_back(now[c] - previous[c]);
                 previous[c] = now[c];
@@ -263,8 +259,9 @@ std::string Flights_Json(const Html_Report& report, const Map_Page_Flights& flig
 std::string Swatch(const Html_Report& report, std::size_t row) {
     const std::string colour =
         row < report.pilots.size() ? Html_Escape(report.pilots[row].colour) : std::string();
-    return "<span class=\"swatch\"" + (colour.empty() ? "" : " style=\"background:" + colour + "\"") +
-           ">" + std::to_string(row + 1) + "</span>";
+    return "<span class=\"swatch\"" +
+           (colour.empty() ? "" : " style=\"background:" + colour + "\"") + ">" +
+           std::to_string(row + 1) + "</span>";
 }
 
 std::string Pilot_Cells(const Html_Report& report, std::size_t row) {
@@ -345,8 +342,8 @@ std::string Html_Map_Page(const Html_Report& report, std::size_t index, const st
                 row < report.pilots.size()
                     ? report.pilots[row].ai_name + " (" + report.pilots[row].file_name + ")"
                     : "?";
-            page += "<option value=\"" + std::to_string(i) + "\">" + std::to_string(row + 1) +
-                    " " + Html_Escape(Valid_Utf8(name).substr(0, 60)) + "</option>";
+            page += "<option value=\"" + std::to_string(i) + "\">" + std::to_string(row + 1) + " " +
+                    Html_Escape(Valid_Utf8(name).substr(0, 60)) + "</option>";
         }
         page +=
             "</select></label></div>\n<div class=\"stage\"><svg id=\"cave\" width=\"640\" "

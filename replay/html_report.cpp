@@ -90,8 +90,8 @@ std::string Histogram_Svg(const std::vector<float>& scores, const Pilot_Stats& s
         tallest = std::max(tallest, ++bins[b]);
     }
     const auto x_of = [&](double v) {
-        return Histogram_Edge +
-               std::clamp((v - range.low) / span, 0.0, 1.0) * (Histogram_Width - 2 * Histogram_Edge);
+        return Histogram_Edge + std::clamp((v - range.low) / span, 0.0, 1.0) *
+                                    (Histogram_Width - 2 * Histogram_Edge);
     };
     std::string svg = "<svg class=\"hist\" width=\"" + std::to_string(Histogram_Width) +
                       "\" height=\"" + std::to_string(Histogram_Height) + "\" viewBox=\"0 0 " +
@@ -100,8 +100,7 @@ std::string Histogram_Svg(const std::vector<float>& scores, const Pilot_Stats& s
     svg += "<rect class=\"ci\" x=\"" + Number(x_of(stats.low)) + "\" y=\"0\" width=\"" +
            Number(std::max(1.0, x_of(stats.high) - x_of(stats.low))) + "\" height=\"" +
            std::to_string(Histogram_Height) + "\"/>";
-    const double bar =
-        static_cast<double>(Histogram_Width - 2 * Histogram_Edge) / Histogram_Bins;
+    const double bar = static_cast<double>(Histogram_Width - 2 * Histogram_Edge) / Histogram_Bins;
     for (int b = 0; b < Histogram_Bins; ++b) {
         if (bins[b] == 0) continue;
         const double h = (Histogram_Height - 4) * static_cast<double>(bins[b]) / tallest;
@@ -130,9 +129,9 @@ constexpr std::size_t Name_Width = 24;
 constexpr std::size_t File_Width = 20;
 
 std::string Swatch(const Html_Pilot& pilot, std::size_t row) {
-    const std::string style =
-        pilot.colour.empty() ? std::string()
-                             : " style=\"background:" + Html_Escape(pilot.colour) + "\"";
+    const std::string style = pilot.colour.empty()
+                                  ? std::string()
+                                  : " style=\"background:" + Html_Escape(pilot.colour) + "\"";
     return "<span class=\"swatch\"" + style + ">" + std::to_string(row + 1) + "</span>";
 }
 
@@ -432,8 +431,8 @@ std::string Html_Page(const Html_Report& report) {
         page += "<tr><td>" + Swatch(pilot, p) + tie_mark + "</td><td class=\"name pilot\">" +
                 Cut_Name(pilot.ai_name, Name_Width) + "</td><td class=\"name file\">" +
                 Cut_Name(pilot.file_name, File_Width) + "</td><td>" + std::to_string(s.maps) +
-                "</td><td class=\"mean\">" + Number(s.mean) + "</td><td>" + Number(s.low) +
-                " to " + Number(s.high) + "</td><td class=\"name sep\">" +
+                "</td><td class=\"mean\">" + Number(s.mean) + "</td><td>" + Number(s.low) + " to " +
+                Number(s.high) + "</td><td class=\"name sep\">" +
                 (overlaps.empty() ? std::string() : Cut_Name(overlaps, 14)) + "</td><td>" +
                 std::to_string(s.landed) + "</td><td>" + std::to_string(s.crashed) +
                 "</td><td class=\"failed\">" + std::to_string(s.failed) +
@@ -448,8 +447,8 @@ std::string Html_Page(const Html_Report& report) {
         "the pilot of the row scored more than the pilot of the column (a tie counts half).</p>"
         "<table class=\"pairs\"><thead><tr><th class=\"name\"></th>";
     for (std::size_t b = 0; b < report.pilots.size(); ++b)
-        page += "<th title=\"" + Html_Escape(report.pilots[b].ai_name + " (" +
-                                             report.pilots[b].file_name + ")") +
+        page += "<th title=\"" +
+                Html_Escape(report.pilots[b].ai_name + " (" + report.pilots[b].file_name + ")") +
                 "\">" + Swatch(report.pilots[b], b) + "</th>";
     page += "</tr></thead><tbody>\n";
     for (std::size_t a = 0; a < report.pilots.size(); ++a) {
@@ -502,9 +501,8 @@ std::string Html_Page(const Html_Report& report) {
                              Pilot_Label(report.pilots[best->pilot], 40)
                        : std::string()) +
                 "</td><td>" + (best ? Number(best->score) : std::string()) + "</td><td>" +
-                std::to_string(counts[2]) + "</td><td>" + std::to_string(counts[1]) +
-                "</td><td>" + std::to_string(counts[0]) + "</td><td class=\"name\">" + failures +
-                "</td></tr>\n";
+                std::to_string(counts[2]) + "</td><td>" + std::to_string(counts[1]) + "</td><td>" +
+                std::to_string(counts[0]) + "</td><td class=\"name\">" + failures + "</td></tr>\n";
     }
     page += "</tbody></table>\n" + Html_Footer(report) + "</body></html>\n";
     return page;

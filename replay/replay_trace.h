@@ -24,8 +24,8 @@ struct Lander_Trace {
     std::vector<Point> velocity;
     std::vector<float> fuel;
     std::int64_t end_step = 0;  // the step of the path's last point (0: the start)
-    std::int32_t state = 0;   // as the flight ended: Flying, Crashed, Landed
-    bool failed = false;      // the pilot's process failed: the path is where it was last seen
+    std::int32_t state = 0;     // as the flight ended: Flying, Crashed, Landed
+    bool failed = false;        // the pilot's process failed: the path is where it was last seen
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 

@@ -165,7 +165,8 @@ TEST(Html_Report_Page, Names_Are_Escaped_And_Nothing_Is_Loaded) {
         EXPECT_EQ(page.find(loads), std::string::npos) << loads;
     // The leaderboard in the order given.
     const std::size_t alpha = page.find("class=\"name pilot\"><span class=\"cut\" title=\"Alpha");
-    const std::size_t beta = page.find("class=\"name pilot\"><span class=\"cut\" title=\"&lt;script");
+    const std::size_t beta =
+        page.find("class=\"name pilot\"><span class=\"cut\" title=\"&lt;script");
     ASSERT_NE(alpha, std::string::npos);
     ASSERT_NE(beta, std::string::npos);
     EXPECT_LT(alpha, beta);
@@ -212,8 +213,9 @@ TEST(Html_Report_Page, Sha256_Of_Known_Texts) {
 // The samples' code: zigzag, five bits a digit, the sixth saying another follows.
 TEST(Html_Report_Page, Samples_As_Variable_Length_Quantities) {
     const std::pair<std::int64_t, std::string> cases[] = {
-        {0, "A"}, {1, "C"}, {-1, "B"}, {15, "e"}, {16, "gB"}, {-16, "f"}, {-17, "hB"},
-        {1000000, "gkh9B"}, {-67000000, "/rr5/D"},
+        {0, "A"},    {1, "C"},           {-1, "B"},
+        {15, "e"},   {16, "gB"},         {-16, "f"},
+        {-17, "hB"}, {1000000, "gkh9B"}, {-67000000, "/rr5/D"},
     };
     for (const auto& [value, code] : cases) EXPECT_EQ(Vlq({value}), code) << value;
     EXPECT_EQ(Vlq({0, 1, -1}), "ACB");
@@ -257,10 +259,9 @@ TEST(Html_Report_Page, Palette_Colours_Are_Far_Apart) {
             const double v = std::stoi(hex.substr(1 + 2 * c, 2), nullptr, 16) / 255.0;
             rgb[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         }
-        const double xyz[3] = {
-            (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047,
-            0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2],
-            (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883};
+        const double xyz[3] = {(0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047,
+                               0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2],
+                               (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883};
         double f[3];
         for (int i = 0; i < 3; ++i)
             f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
@@ -285,7 +286,8 @@ TEST(Html_Report_Page, Names_Cut_With_The_Whole_On_Hover) {
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
          "<span class=\"cut\" title=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\">"
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6</span>"},
-        {"<b>&amp;xy", "<span class=\"cut\" title=\"&lt;b&gt;&amp;amp;xy\">&lt;b&gt;&amp;\xE2\x80\xA6</span>"},
+        {"<b>&amp;xy",
+         "<span class=\"cut\" title=\"&lt;b&gt;&amp;amp;xy\">&lt;b&gt;&amp;\xE2\x80\xA6</span>"},
     };
     for (const auto& [name, html] : cases) EXPECT_EQ(Cut_Name(name, 5), html) << name;
 }
@@ -407,8 +409,8 @@ TEST_F(Html_Report_Replays, The_Pages_Open_And_The_Player_Follows_The_Replay) {
     std::int64_t end = 0;
     for (const Lander_Trace& lander : exact.landers) end = std::max(end, lander.end_step);
     std::string expected = "[";
-    for (const std::int64_t step : {std::int64_t{0}, std::int64_t{50}, std::int64_t{330},
-                                    std::int64_t{770}, end + 100}) {
+    for (const std::int64_t step :
+         {std::int64_t{0}, std::int64_t{50}, std::int64_t{330}, std::int64_t{770}, end + 100}) {
         if (expected.size() > 1) expected += ",";
         char time[32];
         std::snprintf(time, sizeof time, "%.2f", static_cast<double>(step) / 100.0);

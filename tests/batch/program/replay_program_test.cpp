@@ -231,11 +231,11 @@ TEST(Batch_Replays, The_Contest_Page_Opens_Cleanly_In_The_Summarys_Order) {
     fs::create_directories(dir + "/none");
     std::ofstream(dir + "/none.json") << "[]";
     output.clear();
-    const int played = Run_Command(
-        {"python3", std::string(QUARN_SOURCE_DIR) + "/tests/replay/check_page.py", "--player",
-         "chromium", "page-maps" + map_page, "none.json",
-         std::string(QUARN_ARTEFACT_DIR) + "/map_page.png"},
-        dir, 120.0, &output);
+    const int played =
+        Run_Command({"python3", std::string(QUARN_SOURCE_DIR) + "/tests/replay/check_page.py",
+                     "--player", "chromium", "page-maps" + map_page, "none.json",
+                     std::string(QUARN_ARTEFACT_DIR) + "/map_page.png"},
+                    dir, 120.0, &output);
     EXPECT_EQ(played, 0) << output;
 }
 
