@@ -354,9 +354,10 @@ std::string Html_Map_Page(const Html_Report& report, std::size_t index, const st
         for (std::size_t i = 0; i < trace.landers.size(); ++i) {
             const std::size_t row = i < flights.lander_rows.size() ? flights.lander_rows[i] : i;
             const std::string n = std::to_string(i);
-            page += "<tr><td>" + Swatch(report, row) + "</td>" + Pilot_Cells(report, row) +
-                    "<td class=\"name\" id=\"state-" + n + "\"></td><td class=\"num\" id=\"speed-" +
-                    n + "\"></td><td class=\"num\" id=\"fuel-" + n + "\"></td></tr>";
+            page += "<tr><td>" + Swatch(report, row) + "</td>" + Pilot_Cells(report, row);
+            page += "<td class=\"name\" id=\"state-" + n + "\"></td>";
+            page += "<td class=\"num\" id=\"speed-" + n + "\"></td>";
+            page += "<td class=\"num\" id=\"fuel-" + n + "\"></td></tr>";
         }
         page += "</tbody></table></div>\n<script type=\"application/json\" id=\"flights\">" +
                 Flights_Json(report, flights) + "</script>\n";

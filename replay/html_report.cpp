@@ -502,7 +502,9 @@ std::string Html_Page(const Html_Report& report) {
                        : std::string()) +
                 "</td><td>" + (best ? Number(best->score) : std::string()) + "</td><td>" +
                 std::to_string(counts[2]) + "</td><td>" + std::to_string(counts[1]) + "</td><td>" +
-                std::to_string(counts[0]) + "</td><td class=\"name\">" + failures + "</td></tr>\n";
+                std::to_string(counts[0]) + "</td><td class=\"name\">";
+        page += failures;
+        page += "</td></tr>\n";
     }
     page += "</tbody></table>\n" + Html_Footer(report) + "</body></html>\n";
     return page;
