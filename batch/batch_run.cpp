@@ -192,8 +192,11 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         std::vector<const Map_Outcome*> page_maps;
         page_maps.reserve(run.flown_maps.size());
         for (const Map_Outcome& map : run.flown_maps) page_maps.push_back(&map);
-        written = Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, paths.replays,
-                                     paths.logs, &write_error);
+        Contest_Page_Sources sources;
+        sources.replay_dir = paths.replays;
+        sources.log_dir = paths.logs;
+        written =
+            Write_Contest_Page(paths.html, run.outputs.Summary(), page_maps, sources, &write_error);
     }
     Game_State::Unload_All_Plugins(Game_State::Contest_Data());
     Game_State::Remove_Terrain();

@@ -105,12 +105,15 @@ std::string Log_Tail(const std::string& file, std::size_t lines, std::size_t byt
 }
 
 bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary>& summary,
-                        const std::vector<const Map_Outcome*>& maps, const std::string& replay_dir,
-                        const std::string& log_dir, std::string* error) {
+                        const std::vector<const Map_Outcome*>& maps,
+                        const Contest_Page_Sources& sources, std::string* error) {
+    const std::string& replay_dir = sources.replay_dir;
+    const std::string& log_dir = sources.log_dir;
     const std::vector<std::size_t> ranking = Ranking(summary);
     std::vector<std::size_t> row_of(summary.size(), 0);
     Replay::Html_Report report;
     report.title = "Quarn Lander contest: " + std::to_string(maps.size()) + " maps";
+    report.provenance = sources.provenance;
     for (std::size_t row = 0; row < ranking.size(); ++row) {
         const std::size_t number = ranking[row];
         row_of[number] = row;

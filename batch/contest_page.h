@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/flight.h"
@@ -14,11 +15,19 @@
 
 namespace Batch {
 
+// What the pages draw on besides the summary and the maps.
+struct Contest_Page_Sources {
+    std::string replay_dir;  // the maps' replays (--replays), for the players; "" none
+    std::string log_dir;     // the flights' pilot logs, linked from failed flights; "" none
+    // Where the contest comes from (label, value), drawn in every page's footer; empty: none.
+    std::vector<std::pair<std::string, std::string>> provenance;
+};
+
 // Writes the pages. Replays that cannot be read or come from another build give no player
 // (said on stderr). False with the reason in *error when a page cannot be written.
 bool Write_Contest_Page(const std::string& path, const std::vector<Pilot_Summary>& summary,
-                        const std::vector<const Map_Outcome*>& maps, const std::string& replay_dir,
-                        const std::string& log_dir, std::string* error);
+                        const std::vector<const Map_Outcome*>& maps,
+                        const Contest_Page_Sources& sources, std::string* error);
 
 // The folder pilot-logs beside the page: where a merge looks for the flights' logs (a run's
 // default place when its report lies beside its page).

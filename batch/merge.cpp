@@ -502,9 +502,12 @@ int Run_Merge(const Options& options) {
     }
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
-    if (written && !options.html.empty())
-        written = Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
-                                     Pilot_Logs_Beside(options.html), &error);
+    if (written && !options.html.empty()) {
+        Contest_Page_Sources sources;
+        sources.replay_dir = options.replays;
+        sources.log_dir = Pilot_Logs_Beside(options.html);
+        written = Write_Contest_Page(options.html, outputs.Summary(), maps, sources, &error);
+    }
     Game_State::Reset_Running_Total();
     if (!written) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
