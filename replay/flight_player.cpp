@@ -79,14 +79,14 @@ const char Script_Text[] = R"JS(
     for (var p = 0; p < l.x.length; p++) points.push(l.x[p].toFixed(1) + "," + l.y[p].toFixed(1));
     make("polyline", { "class": "trail", stroke: l.colour, points: points.join(" ") }, svg);
     var last = l.x.length - 1;
-    var end = make("text", { "class": "end-label", x: l.x[last] + 3, y: l.y[last] - 3,
-                             fill: l.colour }, svg);
+    var end = make("text", { "class": "end-label", x: l.x[last], y: l.y[last], fill: l.colour },
+                   svg);
     end.textContent = String(l.row + 1);
     var g = make("g", { "class": "lander", id: "lander-" + i, "data-row": l.row }, svg);
-    var dot = make("circle", { r: 3.5, fill: l.colour, stroke: "#000", "stroke-width": 0.8 }, g);
+    var dot = make("circle", { fill: l.colour, stroke: "#000" }, g);
     var label = make("text", { "class": "label", fill: l.colour }, g);
     label.textContent = String(l.row + 1);
-    return { dot: dot, label: label };
+    return { dot: dot, label: label, end: end, endX: l.x[last], endY: l.y[last] };
   });
 
   var bar = document.getElementById("time");
@@ -115,12 +115,25 @@ const char Script_Text[] = R"JS(
     clock.textContent = now.toFixed(2) + " s";
     bar.value = now.toFixed(2);
     var focus = Number(follow.value);
+    // Markers and labels keep their size on screen whatever the view's scale.
+    var following = focus >= 0 && focus < landers.length;
+    var unit = (following ? Math.max(80, (view[2] - view[0]) / 4) : view[2] - view[0]) /
+               svg.clientWidth;
     landers.forEach(function (l, i) {
       var p = at(l, now);
-      markers[i].dot.setAttribute("cx", p.x);
-      markers[i].dot.setAttribute("cy", p.y);
-      markers[i].label.setAttribute("x", p.x + 4);
-      markers[i].label.setAttribute("y", p.y - 4);
+      var m = markers[i];
+      m.dot.setAttribute("cx", p.x);
+      m.dot.setAttribute("cy", p.y);
+      m.dot.setAttribute("r", 4 * unit);
+      m.dot.setAttribute("stroke-width", unit);
+      m.label.setAttribute("x", p.x + 5 * unit);
+      m.label.setAttribute("y", p.y - 5 * unit);
+      m.end.setAttribute("x", m.endX + 3 * unit);
+      m.end.setAttribute("y", m.endY + 10 * unit);
+      [m.label, m.end].forEach(function (t) {
+        t.setAttribute("font-size", 11 * unit);
+        t.setAttribute("stroke-width", 2.5 * unit);
+      });
       var ended = now >= l.endTime;
       var state = ended ? stateNames[l.state] || "unknown" : "flying";
       if (ended && l.failed) state += " (failed)";
@@ -132,7 +145,7 @@ const char Script_Text[] = R"JS(
         svg.setAttribute("viewBox", (p.x - w / 2) + " " + (p.y - w / 2) + " " + w + " " + w);
       }
     });
-    if (!(focus >= 0 && focus < landers.length))
+    if (!following)
       svg.setAttribute("viewBox", view[0] + " " + view[1] + " " + (view[2] - view[0]) + " " +
                        (view[3] - view[1]));
   }
@@ -166,10 +179,12 @@ const char Map_Style[] = R"(
 .player input[type=range] { width: 420px; }
 .stage { display: flex; gap: 16px; align-items: flex-start; }
 svg#cave { background: #7a6650; border: 1px solid #555; }
-svg#cave .rock { fill: #7a6650; } svg#cave .open { fill: #2b2622; stroke: #2b2622; stroke-width: 0.6; }
-svg#cave .pad { stroke: #e9c46a; stroke-width: 2; }
-svg#cave .trail { fill: none; stroke-width: 1; stroke-opacity: 0.55; }
-svg#cave text { font: bold 9px sans-serif; paint-order: stroke; stroke: #000; stroke-width: 2px; }
+svg#cave .rock { fill: #7a6650; }
+svg#cave .open { fill: #2b2622; stroke: #2b2622; stroke-width: 1px; vector-effect: non-scaling-stroke; }
+svg#cave .pad { stroke: #e9c46a; stroke-width: 4px; vector-effect: non-scaling-stroke; }
+svg#cave .trail { fill: none; stroke-width: 1.5px; stroke-opacity: 0.6; vector-effect: non-scaling-stroke; }
+svg#cave text { font-family: sans-serif; font-weight: bold; paint-order: stroke; stroke: #000; }
+svg#cave text.end-label { opacity: 0.8; }
 table.readout td.num { font-variant-numeric: tabular-nums; min-width: 52px; }
 )";
 
