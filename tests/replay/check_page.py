@@ -6,7 +6,7 @@ expected. Saves a screenshot.
 
 usage: check_page.py CHROMIUM PAGE EXPECTED_ORDER_FILE SCREENSHOT_PNG
        check_page.py --player CHROMIUM MAP_PAGE EXPECTED_POSITIONS_JSON SCREENSHOT_PNG
-The second form checks a map page's player: for each {"time": T, "landers": [[x, y], ...]}
+The second form checks a map page (no wider either) and its player: for each {"time": T, "landers": [[x, y], ...]}
 of the JSON list it drags the time bar to T and checks that every drawn lander
 ("#lander-I circle") stands within 0.08 world units of its expected place; then it plays
 for a moment and checks that the clock moved.
@@ -155,7 +155,9 @@ def check_player(chromium, page, expected, screenshot, width=1280, height=900):
                 if abs(got[0] - want[0]) > 0.08 or abs(got[1] - want[1]) > 0.08:
                     failures.append("at %s s lander %d drawn at %s, the replay has %s" %
                                     (moment["time"], i, got, want))
-        screenshot_to(browser, session, screenshot, width)
+        size = screenshot_to(browser, session, screenshot, width)
+        if size["width"] > width:
+            failures.append("the page is %d px wide" % size["width"])
         evaluate(browser, session, SEEK % "0")
         evaluate(browser, session, "document.getElementById('play').click()")
         clock = evaluate(browser, session, "new Promise(function (done) { setTimeout(function "
