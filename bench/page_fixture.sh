@@ -50,7 +50,15 @@ ls ./*.so | wc -l | xargs echo "pilots:"
 
 start=$(date +%s)
 ./quarn_batch --seeds "1-$maps" --jobs "$jobs" --replays replays --pilot-logs pilot-logs \
-    --html page.html --csv results.csv --quiet > summary.txt
+    --html page.html --csv results.csv --jsonl contest.jsonl --quiet > summary.txt
 end=$(date +%s)
 echo "flown and written in $((end - start)) s"
 cat summary.txt
+# The pages alone, written again from the JSON lines and the replays (the maps' paths come from
+# flying each replay again).
+start=$(date +%s)
+./quarn_batch merge --html merged.html --replays replays --quiet contest.jsonl > /dev/null
+end=$(date +%s)
+echo "pages written again by merge in $((end - start)) s"
+cmp -s page.html "$(sed 's/merged-maps/page-maps/g' merged.html > merged_as_page.html && echo merged_as_page.html)" &&
+    echo "the merge wrote the same front page"
