@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,9 @@ const char Usage[] =
     "                         [--replays DIR] PART.jsonl...\n"
     "       quarn_batch verify REPLAY...\n"
     "       quarn_batch check [--tick-timeout S] [--pilot-memory MB] [--seeds LIST] NAME.so\n"
+    "       quarn_batch compare [--seeds LIST | --maps FILE] [--jobs N] [--replays DIR]\n"
+    "                           [how to fly] A.so B.so\n"
+    "       quarn_batch compare RUN_A.jsonl RUN_B.jsonl\n"
     "\n"
     "Flies a whole contest at full speed and writes the program's report.\n"
     "\n"
@@ -57,12 +61,21 @@ const char Usage[] =
     "  --jsonl FILE        the same as JSON lines (a shard: default part-K-of-N.jsonl)\n"
     "  --replays DIR       a replay of every map there (DIR/map-NNNN-seed-S.replay), for\n"
     "                      quarn_replay and verify\n"
+    "  --replays-drawing A.so,...  those pilots' debug drawing in the replays too (each\n"
+    "                      gets the drawing callbacks as if it had the focus): a debug run,\n"
+    "                      marked so in the outputs, not for official results\n"
     "  --html FILE         the contest as one web page (pictures of the maps from --replays)\n"
     "  --quiet             no pilot table and no progress on stderr\n"
     "  --help              this text\n"
     "\n"
     "A summary per pilot goes to stdout at the end, best mean score first. verify flies\n"
     "each replay again without its pilots and checks every state hash and end state.\n"
+    "compare flies two pilot files (from anywhere; the run directory gives the media and\n"
+    "the maps) one after the other on the same maps, or reads two earlier runs of one\n"
+    "pilot each, and prints every map's difference B - A, its mean with a 95 % paired\n"
+    "bootstrap interval, wins and losses, and the ten maps where they differ most (with\n"
+    "their replays, DIR/a and DIR/b, when --replays is given; --pilot-logs DIR keeps the\n"
+    "pilots' logs in DIR/a and DIR/b).\n"
     "Exit status: 0 done (verify: every replay checked), 1 failed, 2 bad arguments.\n";
 
 bool Parse_Int64(const std::string& text, long long lowest, long long highest, long long* value) {
@@ -118,6 +131,11 @@ bool Parse_Shard(const std::string& text, Shard* shard) {
     return true;
 }
 
+// Options of a contest that compare does not take: it names the pilots and writes no files
+// of its own.
+const char* const Not_For_Compare[] = {"pilots", "report", "csv",        "jsonl",
+                                       "html",   "shard",  "shard-count"};
+
 // The options that take a value, and whether each is known to the sub-command.
 enum class Takes { Value, Flag };
 struct Option_Name {
@@ -137,7 +155,7 @@ const Option_Name Known[] = {
     {"help", Takes::Flag, true},           {"replays", Takes::Value, true},
     {"html", Takes::Value, true},          {"flight-cpu", Takes::Value, false},
     {"pilot-memory", Takes::Value, false}, {"pilot-logs", Takes::Value, false},
-    {"unsandboxed", Takes::Flag, false},
+    {"unsandboxed", Takes::Flag, false},   {"replays-drawing", Takes::Value, false},
 };
 
 bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
@@ -169,6 +187,13 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
             if (pilot.find('/') != std::string::npos)
                 return bad("pilots are file names of the run directory (use --dir)");
             o->pilots.push_back(pilot);
+        }
+    } else if (name == "replays-drawing") {
+        for (const std::string& pilot : Split(value, ',')) {
+            if (pilot.empty()) return bad("an empty pilot name");
+            if (pilot.find('/') != std::string::npos)
+                return bad("pilots are file names of the run directory (use --dir)");
+            o->replays_drawing.push_back(pilot);
         }
     } else if (name == "replays" || name == "html") {
         if (value.empty()) return bad(name == "html" ? "needs a file" : "needs a directory");
@@ -269,6 +294,9 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     } else if (arguments.size() > 1 && arguments[1] == "check") {
         o.check = true;
         i = 2;
+    } else if (arguments.size() > 1 && arguments[1] == "compare") {
+        o.compare = true;
+        i = 2;
     }
     bool only_operands = false;
     for (; i < arguments.size(); ++i) {
@@ -279,7 +307,7 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
                 only_operands = true;
                 continue;
             }
-            if (o.check) {
+            if (o.check || o.compare) {
                 o.files.push_back(argument);
                 continue;
             }
@@ -296,8 +324,14 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
         const Option_Name* known = nullptr;
         for (const Option_Name& candidate : Known)
             if (name == candidate.name) known = &candidate;
-        if (!known || (o.merge && !known->in_merge)) {
-            *error = "unknown option \"" + argument + "\"" + (o.merge ? " for merge" : "") +
+        const bool not_for_compare =
+            o.compare && std::find(std::begin(Not_For_Compare), std::end(Not_For_Compare), name) !=
+                             std::end(Not_For_Compare);
+        if (!known || (o.merge && !known->in_merge) || not_for_compare) {
+            *error = "unknown option \"" + argument + "\"" +
+                     (o.merge     ? " for merge"
+                      : o.compare ? " for compare"
+                                  : "") +
                      " (see --help)";
             return false;
         }
@@ -335,6 +369,10 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
             "check: " + o.files[0] + ": a pilot is a file name of the run directory (use --dir)";
         return false;
     }
+    if (o.compare && o.files.size() != 2) {
+        *error = "compare needs two pilot files (A.so B.so) or two runs (A.jsonl B.jsonl)";
+        return false;
+    }
     if (o.in_process && o.unsandboxed) {
         *error = "--in-process and --unsandboxed are two ways of flying: give one";
         return false;
@@ -345,6 +383,16 @@ bool Parse_Options(const std::vector<std::string>& arguments, Options* options,
     }
     if (o.shard.count_option && !o.shard.from_environment) {
         *error = "--shard-count goes with --shard auto";
+        return false;
+    }
+    if (!o.replays_drawing.empty() && o.replays.empty()) {
+        *error = "--replays-drawing records into the replays: give --replays DIR too";
+        return false;
+    }
+    if (!o.replays_drawing.empty() && o.in_process) {
+        *error =
+            "--replays-drawing takes the drawing from the pilots' hosts: not with "
+            "--in-process";
         return false;
     }
     if (o.in_process && o.jobs > 1) {

@@ -3,6 +3,7 @@
 //   quarn_batch [OPTIONS]                 fly a contest
 //   quarn_batch merge [OPTIONS] PART...   join the parts of a sharded contest
 //   quarn_batch verify FILE...            fly replays again and check them
+//   quarn_batch compare A B               two pilots (or two earlier runs) map by map
 //
 // Long options only, each as "--name value" or "--name=value". Parsing is a pure function of
 // the arguments: no file is opened and nothing is printed.
@@ -31,9 +32,10 @@ struct Shard {
 };
 
 struct Options {
-    bool merge = false;   // "merge" sub-command
-    bool verify = false;  // "verify" sub-command: `files` are the replays
-    bool check = false;   // "check" sub-command: `files` holds the one pilot
+    bool merge = false;    // "merge" sub-command
+    bool verify = false;   // "verify" sub-command: `files` are the replays
+    bool check = false;    // "check" sub-command: `files` holds the one pilot
+    bool compare = false;  // "compare" sub-command: `files` holds the two pilots or runs
     bool help = false;
 
     std::string dir;  // run directory; "" = the working directory
@@ -46,7 +48,9 @@ struct Options {
     std::string csv;      // "" = none
     std::string jsonl;    // "" = none (a shard defaults to a part file)
     std::string replays;  // --replays DIR: a replay file per map there; "" = none
-    std::string html;     // --html FILE: the contest page; "" = none
+    // --replays-drawing A.so,...: these pilots' debug drawing kept in the replays (a debug run)
+    std::vector<std::string> replays_drawing;
+    std::string html;  // --html FILE: the contest page; "" = none
     double max_flight = Default_Max_Flight;
     double tick_timeout = Default_Tick_Timeout;
     int jobs = 0;  // 0 = as many as the cores keep busy (batch_run.cpp, Jobs_Of)
@@ -62,7 +66,7 @@ struct Options {
     Shard shard;
 
     std::vector<std::string> parts;  // merge: the part files
-    std::vector<std::string> files;  // verify: the replay files
+    std::vector<std::string> files;  // verify: the replay files; check, compare: the operands
 };
 
 // Parses argv[1..] (argv[0] is the program). False with a message naming the bad argument

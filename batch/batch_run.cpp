@@ -126,6 +126,16 @@ struct Run_State {
 
 void Deliver_Map(Run_State& run, const Run_Paths& paths, bool countdown_flown,
                  const Map_Outcome& map) {
+    for (const Flight_Outcome& f : map.landers) {
+        if (f.exceptions == 0) continue;
+        run.progress.Clear_Line();
+        std::fprintf(stderr,
+                     "quarn_batch: map %d (seed %d): %s (%s) raised %" PRIu32
+                     " Python exception%s (the first one's traceback: %s)\n",
+                     map.index, map.seed, f.block.file_name, f.block.ai_name, f.exceptions,
+                     f.exceptions == 1 ? "" : "s",
+                     run.outputs.Way() == "in-process" ? "above, on stderr" : "in its pilot log");
+    }
     run.outputs.Write_Map(map);
     if (!paths.replays.empty()) {
         std::string why;
@@ -214,7 +224,7 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, bool flown, const std::st
         std::fprintf(stderr, "quarn_batch: %s\n", write_error.c_str());
         return Status_Failed;
     }
-    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way());
+    Print_Summary(stdout, run.outputs.Summary(), run.outputs.Way(), run.outputs.Drawing_Files());
     return run.replays_written ? Status_Done : Status_Failed;
 }
 
@@ -344,6 +354,12 @@ int Run_Contest(const Options& options) {
         return Status_Failed;
     }
     Contest_Header header = Make_Header(shard, options, plan, table);
+    for (const std::string& file : options.replays_drawing) {
+        if (std::find(header.pilot_files.begin(), header.pilot_files.end(), file) ==
+            header.pilot_files.end())
+            return Usage_Error("--replays-drawing " + file + ": no pilot of this contest");
+    }
+    header.drawing_files = options.replays_drawing;
     header.way = way.in_process                                    ? "in-process"
                  : way.sandbox.isolation == Isolation::Unsandboxed ? "unsandboxed"
                                                                    : "refereed";
@@ -377,6 +393,7 @@ int Run_Contest(const Options& options) {
         settings.pilot_names = header.pilot_names;
         settings.replay_dir = paths.replays;
         settings.log_dir = paths.logs;
+        settings.drawing_files = header.drawing_files;
         flown = Fly_Refereed(
             state, maps, settings,
             [&](const Map_Outcome& map) { Deliver_Map(run, paths, false, map); },

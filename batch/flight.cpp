@@ -4,6 +4,8 @@
 
 #include "contest/simulation.h"
 #include "contest/terrain.h"
+#include "pilot_host/channel.h"
+#include "platform/shared_library.h"
 
 namespace Batch {
 
@@ -54,7 +56,15 @@ Map_Outcome Fly_Map(Game_State::Test_Brain_State& state, const Planned_Map& map,
         Flight_Outcome flight;
         flight.number = contest.lineup.first_number + static_cast<std::uint32_t>(i);
         flight.block = Report_Lander(contest.landers[i], contest.goal_position, start);
+        flight.block.flight.left_cave =
+            Outside_Rock_Bounds(Terrain(), flight.block.flight.position);
         flight.steps = steps[i];
+        // A pilot loaded here tells its exceptions itself; a hosted one's come from its host.
+        if (contest.landers[i].module) {
+            if (void* query = Orvane::Platform::Find_Symbol(contest.landers[i].module,
+                                                            Pilot_Host::Exceptions_Export))
+                flight.exceptions = reinterpret_cast<Pilot_Host::Exceptions_Function>(query)();
+        }
         outcome.landers.push_back(flight);
     }
     return outcome;

@@ -29,6 +29,9 @@ struct Flight_Outcome {
     // blocked), "flight-cpu", "syscall" (refused by the sandbox), "host" or "load"
     std::string failure_kind;
     std::string failure;  // how, in words
+    // Exceptions the pilot's Python code raised up to its report (the bridge's count; 0 for a
+    // pilot of another kind). Shown only: it changes no score.
+    std::uint32_t exceptions = 0;
 };
 
 struct Map_Outcome {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,8 @@ const char* Call_Name(Request request) {
             return "Get_AI_Name";
         case Request::Cleanup:
             return "Cleanup";
+        case Request::Record_Drawing:
+            return "Set_Callback_Functions";
         default:
             return "start-up";
     }
@@ -247,6 +251,7 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
         }
     }
 
+    Read_Exceptions(request);
     // A host that ended right after it answered (as it does after Cleanup) has no clock left
     // to read: the answer stands, charged what was seen last; a next call finds it gone.
     std::uint64_t cpu = last_return_cpu_;
@@ -280,6 +285,20 @@ bool Hosted_Pilot::Await(Request request, Flight_Phase phase) {
         return false;
     }
     return true;
+}
+
+// The host's count of the pilot's Python exceptions, as of the call just answered. Only the
+// flight's calls up to its report count (Cleanup's answer comes after the row is made, as it
+// does in the runner's own process). The count is the pilot's word: a pilot may write any
+// number there, so it is kept to what an honest bridge can raise, two a call (the first call
+// of a flight may also fail to load the module), and it is only ever shown.
+void Hosted_Pilot::Read_Exceptions(Request request) {
+    if (request == Request::Load || request == Request::Cleanup || request == Request::Quit) return;
+    ++answered_;
+    const std::uint64_t most = 2 * answered_;
+    const std::uint64_t said = host_->Reply().python_exceptions.load(std::memory_order_relaxed);
+    exceptions_ =
+        static_cast<std::uint32_t>(std::min(said, std::min<std::uint64_t>(most, UINT32_MAX)));
 }
 
 bool Hosted_Pilot::Load() {
@@ -347,7 +366,55 @@ bool Hosted_Pilot::Tick(const Game_State::Tick_Call& call, bool* thrust, bool* r
     *thrust = reply.thrust != 0;
     *rotate_left = reply.rotate_left != 0;
     *rotate_right = reply.rotate_right != 0;
+    ++ticks_;
+    if (recording_) Read_Drawing();
     return true;
+}
+
+void Hosted_Pilot::Record_Drawing() {
+    if (Call(Request::Record_Drawing, Flight_Phase::Loading)) recording_ = true;
+}
+
+// The drawing of the Tick just answered, from the half of the reply page the pilot can write
+// as it likes: each count read once and clamped to its capacity, each record copied before it
+// is checked, a record that is not finite dropped, a text cut at its terminator or capacity
+// and its control bytes made spaces. Once the flight's drawing reaches its cap, no more.
+void Hosted_Pilot::Read_Drawing() {
+    if (drawing_cut_) return;
+    const auto* page = reinterpret_cast<const Pilot_Host::Drawing_Page*>(
+        reinterpret_cast<const char*>(&host_->Reply()) + Pilot_Host::Drawing_Offset);
+    const std::uint32_t lines = std::min(__atomic_load_n(&page->lines, __ATOMIC_RELAXED),
+                                         Pilot_Host::Drawing_Line_Capacity);
+    const std::uint32_t texts = std::min(__atomic_load_n(&page->texts, __ATOMIC_RELAXED),
+                                         Pilot_Host::Drawing_Text_Capacity);
+    Replay::Drawn_Step step;
+    step.step = ticks_;
+    for (std::uint32_t i = 0; i < lines && step.lines.size() < Replay::Max_Drawn_Lines; ++i) {
+        Pilot_Host::Drawing_Line line;
+        std::memcpy(&line, &page->line[i], sizeof line);
+        const Replay::Drawn_Line kept{line.x1, line.y1,     line.x2,
+                                      line.y2, line.colour, line.screen_space != 0};
+        if (std::isfinite(kept.x1) && std::isfinite(kept.y1) && std::isfinite(kept.x2) &&
+            std::isfinite(kept.y2))
+            step.lines.push_back(kept);
+    }
+    for (std::uint32_t i = 0; i < texts && step.texts.size() < Replay::Max_Drawn_Texts; ++i) {
+        Pilot_Host::Drawing_Text text;
+        std::memcpy(&text, &page->text[i], sizeof text);
+        if (!std::isfinite(text.x) || !std::isfinite(text.y) || !std::isfinite(text.scale))
+            continue;
+        step.texts.push_back(Replay::Drawn_Text{
+            text.x, text.y, text.scale, text.colour, text.screen_space != 0,
+            Clean_Text(text.text, sizeof text.text, Replay::Max_Drawn_Text_Bytes)});
+    }
+    if (step.lines.empty() && step.texts.empty()) return;
+    const std::size_t bytes = Replay::Drawn_Step_Bytes(step);
+    if (drawing_bytes_ + bytes > Replay::Max_Drawing_Bytes) {
+        drawing_cut_ = true;
+        return;
+    }
+    drawing_bytes_ += bytes;
+    drawing_.push_back(std::move(step));
 }
 
 void Hosted_Pilot::Arguments_Of(const Game_State::Tick_Call& call, Pilot_Host::Tick_Arguments* a) {

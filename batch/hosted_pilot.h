@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/flight.h"
 #include "batch/pilot_sandbox.h"
 #include "contest/contest.h"
 #include "contest/plugin_loader.h"
+#include "replay/replay_format.h"
 
 namespace Batch {
 
@@ -58,6 +60,14 @@ public:
     void Cleanup(float score) override;
     // Ends the host without another pilot call.
     void Quit();
+    // Hands the pilot the host's drawing callbacks (before Init): from now on what each Tick
+    // draws is kept, checked and capped, for the replay (Drawing).
+    void Record_Drawing();
+    // The steps of its flight in which it drew, within the replay's caps; Drawing_Cut: it drew
+    // more than a flight keeps, and the steps after the last one kept are missing.
+    const std::vector<Replay::Drawn_Step>& Drawing() const { return drawing_; }
+    bool Drawing_Recorded() const { return recording_; }
+    bool Drawing_Cut() const { return drawing_cut_; }
 
     // After a Load that found no usable pilot: the loader's verdict and its detail.
     Game_State::Plugin_Verdict Load_Verdict() const { return load_verdict_; }
@@ -78,6 +88,10 @@ public:
     // The charged time of the longest call, in counter ticks (also of a failed one).
     std::int64_t Longest_Charged() const { return longest_; }
 
+    // The exceptions the pilot's Python code raised in its flight up to its report, as its
+    // host said (untrusted: at most two a call answered; for display only).
+    std::uint32_t Exceptions() const { return exceptions_; }
+
     Host_Process& Host() { return *host_; }
 
 private:
@@ -86,6 +100,8 @@ private:
     bool Await(Pilot_Host::Request request, Flight_Phase phase);
     static void Arguments_Of(const Game_State::Tick_Call& call, Pilot_Host::Tick_Arguments* a);
     bool Wait_Ready();
+    void Read_Exceptions(Pilot_Host::Request request);
+    void Read_Drawing();
     void Fail(Flight_Phase phase, const std::string& kind, const std::string& how);
     void Fail_From_End(Flight_Phase phase);
     bool Check_While_Waiting(Flight_Phase phase, long long started_ns);
@@ -101,6 +117,13 @@ private:
     std::int64_t last_charged_ = 0;
     std::uint64_t last_charged_ns_ = 0;
     std::uint64_t peak_virtual_kb_ = 0, peak_resident_kb_ = 0;
+    std::uint64_t answered_ = 0;  // calls answered, Load and Cleanup not counted
+    std::uint32_t exceptions_ = 0;
+    bool recording_ = false;
+    bool drawing_cut_ = false;
+    std::uint32_t ticks_ = 0;  // Ticks answered: the step of the last one
+    std::size_t drawing_bytes_ = 0;
+    std::vector<Replay::Drawn_Step> drawing_;
     bool failed_ = false;
     bool done_ = false;
     bool posted_ = false;  // a Tick was sent by Post and not yet awaited

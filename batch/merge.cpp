@@ -87,6 +87,12 @@ public:
         *out = static_cast<int>(value);
         return true;
     }
+    // A number, or null: false in *present.
+    bool Optional_Double(const char* key, double* out, bool* present) {
+        const Json_Value* v = object_.Get(key);
+        *present = !(v && v->kind == Kind::Null);
+        return !*present || Double(key, out);
+    }
     bool Float(const char* key, float* out) {
         std::string text;
         if (!Real_Text(key, &text)) return false;
@@ -168,13 +174,30 @@ bool Read_Header(const Json_Value& line, Contest_Header* header, std::string* wh
         }
         header->way = way->text;
     }
-    if (!f.Integer("format", 1, 2, &format) || !f.Text("build", &header->build) ||
+    // Format 3 on: whether the part is a debug run, and whose drawing it recorded.
+    if (const Json_Value* debug = line.Get("debug_run")) {
+        const Json_Value* drawing = line.Get("replays_drawing");
+        if (debug->kind != Kind::Bool || (debug->boolean != (drawing != nullptr)) ||
+            (drawing && (drawing->kind != Kind::Array || drawing->items.empty()))) {
+            *why = "\"debug_run\" and \"replays_drawing\" do not agree";
+            return false;
+        }
+        for (const Json_Value& file : drawing ? drawing->items : std::vector<Json_Value>{}) {
+            if (file.kind != Kind::String || file.text.empty()) {
+                *why = "\"replays_drawing\" holds what is no file name";
+                return false;
+            }
+            header->drawing_files.push_back(file.text);
+        }
+    }
+    if (!f.Integer("format", 1, Json_Format, &format) || !f.Text("build", &header->build) ||
         !f.Int("shard", &header->shard) || !f.Int("shards", &header->shards) ||
         !f.Integer("max_steps", 1, std::numeric_limits<std::int64_t>::max(),
                    reinterpret_cast<long long*>(&header->max_steps))) {
         *why = f.error;
         return false;
     }
+    header->format = static_cast<int>(format);
     if (header->shards < 1 || header->shard >= header->shards) {
         *why = "shard " + std::to_string(header->shard) + " of " + std::to_string(header->shards);
         return false;
@@ -257,7 +280,47 @@ bool Row_Follows_The_Rule(const Flight_Outcome& flight, std::string* why) {
     return false;
 }
 
-bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* why) {
+// A contact's five members (KEY_time_s, KEY_x, KEY_y, KEY_speed, KEY_heading_deg): all
+// numbers, or all null for none.
+bool Read_Contact(Fields& f, const std::string& key, Game_State::Contact_Record* contact) {
+    bool present = false;
+    if (!f.Optional_Double((key + "_time_s").c_str(), &contact->time, &present)) return false;
+    contact->happened = present;
+    const char* names[] = {"_x", "_y", "_speed", "_heading_deg"};
+    float* values[] = {&contact->x, &contact->y, &contact->speed, &contact->heading};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = key + names[i];
+        double value = 0.0;
+        bool here = false;
+        if (!f.Optional_Double(name.c_str(), &value, &here)) return false;
+        if (here != present) {
+            f.error = "\"" + name + "\" is ";
+            f.error += here ? "a number" : "null";
+            f.error += " beside \"" + key + "_time_s\"";
+            return false;
+        }
+        if (here && !f.Float(name.c_str(), values[i])) return false;
+    }
+    return true;
+}
+
+// The members that tell why the flight ended (format 3 on).
+bool Read_Ending(Fields& f, Game_State::Flight_Record* r) {
+    bool landed = false;
+    if (!Read_Contact(f, "crash", &r->crash_contact) ||
+        !Read_Contact(f, "hardest_contact", &r->hardest_contact) ||
+        !f.Optional_Double("landing_time_s", &r->landing_time, &landed) ||
+        !f.Flag("left_cave", &r->left_cave))
+        return false;
+    if (!landed) r->landing_time = -1.0;
+    if (landed && r->landing_time < 0.0) {
+        f.error = "\"landing_time_s\" is below 0";
+        return false;
+    }
+    return true;
+}
+
+bool Read_Lander(const Json_Value& line, int format, Flight_Outcome* flight, std::string* why) {
     Fields f(line);
     Game_State::Lander_Block& b = flight->block;
     Game_State::Score_Terms& t = b.terms;
@@ -285,6 +348,13 @@ bool Read_Lander(const Json_Value& line, Flight_Outcome* flight, std::string* wh
               f.Integer("longest_tick", std::numeric_limits<std::int64_t>::min(),
                         std::numeric_limits<std::int64_t>::max(),
                         reinterpret_cast<long long*>(&r.longest_tick));
+    r.ending_known = format >= 3;
+    if (ok && r.ending_known) ok = Read_Ending(f, &r);
+    // Format 3 on: the Python exceptions of the flight (earlier parts counted none).
+    long long exceptions = 0;
+    if (ok && line.Get("exceptions"))
+        ok = f.Integer("exceptions", 0, std::numeric_limits<std::uint32_t>::max(), &exceptions);
+    flight->exceptions = static_cast<std::uint32_t>(exceptions);
     if (!ok) {
         *why = f.error;
         return false;
@@ -351,7 +421,7 @@ bool Read_Part_Text(const std::string& path, const std::string& text, Contest_Pa
         } else if (type == "lander") {
             if (!landers_left) return fail("a lander line outside its map");
             Flight_Outcome flight;
-            if (!Read_Lander(value, &flight, &why)) return fail(why);
+            if (!Read_Lander(value, part->header.format, &flight, &why)) return fail(why);
             part->maps.back().landers.push_back(flight);
             --landers_left;
         } else if (type == "end") {
@@ -467,6 +537,12 @@ bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,
     };
     for (const Contest_Part& part : parts)
         if (unfairness(part.header.way) > unfairness(header->way)) header->way = part.header.way;
+    // A contest with a debug part is a debug run: the pilots drawn in any part.
+    for (const Contest_Part& part : parts)
+        for (const std::string& file : part.header.drawing_files)
+            if (std::find(header->drawing_files.begin(), header->drawing_files.end(), file) ==
+                header->drawing_files.end())
+                header->drawing_files.push_back(file);
     header->shard = 0;
     header->shards = 1;
     return true;
@@ -500,6 +576,13 @@ int Run_Merge(const Options& options) {
         std::fprintf(stderr, "quarn_batch merge: %s\n", error.c_str());
         return Status_Failed;
     }
+    for (const Contest_Part& part : parts) {
+        if (!part.header.drawing_files.empty())
+            std::fprintf(stderr,
+                         "quarn_batch merge: %s is a debug run (--replays-drawing %s): the "
+                         "merged contest is one too, not for official results\n",
+                         part.path.c_str(), Joined(part.header.drawing_files).c_str());
+    }
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
     if (written && !options.html.empty()) {
@@ -515,7 +598,7 @@ int Run_Merge(const Options& options) {
     }
     if (!options.quiet)
         std::fprintf(stderr, "quarn_batch merge: %zu parts, %zu maps\n", parts.size(), maps.size());
-    Print_Summary(stdout, outputs.Summary(), outputs.Way());
+    Print_Summary(stdout, outputs.Summary(), outputs.Way(), outputs.Drawing_Files());
     return Status_Done;
 }
 

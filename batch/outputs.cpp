@@ -19,7 +19,9 @@ const char Csv_Header[] =
     "map,seed,skipped,lander,pilot_file,ai_name,end_state,distance_term,time_term,"
     "collision_term,update_penalty,landing_bonus,fuel_bonus,score,distance_m,progress,"
     "flight_time_s,fuel_left,impact_speed_total,longest_update_ms,steps,failure_kind,failure,"
-    "update_clock\n";
+    "update_clock,crash_time_s,crash_x,crash_y,crash_speed,crash_heading_deg,"
+    "hardest_contact_time_s,hardest_contact_x,hardest_contact_y,hardest_contact_speed,"
+    "hardest_contact_heading_deg,landing_time_s,left_cave,exceptions\n";
 
 std::string Csv_Field(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -45,6 +47,46 @@ std::string Short(double value) {
     return text;
 }
 
+// The five fields of a contact (time, x, y, speed, heading), each after a comma; empty
+// fields when there was none.
+std::string Csv_Contact(const Game_State::Contact_Record& contact) {
+    if (!contact.happened) return ",,,,,";
+    char text[160];
+    std::snprintf(text, sizeof text, ",%s,%s,%s,%s,%s", Short(contact.time).c_str(),
+                  Short(contact.x).c_str(), Short(contact.y).c_str(), Short(contact.speed).c_str(),
+                  Short(contact.heading).c_str());
+    return text;
+}
+
+// The fields that tell why the flight ended, each after a comma.
+std::string Csv_Ending(const Game_State::Flight_Record& r) {
+    if (!r.ending_known) return std::string(12, ',');
+    return Csv_Contact(r.crash_contact) + Csv_Contact(r.hardest_contact) + "," +
+           (r.landing_time >= 0.0 ? Short(r.landing_time) : std::string()) + "," +
+           (r.left_cave ? "1" : "0");
+}
+
+std::string Json_Contact(const char* key, const Game_State::Contact_Record& contact) {
+    const std::string k = key;
+    if (!contact.happened)
+        return "\"" + k + "_time_s\":null,\"" + k + "_x\":null,\"" + k + "_y\":null,\"" + k +
+               "_speed\":null,\"" + k + "_heading_deg\":null,";
+    return "\"" + k + "_time_s\":" + Exact_Double(contact.time) + ",\"" + k +
+           "_x\":" + Exact_Float(contact.x) + ",\"" + k + "_y\":" + Exact_Float(contact.y) + ",\"" +
+           k + "_speed\":" + Exact_Float(contact.speed) + ",\"" + k +
+           "_heading_deg\":" + Exact_Float(contact.heading) + ",";
+}
+
+// The members that tell why the flight ended, each followed by a comma; none when the row
+// was read from outputs that did not record them.
+std::string Json_Ending(const Game_State::Flight_Record& r) {
+    if (!r.ending_known) return "";
+    return Json_Contact("crash", r.crash_contact) +
+           Json_Contact("hardest_contact", r.hardest_contact) +
+           "\"landing_time_s\":" + (r.landing_time >= 0.0 ? Exact_Double(r.landing_time) : "null") +
+           ",\"left_cave\":" + (r.left_cave ? "true" : "false") + ",";
+}
+
 bool Open_File(const std::string& path, std::FILE** file, std::string* error) {
     if (path.empty()) return true;
     *file = std::fopen(path.c_str(), "w");
@@ -64,10 +106,11 @@ void Write_Csv_Row(std::FILE* csv, const Map_Outcome& map, const Flight_Outcome&
                  Short(t.time_term).c_str(), Short(t.collision_term).c_str(),
                  Short(t.update_penalty).c_str(), Short(t.landing_bonus).c_str(),
                  Short(t.fuel_bonus).c_str(), Short(t.score).c_str());
-    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s\n", Short(t.distance).c_str(),
+    std::fprintf(csv, "%s,%s,%s,%s,%s,%.3f,%" PRId64 ",%s,%s,%s", Short(t.distance).c_str(),
                  Number(t.progress, 6).c_str(), Short(r.flight_time).c_str(),
                  Short(t.fuel_left).c_str(), Short(r.impact_speed_total).c_str(), t.longest_update,
                  f.steps, f.failure_kind.c_str(), Csv_Field(f.failure).c_str(), clock);
+    std::fprintf(csv, "%s,%" PRIu32 "\n", Csv_Ending(r).c_str(), f.exceptions);
 }
 
 void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outcome& f) {
@@ -96,12 +139,13 @@ void Write_Json_Lander(std::FILE* out, const Map_Outcome& map, const Flight_Outc
                  Exact_Float(t.distance).c_str(), Exact_Float(t.progress).c_str(),
                  t.near_goal ? "true" : "false", Exact_Float(t.fuel_left).c_str(),
                  Exact_Double(t.longest_update).c_str(), f.steps);
+    std::fputs(Json_Ending(r).c_str(), out);
     std::fprintf(out,
                  "\"x\":%s,\"y\":%s,\"flight_time\":%s,\"fuel\":%s,\"impact_speed_total\":%s,"
-                 "\"longest_tick\":%" PRId64 "}\n",
+                 "\"longest_tick\":%" PRId64 ",\"exceptions\":%" PRIu32 "}\n",
                  Exact_Float(r.position.x).c_str(), Exact_Float(r.position.y).c_str(),
                  Exact_Double(r.flight_time).c_str(), Exact_Double(r.fuel).c_str(),
-                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick);
+                 Exact_Double(r.impact_speed_total).c_str(), r.longest_tick, f.exceptions);
 }
 
 }  // namespace
@@ -169,11 +213,15 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
         summary_.push_back(pilot);
     }
     way_ = header.way;
+    drawing_files_ = header.drawing_files;
     if (csv_) std::fputs(Csv_Header, csv_);
     if (jsonl_) {
         std::fprintf(jsonl_,
-                     "{\"type\":\"contest\",\"format\":2,\"build\":%s,\"shard\":%d,\"shards\":%d,"
+                     "{\"type\":\"contest\",\"format\":%d,\"build\":%s,\"shard\":%d,\"shards\":%d,"
                      "\"max_steps\":%" PRId64 ",\"way\":%s,\"update_clock\":%s,\"seeds\":[",
+                     // Rows merged from parts that did not record why flights ended keep
+                     // the format that says so.
+                     header.format >= Json_Format ? Json_Format : 2,
                      Json_String(header.build).c_str(), header.shard, header.shards,
                      header.max_steps, Json_String(header.way).c_str(),
                      Json_String(Update_Clock(header.way)).c_str());
@@ -186,7 +234,15 @@ bool Outputs::Open(const std::string& report, const std::string& csv, const std:
                          Json_Name("ai_name", header.pilot_names[i]).c_str(),
                          header.pilot_hashes[i]);
         }
-        std::fprintf(jsonl_, "]}\n");
+        std::fprintf(jsonl_, "],\"debug_run\":%s", header.drawing_files.empty() ? "false" : "true");
+        if (!header.drawing_files.empty()) {
+            std::fprintf(jsonl_, ",\"replays_drawing\":[");
+            for (std::size_t i = 0; i < header.drawing_files.size(); ++i)
+                std::fprintf(jsonl_, "%s%s", i ? "," : "",
+                             Json_String(header.drawing_files[i]).c_str());
+            std::fprintf(jsonl_, "]");
+        }
+        std::fprintf(jsonl_, "}\n");
         std::fflush(jsonl_);
     }
     return true;
@@ -214,6 +270,8 @@ void Outputs::Write_Map(const Map_Outcome& map) {
             Pilot_Summary& pilot = summary_[f.number];
             ++pilot.maps;
             if (f.failed) ++pilot.failed;
+            pilot.exceptions += f.exceptions;
+            if (f.exceptions > 0) ++pilot.maps_with_exceptions;
             switch (f.block.flight.state) {
                 case Game_State::Landed:
                     ++pilot.landed;
@@ -307,8 +365,14 @@ const char* Update_Clock(const std::string& way) {
     return way == "in-process" ? "wall clock" : "pilot CPU time";
 }
 
+std::string Joined(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) text += (text.empty() ? "" : ", ") + file;
+    return text;
+}
+
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way) {
+                   const std::string& way, const std::vector<std::string>& drawing_files) {
     std::size_t file_width = 10;
     std::size_t name_width = 7;
     for (const Pilot_Summary& p : summary) {
@@ -327,11 +391,26 @@ void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
                      p.file.c_str(), nw, p.ai_name.c_str(), p.maps, p.landed, p.crashed, p.flying,
                      p.failed, mean, static_cast<double>(p.total));
     }
+    for (std::size_t place : Ranking(summary)) {
+        const Pilot_Summary& p = summary[place];
+        if (p.exceptions == 0) continue;
+        std::fprintf(out,
+                     "%s (%s): %" PRIu64
+                     " Python exceptions in %d of its %d maps (the first "
+                     "of each flight is in its pilot log)\n",
+                     p.file.c_str(), p.ai_name.c_str(), p.exceptions, p.maps_with_exceptions,
+                     p.maps);
+    }
     std::fprintf(out, "Flown %s; update times are %s.\n",
                  way == "refereed"      ? "fairly (refereed, every pilot sandboxed)"
                  : way == "unsandboxed" ? "unsandboxed (NOT FAIR)"
                                         : "in one process (NOT FAIR)",
                  way == "in-process" ? "wall-clock time" : "each pilot's own CPU time");
+    if (!drawing_files.empty())
+        std::fprintf(out,
+                     "DEBUG RUN, not for official results: the drawing of %s was recorded "
+                     "(--replays-drawing), and a pilot may fly differently when it can draw.\n",
+                     Joined(drawing_files).c_str());
     std::fflush(out);
 }
 

@@ -17,6 +17,9 @@
 
 namespace Batch {
 
+// The JSON lines' format: 3 adds the members that tell why a flight ended; merge reads 1 on.
+constexpr int Json_Format = 3;
+
 // What every part of one contest shares; merge refuses parts whose headers differ.
 struct Contest_Header {
     std::string build;  // the runner's own build (a hash of its executable)
@@ -30,6 +33,12 @@ struct Contest_Header {
     // How the pilots flew ("refereed", "unsandboxed", "in-process") and so which clock timed
     // their calls (Update_Clock).
     std::string way = "refereed";
+    // The JSON lines' format the part was written in (3 records why each flight ended);
+    // what this build writes is always the newest.
+    int format = Json_Format;
+    // The pilots whose drawing the replays kept (--replays-drawing): when any, a debug run,
+    // not one for official results (those pilots had drawing callbacks all along).
+    std::vector<std::string> drawing_files;
 };
 
 // The clock that times the pilots' calls in a way of flying: each pilot's own CPU time, or
@@ -45,7 +54,9 @@ struct Pilot_Summary {
     int crashed = 0;
     int flying = 0;  // still flying when its map was skipped
     int failed = 0;
-    float total = 0.0f;  // summed in schedule order, as the running total is
+    float total = 0.0f;            // summed in schedule order, as the running total is
+    std::uint64_t exceptions = 0;  // Python exceptions over its maps
+    int maps_with_exceptions = 0;
 };
 
 class Outputs {
@@ -67,6 +78,7 @@ public:
 
     const std::vector<Pilot_Summary>& Summary() const { return summary_; }
     const std::string& Way() const { return way_; }
+    const std::vector<std::string>& Drawing_Files() const { return drawing_files_; }
 
 private:
     std::FILE* report_ = nullptr;
@@ -75,6 +87,7 @@ private:
     std::vector<std::string> names_;  // files, for messages
     int maps_ = 0;
     std::string way_;
+    std::vector<std::string> drawing_files_;
     std::vector<Pilot_Summary> summary_;
 };
 
@@ -92,10 +105,13 @@ bool Check_Output_Paths(const std::vector<Output_Path>& outputs, std::string* er
 // means keep lander order. A pilot without maps counts a mean of 0.
 std::vector<std::size_t> Ranking(const std::vector<Pilot_Summary>& summary);
 
-// The summary table (for stdout), in the order of Ranking, and the line that names the way
-// of flying and its clock.
+// The summary table (for stdout), in the order of Ranking, a line for each pilot whose Python
+// code raised exceptions, the line that names the way of flying and its clock, and for a debug
+// run (pilots whose drawing was recorded) a line saying it is one.
 void Print_Summary(std::FILE* out, const std::vector<Pilot_Summary>& summary,
-                   const std::string& way);
+                   const std::string& way, const std::vector<std::string>& drawing_files = {});
+// "a.so, b.so" for messages.
+std::string Joined(const std::vector<std::string>& files);
 
 // "Landed", "Crashed", "Flying".
 const char* State_Name(std::int32_t state);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,7 @@ std::string Encode(const Map_Outcome& map) {
         w.Put(static_cast<std::uint8_t>(f.after_report));
         w.Put_Text(f.failure_kind);
         w.Put_Text(f.failure);
+        w.Put(f.exceptions);
     }
     return w.Bytes();
 }
@@ -101,7 +103,8 @@ bool Decode(const std::string& bytes, Map_Outcome* map) {
         Flight_Outcome f;
         std::uint8_t failed = 0, after_report = 0;
         if (!r.Get(&f.number) || !r.Get(&f.block) || !r.Get(&f.steps) || !r.Get(&failed) ||
-            !r.Get(&after_report) || !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure))
+            !r.Get(&after_report) || !r.Get_Text(&f.failure_kind) || !r.Get_Text(&f.failure) ||
+            !r.Get(&f.exceptions))
             return false;
         f.failed = failed != 0;
         f.after_report = after_report != 0;
@@ -163,6 +166,9 @@ public:
         const std::size_t k = Number_Of(file);
         if (k >= pilots_.size() || !pilots_[k]) return false;
         if (!pilots_[k]->Load()) return false;
+        if (std::find(settings_.drawing_files.begin(), settings_.drawing_files.end(), file) !=
+            settings_.drawing_files.end())
+            pilots_[k]->Record_Drawing();
         entry->remote = pilots_[k].get();
         Game_State::Copy_Name(entry->file_name, file.c_str());
         return true;
@@ -206,13 +212,16 @@ void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
     f->failure = pilot.Failure();
 }
 
-void Write_Log(const std::string& path, const std::string& text, bool cut) {
+// A flight's log: the heading (when there is one), then what the host wrote.
+void Write_Log(const std::string& path, const std::string& heading, const std::string& text,
+               bool cut) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "quarn_batch: %s: cannot write a pilot's log: %s\n", path.c_str(),
                      std::strerror(errno));
         return;
     }
+    std::fputs(heading.c_str(), file);
     std::fwrite(text.data(), 1, text.size(), file);
     if (cut) std::fprintf(file, "\n[the log was cut here, at %zu bytes]\n", Log_Cap);
     std::fclose(file);
@@ -265,6 +274,7 @@ Map_Outcome Judge_Map(const Map_Outcome& flown, const Map_Hosts& hosts,
                 f.failure += " (after its map was reported: its row stands)";
             }
         }
+        f.exceptions = pilot ? pilot->Exceptions() : 0;
         map.landers.push_back(f);
     }
     return map;
@@ -336,12 +346,12 @@ private:
         Game_State::Unload_All_Plugins(contest);
         contest.lineup.remote = nullptr;
         Map_Outcome judged = Judge_Map(flown, hosts, settings_);
-        if (record) Write_Replay(map, judged, &replay);
+        if (record) Write_Replay(map, judged, hosts, &replay);
         if (!settings_.log_dir.empty()) Write_Logs(map, hosts);
         return judged;
     }
 
-    void Write_Replay(const Planned_Map& map, const Map_Outcome& judged,
+    void Write_Replay(const Planned_Map& map, const Map_Outcome& judged, const Map_Hosts& hosts,
                       Replay::Replay_File* replay) {
         // Landers of failed flights are kept as failed, where they ended.
         std::vector<Replay::Lander_Record> landers;
@@ -357,6 +367,16 @@ private:
                 replay->landers[next].file_name == f.block.file_name)
                 ++next;
         }
+        // The drawing of the pilots it was recorded for, as their hosts kept it.
+        replay->drawing = !settings_.drawing_files.empty();
+        for (std::size_t k = 0; k < landers.size() && replay->drawing; ++k) {
+            const Hosted_Pilot* pilot = hosts.Pilot(k);
+            if (!pilot || !pilot->Drawing_Recorded()) continue;
+            landers[k].drawing_recorded = true;
+            landers[k].drawing_cut = pilot->Drawing_Cut();
+            for (const Replay::Drawn_Step& step : pilot->Drawing())
+                if (step.step <= landers[k].steps) landers[k].drawing.push_back(step);
+        }
         replay->landers = std::move(landers);
         std::string error;
         if (!Write_Replay_Part(settings_.replay_dir, map.index, 0, *replay, &error))
@@ -370,9 +390,18 @@ private:
             bool cut = false;
             const std::string text = pilot->Host().Log(&cut);
             if (text.empty()) continue;
+            // The traceback below names neither map nor seed: the heading does.
+            std::string heading;
+            if (pilot->Exceptions() > 0) {
+                heading = "quarn_batch: map " + std::to_string(map.index) + " (seed " +
+                          std::to_string(map.seed) + "): " + settings_.pilot_files[k] + " raised " +
+                          std::to_string(pilot->Exceptions()) + " Python exception" +
+                          (pilot->Exceptions() == 1 ? "" : "s") +
+                          " before its report; the first one's traceback follows\n";
+            }
             Write_Log(
                 Pilot_Log_Path(settings_.log_dir, map.index, map.seed, settings_.pilot_files[k]),
-                text, cut);
+                heading, text, cut);
         }
     }
 

@@ -33,6 +33,9 @@ struct Referee_Settings {
     std::vector<std::string> pilot_names;  // their AI names (for the rows of a failed flight)
     std::string replay_dir;                // each map leaves its replay part there; "" none
     std::string log_dir;                   // each flight's pilot output; "" none
+    // Pilots whose debug drawing the replays keep (--replays-drawing): each is handed the
+    // host's drawing callbacks at every map start, as if it had the focus.
+    std::vector<std::string> drawing_files;
 };
 
 // Told of every flight that failed, as its map is handed on (for stderr).

@@ -124,6 +124,7 @@ bool Write_Map_Replay(const std::string& dir, const Map_Outcome& outcome, bool c
         }
         parts.push_back(path);
         replay.build_id = part.build_id;
+        replay.drawing = replay.drawing || part.drawing;
         if (part.map_steps > replay.map_steps) replay.map_steps = part.map_steps;
         for (Replay::Lander_Record& lander : part.landers) {
             replay.landers.push_back(std::move(lander));

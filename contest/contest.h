@@ -74,6 +74,19 @@ public:
 
 struct Lander_Entry;
 
+// One contact of a lander with rock, in the pilot's frame (x as in the world, y = 500 - world
+// y, so y grows upwards), for telling why a flight ended. Nothing here feeds the flight or
+// its score.
+struct Contact_Record {
+    bool happened = false;
+    double time = 0.0;  // the lander's flight time after the step of the contact, seconds
+    float x = 0.0f;     // the contact point
+    float y = 0.0f;
+    float speed = 0.0f;    // metres per second, the speed the contact was judged by
+    float heading = 0.0f;  // direction of travel into the contact, degrees counter-clockwise
+                           // from +x (straight down is -90), in (-180, 180]
+};
+
 // Opens the pilots of a line-up as remote pilots instead of loading their libraries.
 class Remote_Pilot_Source {
 public:
@@ -112,6 +125,12 @@ struct Lander_Entry {
     bool thrust_direction_known = false;
     std::uint64_t thrust_direction_bits = 0;
     double thrust_sin = 0.0, thrust_cos = 0.0;
+    // How the flight met the rock: the contact that crashed it (the last one, where the lander
+    // was left; none when it crashed because its pilot failed), the hardest contact (the
+    // earliest of the fastest) and the flight time at which it landed (negative: not landed).
+    Contact_Record crash_contact;
+    Contact_Record hardest_contact;
+    double landing_time = -1.0;
 };
 
 // Which pilots a map start loads. The program loads every usable pilot of the working

@@ -124,6 +124,9 @@ void Reset_Lander_To_Start(Lander_Entry& lander, const Orvane::Vector3& start) {
     lander.lander->Set_Rotation(0.0f, 0.0f, 0.0f);
     lander.score = 0.0f;
     lander.calm_time = 0.0;
+    lander.crash_contact = Contact_Record{};
+    lander.hardest_contact = Contact_Record{};
+    lander.landing_time = -1.0;
 }
 
 void Test_Brain_State::Enter(Orvane::Renderer* context) {

@@ -41,6 +41,9 @@ Flight_Record Record_Flight(const Lander_Entry& lander, const Orvane::Vector3& s
     flight.fuel = lander.fuel;
     flight.impact_speed_total = lander.impact_speed_total;
     flight.longest_tick = lander.longest_tick;
+    flight.crash_contact = lander.crash_contact;
+    flight.hardest_contact = lander.hardest_contact;
+    flight.landing_time = lander.landing_time;
     return flight;
 }
 

@@ -44,6 +44,15 @@ struct Flight_Record {
     double fuel = 100.0;
     double impact_speed_total = 0.0;
     std::int64_t longest_tick = 0;  // performance-counter ticks
+    // Why the flight ended, beside the score (never part of it): the lander's contacts as
+    // the step recorded them, and whether it ended outside the cave's rock (set by whoever
+    // flies the map, which knows the cave). False `ending_known`: a row read from outputs
+    // written before these were recorded; the rest then says nothing.
+    bool ending_known = true;
+    Contact_Record crash_contact;
+    Contact_Record hardest_contact;
+    double landing_time = -1.0;  // negative: not landed
+    bool left_cave = false;
 };
 
 // The lander's record; a lander without its object counts as standing at `start`.

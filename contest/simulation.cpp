@@ -56,6 +56,21 @@ bool Read_Flag(bool& flag) {
 
 void Play(Lander_Entry& lander, const char* tag) { lander.lander->player.Play(tag, false); }
 
+// The contact at world point (x, y) met with world velocity v at `speed`, in the pilot's frame.
+Contact_Record Record_Contact(const Lander_Entry& lander, float x, float y, const Vector3& v,
+                              float speed) {
+    Contact_Record contact;
+    contact.happened = true;
+    contact.time = lander.flight_time;
+    contact.x = x;
+    contact.y = static_cast<float>(static_cast<double>(Pilot_Frame_Flip) - y);
+    contact.speed = speed;
+    const double degrees_per_radian = 57.29577951308232;
+    contact.heading = static_cast<float>(
+        std::atan2(-static_cast<double>(v.y), static_cast<double>(v.x)) * degrees_per_radian);
+    return contact;
+}
+
 }  // namespace
 
 Simulation_State& Simulation() {
@@ -258,13 +273,18 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
         const Vector3& e = contact.bounce_end;
         const float speed = std::sqrt(v.x * v.x + v.y * v.y);
         lander.impact_speed_total += speed;
+        const Contact_Record record = Record_Contact(lander, h.x, h.y, v, speed);
+        if (!lander.hardest_contact.happened || speed > lander.hardest_contact.speed)
+            lander.hardest_contact = record;
         if (speed >= Crash_Speed) {
             sprite.position = {h.x, h.y, 0.0f};
             lander.state = Crashed;
+            lander.crash_contact = record;
             Play(lander, "explode");
         } else if (normal[1] < 0.0f && lander.calm_time > Landing_Calm_Time) {
             sprite.position = {h.x, h.y, 0.0f};
             lander.state = Landed;
+            lander.landing_time = lander.flight_time;
             Play(lander, "idle");
         }
         v.x = Bounce_Scale * (Bounce_Keep * (e.x - h.x));

@@ -414,4 +414,16 @@ void Reset_Terrain() {
     ::new (terrain) Terrain_State;
 }
 
+bool Outside_Rock_Bounds(const Terrain_State& terrain, const Vector3& point) {
+    // The outer sides of the outermost tiles face no open cell, so their corners stay on the
+    // grid: the box is exact.
+    const double left = static_cast<double>(terrain.rock_min_x) * Cell_Size;
+    const double right = static_cast<double>(terrain.rock_max_x + 1) * Cell_Size;
+    const double top = static_cast<double>(terrain.rock_min_y) * Cell_Size;
+    const double bottom = static_cast<double>(terrain.rock_max_y + 1) * Cell_Size;
+    const double x = point.x;
+    const double y = point.y;
+    return !(x >= left && x <= right && y >= top && y <= bottom);
+}
+
 }  // namespace Game_State

@@ -139,6 +139,10 @@ struct Terrain_State {
     std::int32_t background_texture = -1;
 };
 
+// True when the world point lies outside the box of the cave's rock tiles (their cell
+// bounds): a lander there has slipped through the rock and left the cave.
+bool Outside_Rock_Bounds(const Terrain_State& terrain, const Orvane::Vector3& point);
+
 // The process-wide terrain.
 Terrain_State& Terrain();
 

@@ -32,6 +32,12 @@ constexpr int Request_Fd = 3;  // the request page, read-only
 constexpr int Reply_Fd = 4;    // the reply page, read-write
 constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
 
+// The optional export through which a pilot (the Python bridge) tells how many exceptions its
+// code raised in the current flight: uint32_t Quarn_Python_Exceptions(void). The host calls it
+// after every request and stores the answer in reply.python_exceptions.
+constexpr char Exceptions_Export[] = "Quarn_Python_Exceptions";
+using Exceptions_Function = std::uint32_t (*)();
+
 // How a host ends, as its wait status shows it.
 //   exit 0             after Cleanup or Quit, as asked (stdio flushed, then _exit: a pilot's
 //                      atexit handlers and static destructors do not run)
@@ -56,10 +62,13 @@ enum class Request : std::uint32_t {
               // Set_Callback_Functions with the host's drawing callbacks
     Unfocus,  // Set_Callback_Functions(nullptr, nullptr)
     Init,
-    Tick,     // the Tick arguments in `tick`; the reply holds the three flags
-    Name,     // Get_AI_Name; the reply holds the text
-    Cleanup,  // Cleanup(score); the host then ends by itself
-    Quit,     // end without another pilot call
+    Tick,            // the Tick arguments in `tick`; the reply holds the three flags (and, once
+                     // Record_Drawing was asked, the Tick's drawing in the Drawing_Page)
+    Name,            // Get_AI_Name; the reply holds the text
+    Cleanup,         // Cleanup(score); the host then ends by itself
+    Quit,            // end without another pilot call
+    Record_Drawing,  // Set_Callback_Functions with the host's drawing callbacks, which from
+                     // now on keep what each Tick draws
 };
 
 // How a call other than Load went (reply.status).
@@ -103,11 +112,42 @@ struct alignas(64) Reply_Page {
     // Side data, untrusted and only ever shown, capped, in messages.
     std::atomic<std::uint32_t> ready{0};              // 1 once the host is up and sandboxed
     std::atomic<std::uint32_t> forbidden_syscall{0};  // number + 1 of a refused system call
-    std::atomic<std::uint32_t> python_exceptions{0};  // exceptions a Python pilot raised
+    // What the pilot's Exceptions_Export said after the last request (0 without one): the
+    // exceptions its Python code raised in this flight so far. Display only, and clamped.
+    std::atomic<std::uint32_t> python_exceptions{0};
+};
+
+// The drawing of one Tick, in the second half of the reply page (at Drawing_Offset), written
+// by the host's drawing callbacks while a Tick runs once Record_Drawing was asked. The counts
+// say how many records were kept (at most the capacities; a call beyond them is dropped); texts
+// are cut to Drawing_Text_Bytes - 1 bytes and zero-terminated. The referee copies the counts
+// once, clamps them, and checks every record it reads: this half is the pilot's to scribble on.
+constexpr std::size_t Drawing_Offset = Page_Bytes / 2;
+constexpr std::uint32_t Drawing_Line_Capacity = 64;
+constexpr std::uint32_t Drawing_Text_Capacity = 8;
+constexpr std::size_t Drawing_Text_Bytes = 64;
+
+struct Drawing_Line {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::uint32_t colour = 0;
+    std::uint8_t screen_space = 0;
+};
+struct Drawing_Text {
+    float x = 0, y = 0, scale = 0;
+    std::uint32_t colour = 0;
+    std::uint8_t screen_space = 0;
+    char text[Drawing_Text_Bytes] = {};
+};
+struct Drawing_Page {
+    std::uint32_t lines = 0;
+    std::uint32_t texts = 0;
+    Drawing_Line line[Drawing_Line_Capacity];
+    Drawing_Text text[Drawing_Text_Capacity];
 };
 
 static_assert(sizeof(Request_Page) <= Page_Bytes, "request page too large");
-static_assert(sizeof(Reply_Page) <= Page_Bytes, "reply page too large");
+static_assert(sizeof(Reply_Page) <= Drawing_Offset, "reply page too large");
+static_assert(Drawing_Offset + sizeof(Drawing_Page) <= Page_Bytes, "drawing page too large");
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "futex words must be lock-free");
 
 // Stores `value` into `word` and wakes a process sleeping on it when `sleeping` says one does.

@@ -87,9 +87,48 @@ void Close_Inherited() {
     for (long fd = Pilot_Fd + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
 }
 
-// The drawing callbacks the host hands a focused pilot: the batch runner draws nothing.
-void Ignore_Text(float, float, float, bool, std::uint32_t, const char*) {}
-void Ignore_Line(float, float, float, float, bool, std::uint32_t) {}
+// The drawing callbacks the host hands a pilot. The batch runner draws nothing: they keep
+// what a Tick draws in the reply page's drawing half when the referee asked for the pilot's
+// drawing (Record_Drawing), up to its capacity, and ignore every other call.
+struct Drawing_State {
+    Drawing_Page* page = nullptr;  // set by Record_Drawing
+    bool in_tick = false;
+};
+Drawing_State drawing;
+
+// A flag as the pilot passed it: any non-zero byte counts as set.
+std::uint8_t Flag_Byte(const bool& flag) {
+    unsigned char byte = 0;
+    std::memcpy(&byte, &flag, 1);
+    return byte != 0 ? 1 : 0;
+}
+
+void Record_Text(float x, float y, float scale, bool screen_space, std::uint32_t colour,
+                 const char* text) {
+    if (!drawing.page || !drawing.in_tick || drawing.page->texts >= Drawing_Text_Capacity) return;
+    Drawing_Text& out = drawing.page->text[drawing.page->texts];
+    out.x = x;
+    out.y = y;
+    out.scale = scale;
+    out.colour = colour;
+    out.screen_space = Flag_Byte(screen_space);
+    const std::size_t n = text ? strnlen(text, Drawing_Text_Bytes - 1) : 0;
+    if (n > 0) std::memcpy(out.text, text, n);
+    out.text[n] = '\0';
+    ++drawing.page->texts;
+}
+
+void Record_Line(float x1, float y1, float x2, float y2, bool screen_space, std::uint32_t colour) {
+    if (!drawing.page || !drawing.in_tick || drawing.page->lines >= Drawing_Line_Capacity) return;
+    Drawing_Line& out = drawing.page->line[drawing.page->lines];
+    out.x1 = x1;
+    out.y1 = y1;
+    out.x2 = x2;
+    out.y2 = y2;
+    out.colour = colour;
+    out.screen_space = Flag_Byte(screen_space);
+    ++drawing.page->lines;
+}
 
 struct Pilot {
     Quarn_AI::Get_AI_Name_Function Get_AI_Name = nullptr;
@@ -97,6 +136,7 @@ struct Pilot {
     Quarn_AI::Set_Callback_Functions_Function Set_Callback_Functions = nullptr;
     Quarn_AI::Init_Function Init = nullptr;
     Quarn_AI::Cleanup_Function Cleanup = nullptr;
+    Exceptions_Function Exceptions = nullptr;  // optional
     bool usable = false;
 };
 
@@ -131,16 +171,10 @@ void Load(const std::string& file, Pilot* pilot, Reply_Page* reply) {
         reinterpret_cast<Quarn_AI::Set_Callback_Functions_Function>(found[2]);
     pilot->Init = reinterpret_cast<Quarn_AI::Init_Function>(found[3]);
     pilot->Cleanup = reinterpret_cast<Quarn_AI::Cleanup_Function>(found[4]);
+    pilot->Exceptions = reinterpret_cast<Exceptions_Function>(dlsym(library, Exceptions_Export));
     pilot->usable = true;
     reply->status = static_cast<std::uint32_t>(Load_Status::Usable);
     reply->text[0] = '\0';
-}
-
-// A flag as the pilot left it: any non-zero byte counts as set.
-std::uint8_t Flag_Byte(const bool& flag) {
-    unsigned char byte = 0;
-    std::memcpy(&byte, &flag, 1);
-    return byte != 0 ? 1 : 0;
 }
 
 void Tick(const Request_Page& request, const Pilot& pilot, Reply_Page* reply) {
@@ -151,8 +185,14 @@ void Tick(const Request_Page& request, const Pilot& pilot, Reply_Page* reply) {
     bool thrust = false;
     bool rotate_left = false;
     bool rotate_right = false;
+    if (drawing.page) {
+        drawing.page->lines = 0;
+        drawing.page->texts = 0;
+    }
+    drawing.in_tick = true;
     pilot.Tick(a.seconds, a.x, a.y, a.vx, a.vy, a.angle, a.goal_x, a.goal_y, a.sensors, a.fuel,
                &thrust, &rotate_left, &rotate_right);
+    drawing.in_tick = false;
     reply->thrust = Flag_Byte(thrust);
     reply->rotate_left = Flag_Byte(rotate_left);
     reply->rotate_right = Flag_Byte(rotate_right);
@@ -171,7 +211,12 @@ void Perform(Request kind, const std::string& file, const Request_Page& request,
     switch (kind) {
         case Request::Focus:
             pilot->Get_AI_Name();
-            pilot->Set_Callback_Functions(Ignore_Text, Ignore_Line);
+            pilot->Set_Callback_Functions(Record_Text, Record_Line);
+            break;
+        case Request::Record_Drawing:
+            drawing.page =
+                reinterpret_cast<Drawing_Page*>(reinterpret_cast<char*>(reply) + Drawing_Offset);
+            pilot->Set_Callback_Functions(Record_Text, Record_Line);
             break;
         case Request::Unfocus:
             pilot->Set_Callback_Functions(nullptr, nullptr);
@@ -270,6 +315,8 @@ int Run_Host(const Host_Options& options) {
             reply->status = static_cast<std::uint32_t>(Call_Status::Returned);
         try {
             Perform(kind, options.file, request, &pilot, reply);
+            if (pilot.Exceptions && kind != Request::Load && kind != Request::Quit)
+                reply->python_exceptions.store(pilot.Exceptions(), std::memory_order_relaxed);
         } catch (const std::exception& e) {
             reply->status = static_cast<std::uint32_t>(Call_Status::Threw);
             Copy_Text(reply->text, Text_Capacity, e.what(), Text_Capacity - 1);

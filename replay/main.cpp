@@ -44,8 +44,10 @@ const char Usage[] =
     "      X / V or the mouse wheel zoom, T trails, contact marks and readout on / off,\n"
     "      Escape quit.\n"
     "The readout and marks: the focused lander's speed (pilot frame, y up), fuel, angle and\n"
-    "state, and its hardest contact; a trail per lander; red x the crash, green x the\n"
-    "landing, yellow x a touch it flew on from.\n";
+    "state (a crash with its speed and heading), its hardest contact, and LEFT THE CAVE\n"
+    "once it is outside the cave's rock; a trail per lander; red x the crash, green x the\n"
+    "landing, yellow x a touch it flew on from, a square in the lander's colour its\n"
+    "hardest single contact.\n";
 
 // The seed of "--seed N" or "--seed=N": a whole 32-bit number and nothing else.
 bool Read_Seed(const char* text, std::int32_t* seed) {

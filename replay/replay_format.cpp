@@ -13,6 +13,11 @@ namespace {
 constexpr std::uint8_t Map_Skipped_Bit = 1;
 constexpr std::uint8_t Lander_Failed_Bit = 1;
 constexpr int Lander_State_Count = 3;  // Flying, Crashed, Landed
+constexpr std::uint8_t Drawing_Recorded_Bit = 1;
+constexpr std::uint8_t Drawing_Cut_Bit = 2;
+constexpr std::size_t Drawn_Step_Header_Bytes = 6;  // step, line count, text count
+constexpr std::size_t Drawn_Line_Bytes = 21;        // four f32, colour, space
+constexpr std::size_t Drawn_Text_Bytes = 18;        // three f32, colour, space, length
 
 // --- Writing ------------------------------------------------------------------------------
 
@@ -59,6 +64,28 @@ private:
 // A run is one varint of (length - 1) x 8 + flags: runs of up to 16 steps take one byte.
 void Write_Runs(Byte_Writer& out, const std::vector<Flag_Run>& runs) {
     for (const Flag_Run& run : runs) out.Varint(((run.length - 1u) << 3) | (run.flags & Flag_Mask));
+}
+
+void Write_Drawing(Byte_Writer& out, const Lander_Record& lander) {
+    out.U8(static_cast<std::uint8_t>((lander.drawing_recorded ? Drawing_Recorded_Bit : 0) |
+                                     (lander.drawing_cut ? Drawing_Cut_Bit : 0)));
+    out.U32(static_cast<std::uint32_t>(lander.drawing.size()));
+    for (const Drawn_Step& step : lander.drawing) {
+        out.U32(step.step);
+        out.U8(static_cast<std::uint8_t>(step.lines.size()));
+        out.U8(static_cast<std::uint8_t>(step.texts.size()));
+        for (const Drawn_Line& line : step.lines) {
+            for (float v : {line.x1, line.y1, line.x2, line.y2}) out.F32(v);
+            out.U32(line.colour);
+            out.U8(line.screen_space ? 1 : 0);
+        }
+        for (const Drawn_Text& text : step.texts) {
+            for (float v : {text.x, text.y, text.scale}) out.F32(v);
+            out.U32(text.colour);
+            out.U8(text.screen_space ? 1 : 0);
+            out.Name(text.text);
+        }
+    }
 }
 
 // --- Reading ------------------------------------------------------------------------------
@@ -226,7 +253,109 @@ void Read_Lander_Flight(Byte_Reader& in, std::uint32_t map_steps, Lander_Record*
     Read_End_State(in, &lander->end);
 }
 
+bool Space_Flag(Byte_Reader& in, bool* screen_space) {
+    const std::uint8_t byte = in.U8();
+    if (in.Ok() && byte > 1) in.Fail("a drawing's space flag is neither 0 nor 1");
+    *screen_space = byte == 1;
+    return in.Ok();
+}
+
+void Read_Drawn_Step(Byte_Reader& in, Drawn_Step* step) {
+    const std::uint8_t lines = in.U8();
+    const std::uint8_t texts = in.U8();
+    if (!in.Ok()) return;
+    if (lines > Max_Drawn_Lines || texts > Max_Drawn_Texts) {
+        in.Fail("more lines or texts in a step than a replay keeps");
+        return;
+    }
+    if (lines * Drawn_Line_Bytes + texts * Drawn_Text_Bytes > in.Left()) {
+        in.Fail("truncated (a step's drawing)");
+        return;
+    }
+    step->lines.resize(lines);
+    for (Drawn_Line& line : step->lines) {
+        for (float* v : {&line.x1, &line.y1, &line.x2, &line.y2}) *v = in.F32();
+        line.colour = in.U32();
+        if (!Space_Flag(in, &line.screen_space)) return;
+        for (float v : {line.x1, line.y1, line.x2, line.y2})
+            if (!std::isfinite(v)) in.Fail("a drawn line that is not finite");
+    }
+    step->texts.resize(texts);
+    for (Drawn_Text& text : step->texts) {
+        for (float* v : {&text.x, &text.y, &text.scale}) *v = in.F32();
+        text.colour = in.U32();
+        if (!Space_Flag(in, &text.screen_space)) return;
+        text.text = in.Name();
+        if (!in.Ok()) return;
+        for (float v : {text.x, text.y, text.scale})
+            if (!std::isfinite(v)) in.Fail("a drawn text that is not finite");
+        if (text.text.size() > Max_Drawn_Text_Bytes)
+            in.Fail("a drawn text longer than a replay keeps");
+        for (char c : text.text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) in.Fail("a control byte in a drawn text");
+        }
+    }
+}
+
+void Read_Drawing(Byte_Reader& in, Lander_Record* lander) {
+    const std::uint8_t flags = in.U8();
+    const std::uint32_t count = in.U32();
+    if (!in.Ok()) return;
+    if ((flags & ~(Drawing_Recorded_Bit | Drawing_Cut_Bit)) != 0) {
+        in.Fail("unknown drawing flags");
+        return;
+    }
+    lander->drawing_recorded = (flags & Drawing_Recorded_Bit) != 0;
+    lander->drawing_cut = (flags & Drawing_Cut_Bit) != 0;
+    if (count > 0 && !lander->drawing_recorded) {
+        in.Fail("drawing of a lander whose drawing was not recorded");
+        return;
+    }
+    if (static_cast<std::uint64_t>(count) * Drawn_Step_Header_Bytes > in.Left()) {
+        in.Fail("truncated (" + std::to_string(count) + " drawn steps)");
+        return;
+    }
+    std::size_t bytes = 0;
+    std::uint32_t last = 0;
+    for (std::uint32_t k = 0; k < count && in.Ok(); ++k) {
+        Drawn_Step step;
+        step.step = in.U32();
+        if (in.Ok() && (step.step <= last || step.step > lander->steps)) {
+            in.Fail("a drawn step out of order or beyond the lander's flight");
+            return;
+        }
+        last = step.step;
+        Read_Drawn_Step(in, &step);
+        bytes += Drawn_Step_Bytes(step);
+        if (in.Ok() && bytes > Max_Drawing_Bytes) {
+            in.Fail("a lander's drawing larger than " + std::to_string(Max_Drawing_Bytes) +
+                    " bytes");
+            return;
+        }
+        lander->drawing.push_back(std::move(step));
+    }
+}
+
 }  // namespace
+
+bool operator==(const Drawn_Line& a, const Drawn_Line& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour &&
+           a.screen_space == b.screen_space;
+}
+bool operator==(const Drawn_Text& a, const Drawn_Text& b) {
+    return a.x == b.x && a.y == b.y && a.scale == b.scale && a.colour == b.colour &&
+           a.screen_space == b.screen_space && a.text == b.text;
+}
+bool operator==(const Drawn_Step& a, const Drawn_Step& b) {
+    return a.step == b.step && a.lines == b.lines && a.texts == b.texts;
+}
+
+std::size_t Drawn_Step_Bytes(const Drawn_Step& step) {
+    std::size_t bytes = Drawn_Step_Header_Bytes + step.lines.size() * Drawn_Line_Bytes;
+    for (const Drawn_Text& text : step.texts) bytes += Drawn_Text_Bytes + text.text.size();
+    return bytes;
+}
 
 void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags) {
     flags &= Flag_Mask;
@@ -258,7 +387,7 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay) {
     Byte_Writer out;
     for (char c : Magic) out.U8(static_cast<std::uint8_t>(c));
-    out.U16(Format_Version);
+    out.U16(replay.drawing ? Drawing_Format_Version : Format_Version);
     out.Name(replay.build_id);
     out.I32(replay.seed);
     out.U32(replay.map_index);
@@ -294,6 +423,8 @@ std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay) {
         out.F32(e.score);
         out.F64(e.longest_tick_seconds);
     }
+    if (replay.drawing)
+        for (const Lander_Record& lander : replay.landers) Write_Drawing(out, lander);
     out.U32(Crc32(out.Bytes().data(), out.Bytes().size()));
     return std::move(out.Bytes());
 }
@@ -317,11 +448,12 @@ bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* repl
         *error = in.Error();
         return false;
     }
-    if (version != Format_Version) {
-        *error = "format version " + std::to_string(version) + "; this build reads version " +
-                 std::to_string(Format_Version);
+    if (version != Format_Version && version != Drawing_Format_Version) {
+        *error = "format version " + std::to_string(version) + "; this build reads versions " +
+                 std::to_string(Format_Version) + " and " + std::to_string(Drawing_Format_Version);
         return false;
     }
+    replay->drawing = version == Drawing_Format_Version;
     if (size < in.Offset() + 4) {
         *error = "truncated at byte " + std::to_string(size) + " (no checksum)";
         return false;
@@ -388,6 +520,10 @@ bool Decode_Replay(const std::uint8_t* data, std::size_t size, Replay_File* repl
     for (std::size_t i = 0; i < replay->landers.size() && fields.Ok(); ++i) {
         fields.Reading("lander " + std::to_string(i) + " flight");
         Read_Lander_Flight(fields, replay->map_steps, &replay->landers[i]);
+    }
+    for (std::size_t i = 0; i < replay->landers.size() && fields.Ok() && replay->drawing; ++i) {
+        fields.Reading("lander " + std::to_string(i) + " drawing");
+        Read_Drawing(fields, &replay->landers[i]);
     }
     if (fields.Ok() && fields.Left() != 0) fields.Fail("unexpected bytes after the last lander");
     if (!fields.Ok()) {

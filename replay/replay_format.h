@@ -20,6 +20,10 @@ namespace Replay {
 
 constexpr char Magic[8] = {'Q', 'L', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr std::uint16_t Format_Version = 1;
+// Version 2 is version 1 with a drawing section after the landers' flights: the debug drawing
+// the pilots named by quarn_batch --replays-drawing made in each step. A replay without that
+// section is written as version 1.
+constexpr std::uint16_t Drawing_Format_Version = 2;
 constexpr std::uint32_t Hash_Interval = 100;  // steps between two state hashes
 
 // Limits a decoded file must keep; a file beyond any of them is refused.
@@ -28,6 +32,12 @@ constexpr std::uint32_t Max_Map_Steps = 8640000;  // 24 hours of flight
 constexpr std::size_t Max_Name_Bytes = 255;       // build id, file and pilot names
 constexpr std::int32_t Max_Animation_Frame = 1 << 20;
 constexpr std::size_t Max_Landers = 4096;  // a map's landers (the format could hold 65,535)
+
+// Caps of the recorded drawing: what a pilot draws beyond them is not kept.
+constexpr std::size_t Max_Drawn_Lines = 64;                      // per lander and step
+constexpr std::size_t Max_Drawn_Texts = 8;                       // per lander and step
+constexpr std::size_t Max_Drawn_Text_Bytes = 63;                 // per text
+constexpr std::size_t Max_Drawing_Bytes = std::size_t{2} << 20;  // a lander's whole drawing
 
 // Control flags of one step, as the pilot left them (bit set = flag true).
 constexpr std::uint8_t Flag_Thrust = 1;
@@ -56,6 +66,33 @@ struct End_State {
     double longest_tick_seconds = 0.0;
 };
 
+// One debug line or text as the pilot drew it: in its own world frame (metres, y up) or on
+// the screen, with its ARGB colour. Coordinates are finite; a text holds no control bytes.
+struct Drawn_Line {
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    std::uint32_t colour = 0;
+    bool screen_space = false;
+};
+struct Drawn_Text {
+    float x = 0.0f, y = 0.0f, scale = 0.0f;
+    std::uint32_t colour = 0;
+    bool screen_space = false;
+    std::string text;  // at most Max_Drawn_Text_Bytes
+};
+// What the pilot drew in the Tick of one step of its flight (1 = its first).
+struct Drawn_Step {
+    std::uint32_t step = 0;
+    std::vector<Drawn_Line> lines;  // at most Max_Drawn_Lines
+    std::vector<Drawn_Text> texts;  // at most Max_Drawn_Texts
+};
+// Field by field (floats by value).
+bool operator==(const Drawn_Line& a, const Drawn_Line& b);
+bool operator==(const Drawn_Text& a, const Drawn_Text& b);
+bool operator==(const Drawn_Step& a, const Drawn_Step& b);
+
+// The bytes a drawn step takes in the file.
+std::size_t Drawn_Step_Bytes(const Drawn_Step& step);
+
 struct Lander_Record {
     std::string file_name;                       // the pilot's library file
     std::string ai_name;                         // the name it gave
@@ -71,6 +108,12 @@ struct Lander_Record {
     // step: steps / 100 + 1 values.
     std::vector<std::uint64_t> hashes;
     End_State end;
+    // The pilot's recorded drawing (only in a replay with `drawing`): the steps it drew in, in
+    // step order. `drawing_recorded`: its drawing was asked for; `drawing_cut`: it reached
+    // Max_Drawing_Bytes, and the steps after the last one kept are missing.
+    bool drawing_recorded = false;
+    bool drawing_cut = false;
+    std::vector<Drawn_Step> drawing;
 };
 
 // The goal arrow's animation playback when the map started (it runs on from map to map).
@@ -88,6 +131,7 @@ struct Replay_File {
     std::uint32_t map_steps = 0;  // steps the map ran; no lander flew more
     Animation_Clock arrow_clock;
     std::vector<Lander_Record> landers;  // in load order
+    bool drawing = false;                // the drawing section is there (version 2)
 };
 
 // The number of hashes a lander of `steps` steps carries.
@@ -98,7 +142,7 @@ void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags);
 
 // The file's bytes. The replay must be well formed (runs adding up to steps, hash counts as
 // above, names of at most 255 bytes, no more steps than Max_Map_Steps, no more landers than
-// Max_Landers).
+// Max_Landers, drawing within its caps). Version 2 when `drawing`, else version 1.
 std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay);
 
 // Reads a replay from bytes. A replay has one byte form: what Decode_Replay accepts,

@@ -1,5 +1,6 @@
 #include "replay/replay_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,8 +33,9 @@ constexpr float Mark_Half_Width = 0.0015f;
 constexpr float Text_Baseline = 0.03f;
 constexpr float Text_Height = 0.016f;  // x aspect: about 20 pixels at 1280 x 800
 constexpr float Overlay_Depth = 0.01f;
-constexpr float Readout_Baseline = 0.075f;  // the readout's line, below the bar
-constexpr float Readout_Bottom = 0.085f;    // its strip's lower edge
+constexpr float Readout_Baseline = 0.075f;  // the readout's lines, below the bar: the motion,
+constexpr float Ending_Baseline = 0.1f;     // then how the flight stands or ended
+constexpr float Readout_Bottom = 0.11f;     // their strip's lower edge
 
 // Trails and contact marks, world units.
 constexpr float Mark_Size = 1.0f;  // half the width of a contact mark's cross
@@ -41,6 +43,7 @@ constexpr float Trail_Alpha = 0.55f;
 constexpr std::uint32_t Crash_Colour = 0xFFFF3030u;
 constexpr std::uint32_t Landing_Colour = 0xFF30FF60u;
 constexpr std::uint32_t Touch_Colour = 0xFFFFE040u;
+constexpr float Hardest_Size = 2.5f;  // half the side of the hardest contact's square
 constexpr double Radians_To_Degrees = 57.29577951308232;
 
 // Two triangles, clockwise on screen (the device culls the other winding).
@@ -101,6 +104,7 @@ void Replay_Viewer::Start_Flight() {
         track.trail = {lander.lander->position.x, lander.lander->position.y};
         track.impact_total = lander.impact_speed_total;
         track.state = lander.state;
+        Take_Ending(lander, track);
     }
     trail_dirty_ = true;
 }
@@ -129,10 +133,6 @@ void Replay_Viewer::Fly_Step() {
                         : lander.state == Game_State::Landed ? Contact_Kind::Landing
                                                              : Contact_Kind::Touch;
             contacts_.push_back(mark);
-            if (speed > track.hardest) {
-                track.hardest = speed;
-                track.hardest_step = step;
-            }
         }
         if (ended || step % Trail_Interval == 0) {
             track.trail.push_back(x);
@@ -141,8 +141,24 @@ void Replay_Viewer::Fly_Step() {
         if (ended) track.ended_at = step;
         track.impact_total = lander.impact_speed_total;
         track.state = lander.state;
+        Take_Ending(lander, track);
     }
     trail_dirty_ = true;
+}
+
+void Replay_Viewer::Take_Ending(const Game_State::Lander_Entry& lander, Lander_Track& track) {
+    const Game_State::Contact_Record& hardest = lander.hardest_contact;
+    if (hardest.happened) {
+        track.hardest = hardest.speed;
+        track.hardest_step =
+            static_cast<std::uint32_t>(std::lround(hardest.time / Game_State::SIM_STEP));
+        track.hardest_x = hardest.x;
+        track.hardest_y =
+            static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - hardest.y);
+    }
+    track.crash = lander.crash_contact;
+    track.left_cave =
+        Game_State::Outside_Rock_Bounds(Game_State::Terrain(), lander.lander->position);
 }
 
 void Replay_Viewer::Show_Flight_Marks(bool on) {
@@ -176,6 +192,18 @@ void Replay_Viewer::Build_Trail_Shape() {
                      colour);
         }
     }
+    for (std::size_t i = 0; i < tracks_.size() && i < replay_.landers.size(); ++i) {
+        const Lander_Track& track = tracks_[i];
+        if (track.hardest_step == 0) continue;
+        const float* c = replay_.landers[i].colour;
+        const std::uint32_t colour = Orvane::Pack_Colour(Orvane::Colour{c[0], c[1], c[2], 1.0f});
+        const float x0 = track.hardest_x - Hardest_Size, x1 = track.hardest_x + Hardest_Size;
+        const float y0 = track.hardest_y - Hardest_Size, y1 = track.hardest_y + Hardest_Size;
+        Add_Line(vertices, x0, y0, x1, y0, colour);
+        Add_Line(vertices, x1, y0, x1, y1, colour);
+        Add_Line(vertices, x1, y1, x0, y1, colour);
+        Add_Line(vertices, x0, y1, x0, y0, colour);
+    }
     for (const Contact_Mark& mark : contacts_) {
         const std::uint32_t colour = Mark_Colour(mark.kind);
         Add_Line(vertices, mark.x - Mark_Size, mark.y - Mark_Size, mark.x + Mark_Size,
@@ -187,6 +215,30 @@ void Replay_Viewer::Build_Trail_Shape() {
     if (vertices.empty()) return;
     trail_shape_.vertex_list.Set_Vertices(Orvane::Primitive_Line_List, vertices.data(),
                                           static_cast<std::int32_t>(vertices.size()));
+}
+
+void Replay_Viewer::Show_Recorded_Drawing() {
+    const Game_State::Contest& contest = Game_State::Contest_Data();
+    const std::uint32_t step = flight_.Steps_Flown();
+    const std::uint32_t focus = contest.focused_lander;
+    if (step == drawn_step_ && focus == drawn_focus_) return;
+    drawn_step_ = step;
+    drawn_focus_ = focus;
+    if (!replay_.drawing) return;  // the pools are never touched for a replay without drawing
+    // As at the start of every step of the contest: what the last step drew is gone.
+    Game_State::Clear_Debug_Drawing();
+    if (focus >= replay_.landers.size()) return;
+    const std::vector<Drawn_Step>& drawing = replay_.landers[focus].drawing;
+    const auto found =
+        std::lower_bound(drawing.begin(), drawing.end(), step,
+                         [](const Drawn_Step& drawn, std::uint32_t s) { return drawn.step < s; });
+    if (found == drawing.end() || found->step != step) return;
+    for (const Drawn_Line& line : found->lines)
+        Game_State::Draw_Debug_Line(line.x1, line.y1, line.x2, line.y2, line.screen_space,
+                                    line.colour);
+    for (const Drawn_Text& text : found->texts)
+        Game_State::Draw_Debug_Text(text.x, text.y, text.scale, text.screen_space, text.colour,
+                                    text.text.c_str());
 }
 
 void Replay_Viewer::Exit() {
@@ -265,6 +317,16 @@ std::string Replay_Viewer::Status_Text() const {
     if (flight_.At_End()) text += "   end";
     text +=
         "   map " + std::to_string(replay_.map_index) + ", seed " + std::to_string(replay_.seed);
+    // A replay with recorded drawing comes from a debug run; say whose drawing shows.
+    const std::uint32_t focus = Game_State::Contest_Data().focused_lander;
+    if (replay_.drawing && focus < replay_.landers.size() &&
+        replay_.landers[focus].drawing_recorded) {
+        text += "   recorded drawing";
+        if (replay_.landers[focus].drawing_cut) {
+            const std::vector<Drawn_Step>& drawing = replay_.landers[focus].drawing;
+            text += " (cut after " + Seconds(drawing.empty() ? 0 : drawing.back().step) + ")";
+        }
+    }
     return text;
 }
 
@@ -283,10 +345,18 @@ std::string Replay_Viewer::Readout_Text() const {
     std::snprintf(text, sizeof text,
                   "speed %.2f m/s (vx %.2f, vy %.2f, y up)   fuel %.1f %%   angle %.0f deg",
                   std::sqrt(vx * vx + vy * vy), vx, vy, lander.fuel,
-                  -lander.angle * Radians_To_Degrees);
+                  std::fabs(lander.angle * Radians_To_Degrees) < 0.5
+                      ? 0.0
+                      : -lander.angle * Radians_To_Degrees);
     std::string readout = text;
     if (track.state == Game_State::Crashed) {
         readout += "   crashed at " + Seconds(track.ended_at);
+        if (track.crash.happened) {
+            std::snprintf(text, sizeof text, ", %.2f m/s heading %.0f deg",
+                          static_cast<double>(track.crash.speed),
+                          static_cast<double>(track.crash.heading));
+            readout += text;
+        }
     } else if (track.state == Game_State::Landed) {
         readout += "   landed at " + Seconds(track.ended_at);
     } else {
@@ -298,6 +368,7 @@ std::string Replay_Viewer::Readout_Text() const {
     } else {
         readout += "   no contact";
     }
+    if (track.left_cave) readout += "   LEFT THE CAVE";
     return readout;
 }
 
@@ -327,6 +398,7 @@ void Replay_Viewer::Handle_Keys() {
 }
 
 void Replay_Viewer::Draw_Frame() {
+    Show_Recorded_Drawing();
     Game_State::Show_Debug_Lines();
     Build_Trail_Shape();
     Game_State::Contest& contest = Game_State::Contest_Data();
@@ -347,6 +419,12 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
     };
 
     const std::string readout = viewer.marks_shown_ ? viewer.Readout_Text() : std::string();
+    // Two lines, so that a long ending stays on the screen: the motion, then from the state on.
+    std::size_t split = std::string::npos;
+    for (const char* state : {"   flying", "   crashed", "   landed"})
+        split = std::min(split, readout.find(state));
+    const std::string motion = readout.substr(0, split);
+    const std::string ending = split == std::string::npos ? "" : readout.substr(split + 3);
     std::vector<Orvane::Scene_Vertex> vertices;
     Add_Rectangle(vertices, 0.0f, 0.0f, 1.0f, Time_Bar_Height, Strip_Colour);
     if (!readout.empty())
@@ -373,7 +451,9 @@ void Replay_Viewer::Draw_Overlay(Orvane::Renderer& renderer, void* user) {
     renderer.Pop_Colour();
     if (!readout.empty()) {
         renderer.Push_Colour(1.0f, 1.0f, 0.85f, 1.0f);
-        renderer.Draw_Text(readout.c_str(), Track_Left, Readout_Baseline, Overlay_Depth,
+        renderer.Draw_Text(motion.c_str(), Track_Left, Readout_Baseline, Overlay_Depth,
+                           Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
+        renderer.Draw_Text(ending.c_str(), Track_Left, Ending_Baseline, Overlay_Depth,
                            Text_Height * aspect, aspect != 0.0f ? 1.0f / aspect : 1.0f);
         renderer.Pop_Colour();
     }

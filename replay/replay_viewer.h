@@ -5,13 +5,21 @@
 // picture under it is the contest's picture of that step.
 //
 // With the flight marks on (T toggles them; quarn_replay starts with them on, the class with
-// them off, so that its bare picture is the contest's), below the bar a readout tells the focused
-// lander's state at the current step: speed and velocity (pilot frame: y up), fuel, angle, how its
-// flight stands or ended, and its hardest contact so far. In the cave every lander leaves a trail
-// in its colour (its position every Trail_Interval steps, the focused one brighter), and every step
-// in which a lander touched rock leaves a mark where it happened: red for the crash, green for the
-// landing, yellow for a touch it flew on from. A step's contact speed is the sum over the rock
-// lines the move touched in it, as the report's total of contact speeds counts it.
+// them off, so that its bare picture is the contest's), below the bar a readout of two lines
+// tells the focused lander's state at the current step: speed and velocity (pilot frame: y up),
+// fuel and angle; then how its flight stands or ended (for a crash by contact, how fast and
+// which way it hit), its hardest contact so far, and "LEFT THE CAVE" while it is outside the
+// cave's rock. In the cave every
+// lander leaves a trail in its colour (its position every Trail_Interval steps, the focused one
+// brighter), and every step in which a lander touched rock leaves a mark where it happened: red
+// for the crash, green for the landing, yellow for a touch it flew on from. A step's contact
+// speed is the sum over the rock lines the move touched in it, as the report's total of contact
+// speeds counts it. The hardest single contact so far (the flight step's own record, the figure
+// the batch runner's rows give) is ringed by a square in the lander's colour.
+//
+// When the replay holds a pilot's recorded drawing (quarn_batch --replays-drawing), the focused
+// lander's drawing of the current step is drawn as the live window draws the focused pilot's:
+// through the contest's own debug-drawing pools, in the pilot's frame or on the screen.
 //
 // Keys: P pause, period one step (and pause), minus / plus (or the keypad's) speed x1/4 .. x16,
 // Home and End the first and last step, left / right one second back or on, Space the next
@@ -22,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/contest.h"
 #include "engine/objects/vertex_shape_object.h"
 #include "engine/state/game_state_base.h"
 #include "media/renderer.h"
@@ -65,8 +74,11 @@ struct Lander_Track {
     double impact_total = 0.0;   // the lander's contact-speed total after the last step seen
     std::int32_t state = 0;      // its state after the last step seen
     std::uint32_t ended_at = 0;  // the step its flight ended in; 0 while it flies
-    double hardest = 0.0;        // hardest contact so far, m/s (0: none)
+    double hardest = 0.0;        // hardest single contact so far, m/s (0: none)
     std::uint32_t hardest_step = 0;
+    float hardest_x = 0.0f, hardest_y = 0.0f;  // where it was, world frame (y down)
+    Game_State::Contact_Record crash;          // the contact that crashed it (pilot frame)
+    bool left_cave = false;                    // outside the cave's rock after the last step
 };
 
 class Replay_Viewer : public Orvane::Game_State_Base {
@@ -96,10 +108,13 @@ public:
     double Speed() const;  // 0.25 .. 16
     const Replay_File& Replay() const { return replay_; }
 
-    // The time bar's text, e.g. "12.34 s / 45.00 s   x1   paused".
+    // The time bar's text, e.g. "12.34 s / 45.00 s   x1   paused   map 0, seed 3", with
+    // "   recorded drawing" (and "(cut after 29.32 s)") when the focused lander's drawing shows.
     std::string Status_Text() const;
     // The focused lander's readout, e.g. "speed 3.21 m/s (vx 1.20, vy -2.98)   fuel 87.3 %
-    // angle 12 deg   flying   hardest contact 2.10 m/s at 10.53 s"; "" without landers.
+    // angle 12 deg   flying   hardest contact 2.10 m/s at 10.53 s"; a crash by contact says
+    // "crashed at 12.34 s, 14.20 m/s heading -95 deg"; "   LEFT THE CAVE" is added while the
+    // lander is outside the cave's rock; "" without landers.
     std::string Readout_Text() const;
     // What the viewer has followed of each lander (in load order) and every contact so far,
     // in step order, for the current step.
@@ -111,7 +126,10 @@ private:
     void Draw_Frame();
     void Start_Flight();  // the flight from step 0, the tracks with the start positions
     void Fly_Step();      // one step, then the tracks and contacts it made
+    // The lander's contact records and whether it is outside the cave, into its track.
+    static void Take_Ending(const Game_State::Lander_Entry& lander, Lander_Track& track);
     void Build_Trail_Shape();
+    void Show_Recorded_Drawing();  // the focused lander's drawing of this step, once per change
     static void Draw_Overlay(Orvane::Renderer& renderer, void* viewer);
 
     Replay_File replay_;
@@ -127,6 +145,8 @@ private:
     bool marks_shown_ = false;
     bool trail_dirty_ = true;
     std::uint32_t trail_focus_ = 0xFFFFFFFFu;  // the focus the shape was built for
+    std::uint32_t drawn_step_ = 0xFFFFFFFFu;   // the step and focus whose drawing shows
+    std::uint32_t drawn_focus_ = 0xFFFFFFFFu;
 };
 
 // The replays of seed `seed` among a batch run's replay directory `dir`, by name: files named

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads a Quarn Lander replay file (format version 1) and prints what it holds."""
+"""Reads a Quarn Lander replay file (format version 1, or 2 with drawing) and prints it."""
 import struct, sys, zlib
 
 def read_replay(data):
@@ -14,7 +14,8 @@ def read_replay(data):
         (n,) = take("B")
         pos[0] += n
         return data[pos[0] - n:pos[0]].decode("utf-8", "replace")
-    if take("H")[0] != 1:
+    (version,) = take("H")
+    if version not in (1, 2):
         raise ValueError("unknown format version")
     replay = {"build_id": name()}
     replay.update(zip(("seed", "map_index", "map_flags", "map_steps", "arrow_frame",
@@ -34,6 +35,15 @@ def read_replay(data):
         lander["hashes"] = take("%dQ" % (lander["steps"] // 100 + 1))
         lander.update(zip(("state", "x", "y", "vx", "vy", "angle", "fuel", "impact_speed_total",
                            "score", "longest_tick_seconds"), take("B4f3dfd")))
+    for lander in landers if version == 2 else []:  # the pilots' recorded drawing
+        drawing_flags, count = take("BI")
+        lander["drawing_recorded"], lander["drawing_cut"] = drawing_flags & 1, drawing_flags & 2
+        lander["drawing"] = []  # (step, lines, texts): lines (x1, y1, x2, y2, colour, screen)
+        for _ in range(count):
+            step, line_count, text_count = take("IBB")
+            lines = [take("4fIB") for _ in range(line_count)]
+            texts = [take("3fIB") + (name(),) for _ in range(text_count)]
+            lander["drawing"].append((step, lines, texts))
     replay["landers"] = landers
     return replay
 
@@ -44,7 +54,8 @@ if __name__ == "__main__":
     # The end state is in the harness's world frame (y down); a pilot sees y = 500 - world y.
     for l in r["landers"]:
         print("%s %r: %d steps, %d thrusting, %s at world (%.2f, %.2f) (y down; pilot frame "
-              "y %.2f), score %.2f" % (
+              "y %.2f), score %.2f%s" % (
             l["file"], l["ai_name"], l["steps"], sum(f & 1 for f in l["flags"]),
             ("Flying", "Crashed", "Landed")[l["state"]], l["x"], l["y"], 500.0 - l["y"],
-            l["score"]))
+            l["score"], ", drew in %d steps%s" % (len(l["drawing"]), " (cut)" if
+            l["drawing_cut"] else "") if l.get("drawing_recorded") else ""))

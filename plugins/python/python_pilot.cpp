@@ -17,9 +17,12 @@
 // The two callables have the C callbacks' arguments: draw_text(x, y, scale, screen_space,
 // colour, text) and draw_line(x1, y1, x2, y2, screen_space, colour).
 //
-// An exception in any of them is printed with its traceback on stderr; a failed Tick gives no
-// thrust and no turn for that step, and the contest goes on. A module that cannot be loaded is
-// reported the same way and flies with the engine off.
+// An exception in any of them is counted for the flight; the first one of a flight is printed
+// with its traceback on stderr, later ones are only counted, and Cleanup ends the flight with
+// one line saying how many more there were. A failed Tick gives no thrust and no turn for that
+// step, and the contest goes on. A module that cannot be loaded is reported the same way and
+// flies with the engine off. The harness reads the flight's count through the bridge's sixth
+// export, Quarn_Python_Exceptions (below), after each call.
 //
 // One interpreter per process. Every bridge library in a contest (copies under other names)
 // shares it: sys.modules, sys.path and the state of every imported library are common to all
@@ -33,6 +36,7 @@
 #include <Python.h>
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +60,10 @@ struct Bridge_State {
 
 Bridge_State bridge;
 
+// Exceptions raised in this flight (saturating): reset when a flight's module is loaded, not
+// by Cleanup, so that the count of a flight can still be read after its last call.
+std::uint32_t flight_exceptions = 0;
+
 // The GIL for the duration of one call from the harness.
 class Python_Call {
 public:
@@ -68,9 +76,19 @@ private:
     PyGILState_STATE state_;
 };
 
-// The traceback of the pending exception, on stderr at once.
+// Counts the pending exception; the first of the flight is printed with its traceback on
+// stderr at once, later ones are dropped (a pilot raising in every Tick would otherwise write
+// thousands of tracebacks a map).
 void Report_Exception(const char* where) {
-    std::fprintf(stderr, "python_pilot: %s: %s raised an exception:\n", bridge.path.c_str(), where);
+    if (flight_exceptions < UINT32_MAX) ++flight_exceptions;
+    if (flight_exceptions > 1) {
+        PyErr_Clear();
+        return;
+    }
+    std::fprintf(stderr,
+                 "python_pilot: %s: %s raised an exception (the first of this flight; later ones "
+                 "are counted, not printed):\n",
+                 bridge.path.c_str(), where);
     std::fflush(stderr);
     PyErr_Print();
     PyObject* err = PySys_GetObject("stderr");  // borrowed
@@ -213,6 +231,7 @@ PyObject* Call(const char* name, PyObject* args) {
 void Ensure_Loaded() {
     if (bridge.load_tried) return;
     bridge.load_tried = true;
+    flight_exceptions = 0;
     const std::string path = Module_Path();
     bridge.path = path;
     Copy_Name((Stem_Of(path) + " (python)").c_str());
@@ -333,8 +352,19 @@ void Cleanup(float score) {
         Py_XDECREF(args);
         Py_CLEAR(bridge.module);
     }
+    if (flight_exceptions > 1) {
+        std::fprintf(stderr,
+                     "python_pilot: %s: %u more exceptions in this flight, counted, not printed\n",
+                     bridge.path.c_str(), static_cast<unsigned>(flight_exceptions - 1));
+        std::fflush(stderr);
+    }
     // The library stays loaded: the next map starts from here.
     bridge = Bridge_State{};
 }
 
 }  // namespace Quarn_AI
+
+// The exceptions the pilot's Python code raised in the current (or the last) flight, counting
+// from the first call of the flight and saturating at UINT32_MAX. The batch runner and the
+// pilot host look this export up by name; a pilot without it counts none.
+extern "C" QUARN_AI_EXPORT std::uint32_t Quarn_Python_Exceptions() { return flight_exceptions; }

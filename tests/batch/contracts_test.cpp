@@ -3,6 +3,7 @@
 // escapes both ways; and every refusal of merge, on parts written by the runner's own writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -88,6 +89,11 @@ Map_Outcome Map(int index) {
     map.seed = index == 0 ? 5 : 6;
     map.landers = {Flight(0, "a.so", 1.5f, 20.25, Game_State::Landed),
                    Flight(1, "b.so", 40.0f, 7.5, Game_State::Crashed)};
+    map.landers[0].block.flight.landing_time = 20.25;
+    Game_State::Flight_Record& crashed = map.landers[1].block.flight;
+    crashed.crash_contact = {true, 7.5, 40.0f, 310.25f, 12.5f, -97.5f};
+    crashed.hardest_contact = crashed.crash_contact;
+    crashed.left_cave = true;
     return map;
 }
 
@@ -133,15 +139,20 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     f.failed = true;
     f.failure_kind = "timeout";
     f.failure = "slow, very";
+    f.block.flight.hardest_contact = {true, 3.25, 101.5f, 220.75f, 4.125f, -45.5f};
+    f.block.flight.landing_time = 8.5;
+    f.exceptions = 7;
     outputs.Write_Map(map);
 
     const std::vector<std::string> columns = Documented_Csv_Columns();
     const std::vector<std::string> csv = Split(Read_All(dir.File("rows.csv")), '\n');
     ASSERT_EQ(csv.size(), 3u) << "header and one map's two rows, flushed";
     EXPECT_EQ(Split(csv[0], ','), columns);
+    // A row ends in a field (left_cave) that is never empty, so splitting keeps every field.
     std::vector<std::string> row = Split(csv[1], ',');
     // The failure text holds a comma and is quoted: join its two halves.
-    const std::size_t failure_at = columns.size() - 2;
+    const std::size_t failure_at = static_cast<std::size_t>(
+        std::find(columns.begin(), columns.end(), "failure") - columns.begin());
     ASSERT_EQ(row.size(), columns.size() + 1) << csv[1];
     row[failure_at] += "," + row[failure_at + 1];
     row.erase(row.begin() + static_cast<long>(failure_at) + 1);
@@ -170,6 +181,19 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"failure_kind", "timeout"},
         {"failure", "\"slow, very\""},
         {"update_clock", "pilot CPU time"},
+        {"crash_time_s", ""},
+        {"crash_x", ""},
+        {"crash_y", ""},
+        {"crash_speed", ""},
+        {"crash_heading_deg", ""},
+        {"hardest_contact_time_s", "3.25"},
+        {"hardest_contact_x", "101.50"},
+        {"hardest_contact_y", "220.75"},
+        {"hardest_contact_speed", "4.12"},
+        {"hardest_contact_heading_deg", "-45.50"},
+        {"landing_time_s", "8.50"},
+        {"left_cave", "0"},
+        {"exceptions", "7"},
     };
     ASSERT_EQ(std::size(expected), columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -183,7 +207,7 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
     Json_Value contest;
     ASSERT_TRUE(Parse_Json_Line(jsonl[0], &contest, &error)) << error;
     ASSERT_NE(contest.Get("format"), nullptr);
-    EXPECT_EQ(contest.Get("format")->text, "2") << "the format with the _bytes members";
+    EXPECT_EQ(contest.Get("format")->text, "3") << "the format that tells why flights ended";
     Json_Value lander;
     ASSERT_TRUE(Parse_Json_Line(jsonl[2], &lander, &error)) << error;
     const std::pair<const char*, const char*> json[] = {
@@ -212,6 +236,13 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         {"flight_time", "8.5"},
         {"fuel", "61.25"},
         {"impact_speed_total", "10.5"},
+        {"hardest_contact_time_s", "3.25"},
+        {"hardest_contact_x", "101.5"},
+        {"hardest_contact_y", "220.75"},
+        {"hardest_contact_speed", "4.125"},
+        {"hardest_contact_heading_deg", "-45.5"},
+        {"landing_time_s", "8.5"},
+        {"exceptions", "7"},
     };
     for (const auto& [key, value] : json) {
         const Json_Value* member = lander.Get(key);
@@ -222,6 +253,14 @@ TEST(Batch_Contracts, Csv_And_Jsonl_Columns_As_Documented_Flushed_Per_Map) {
         ASSERT_NE(lander.Get(flag), nullptr) << flag;
         EXPECT_TRUE(lander.Get(flag)->boolean) << flag;
     }
+    for (const char* none :
+         {"crash_time_s", "crash_x", "crash_y", "crash_speed", "crash_heading_deg"}) {
+        ASSERT_NE(lander.Get(none), nullptr) << none;
+        EXPECT_EQ(lander.Get(none)->kind, Json_Value::Kind::Null) << none;
+    }
+    ASSERT_NE(lander.Get("left_cave"), nullptr);
+    EXPECT_EQ(lander.Get("left_cave")->kind, Json_Value::Kind::Bool);
+    EXPECT_FALSE(lander.Get("left_cave")->boolean);
     EXPECT_TRUE(outputs.Finish(&error)) << error;
     Game_State::Reset_Running_Total();
 }
@@ -280,6 +319,31 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
     std::string error;
     ASSERT_TRUE(join(first, second, &error)) << error;
     {
+        // Why each flight ended reads back exactly; a part written before it was recorded
+        // reads without it, and says so.
+        Contest_Part part;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", second, &part, &error)) << error;
+        const Game_State::Flight_Record& crashed = part.maps.at(0).landers.at(1).block.flight;
+        const Map_Outcome sent_map = Map(1);
+        const Game_State::Flight_Record& sent = sent_map.landers[1].block.flight;
+        EXPECT_TRUE(crashed.ending_known);
+        EXPECT_TRUE(crashed.crash_contact.happened);
+        EXPECT_EQ(crashed.crash_contact.time, sent.crash_contact.time);
+        EXPECT_EQ(crashed.crash_contact.y, sent.crash_contact.y);
+        EXPECT_EQ(crashed.crash_contact.heading, sent.crash_contact.heading);
+        EXPECT_EQ(crashed.hardest_contact.speed, sent.hardest_contact.speed);
+        EXPECT_TRUE(crashed.left_cave);
+        EXPECT_EQ(part.maps[0].landers[0].block.flight.landing_time, 20.25);
+        EXPECT_FALSE(part.maps[0].landers[0].block.flight.crash_contact.happened);
+        std::string old = Replace_First(second, "\"format\":3", "\"format\":2");
+        // The ending's members lie between "steps" and "x" on each lander line.
+        for (std::size_t at; (at = old.find("\"crash_time_s\"")) != std::string::npos;)
+            old.erase(at, old.find("\"x\":", at) - at);
+        ASSERT_EQ(old.find("left_cave"), std::string::npos) << old;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", old, &part, &error)) << error;
+        EXPECT_FALSE(part.maps.at(0).landers.at(1).block.flight.ending_known);
+    }
+    {
         // A name that is not UTF-8 reads back as its raw bytes.
         std::vector<Contest_Part> parts(2);
         const std::string raw = "b\xFF.so";
@@ -287,6 +351,20 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
             Replace_First(second, "\"ai_name\":\"AI b.so\"", Json_Name("ai_name", raw));
         ASSERT_TRUE(Read_Part_Text("b.jsonl", bad_name, &parts[1], &error)) << error;
         EXPECT_EQ(parts[1].header.pilot_names[1], raw);
+    }
+    {
+        // A lander's exception count reads back; a part of format 2 has none, read as 0.
+        Contest_Part counted, older;
+        ASSERT_TRUE(Read_Part_Text("b.jsonl",
+                                   Replace_First(second, "\"exceptions\":0}", "\"exceptions\":41}"),
+                                   &counted, &error))
+            << error;
+        EXPECT_EQ(counted.maps.at(0).landers.at(0).exceptions, 41u);
+        std::string format_2 = Replace_First(second, "\"format\":3,", "\"format\":2,");
+        for (std::size_t at; (at = format_2.find(",\"exceptions\":0}")) != std::string::npos;)
+            format_2.replace(at, 16, "}");
+        ASSERT_TRUE(Read_Part_Text("b.jsonl", format_2, &older, &error)) << error;
+        EXPECT_EQ(older.maps.at(0).landers.at(0).exceptions, 0u);
     }
 
     const std::string score = "\"score\":" + Exact_Float(Map(1).landers[1].block.terms.score);
@@ -330,6 +408,18 @@ TEST(Batch_Contracts, Merge_Refuses_Every_Edit) {
          "\"ai_name\" differs from its _bytes"},
         {"a pilot renamed", Replace_First(second, "\"ai_name\":\"AI b.so\"", "\"ai_name\":\"B\""),
          "other pilots"},
+        {"half a contact taken out", Replace_First(second, "\"crash_x\":40,", "\"crash_x\":null,"),
+         "\"crash_x\" is null beside \"crash_time_s\""},
+        {"a format-3 row without why it ended", Replace_First(second, "\"left_cave\":true,", ""),
+         "\"left_cave\" missing"},
+        {"a format from the future", Replace_First(second, "\"format\":3", "\"format\":4"),
+         "\"format\" not an integer in range"},
+        {"a negative exception count",
+         Replace_First(second, "\"exceptions\":0}", "\"exceptions\":-1}"),
+         "\"exceptions\" not an integer in range"},
+        {"a debug run without its pilots",
+         Replace_First(second, "\"debug_run\":false", "\"debug_run\":true"),
+         "\"debug_run\" and \"replays_drawing\" do not agree"},
     };
     for (const Case& c : cases) {
         error.clear();

@@ -15,6 +15,7 @@
 
 #include "contest/contest.h"
 #include "contest/contest_globals.h"
+#include "contest/contest_state.h"
 #include "contest/debug_drawing.h"
 #include "contest/simulation.h"
 #include "contest/terrain.h"
@@ -447,6 +448,21 @@ TEST_F(Simulation_Test, Contacts_Crash_Land_Or_Bounce) {
         EXPECT_NEAR(lander.velocity.x, vertical ? -0.25f * vx : 0.25f * vx, 1e-4);
         EXPECT_NEAR(lander.velocity.y, vertical ? 0.25f * vy : -0.25f * vy, 1e-4);
         EXPECT_EQ(lander.velocity.z, 0.0f);
+
+        // Why the flight ended: its one contact, in the pilot's frame (y up), and the landing.
+        const Contact_Record& hardest = lander.hardest_contact;
+        ASSERT_TRUE(hardest.happened);
+        EXPECT_EQ(hardest.time, SIM_STEP);
+        EXPECT_FLOAT_EQ(hardest.speed, c.impact);
+        EXPECT_NEAR(hardest.x, vertical ? c.line.x1 : c.start.x, 1e-3);
+        EXPECT_NEAR(hardest.y, 500.0f - (vertical ? c.start.y : c.line.y1), 1e-3);
+        const float heading = vertical ? 0.0f : vy > 0.0f ? -90.0f : 90.0f;  // right, down, up
+        EXPECT_NEAR(hardest.heading, heading, 0.5f) << "moving " << vx << ", " << vy;
+        EXPECT_EQ(lander.crash_contact.happened, c.state == Crashed);
+        if (c.state == Crashed) {
+            EXPECT_EQ(lander.crash_contact.speed, hardest.speed);
+        }
+        EXPECT_EQ(lander.landing_time, c.state == Landed ? SIM_STEP : -1.0);
     }
 }
 
@@ -469,6 +485,23 @@ TEST_F(Simulation_Test, Each_Component_Touched_In_A_Step_Adds_Its_Contact) {
     EXPECT_EQ(Playing(lander), "explode");
     // Every bounce mirrors the same whole displacement.
     EXPECT_NEAR(lander.velocity.y, -3.0f, 1e-3);
+    // The hardest contact and the crash are the first one, at 12, not the step's total.
+    EXPECT_NEAR(lander.hardest_contact.speed, 12.0f, 1e-3);
+    EXPECT_EQ(lander.crash_contact.speed, lander.hardest_contact.speed);
+    EXPECT_NEAR(lander.crash_contact.heading, -90.0f, 1e-3);
+}
+
+TEST_F(Simulation_Test, A_Map_Start_Forgets_The_Last_Flights_Contacts) {
+    Add_Lines({Line(0.0f, 100.0f, 300.0f, 100.0f)});
+    Lander_Entry& lander = Add_Lander(150.0f, 99.95f);
+    lander.velocity = {0.0f, Before_Gravity(12.0f), 0.0f};
+    Run_Step(Contest_Data());
+    ASSERT_TRUE(lander.crash_contact.happened);
+    lander.landing_time = 4.0;
+    Reset_Lander_To_Start(lander, {150.0f, 50.0f, 0.0f});
+    EXPECT_FALSE(lander.crash_contact.happened);
+    EXPECT_FALSE(lander.hardest_contact.happened);
+    EXPECT_EQ(lander.landing_time, -1.0);
 }
 
 TEST_F(Simulation_Test, Without_Contact_The_Lander_Moves_By_Velocity_Times_Step) {

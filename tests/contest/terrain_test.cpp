@@ -217,6 +217,38 @@ TEST_F(Terrain_Test, Corners_Stay_On_The_Grid_Unless_They_Face_The_Cave) {
     }
 }
 
+// The box that tells a lander that left the cave: every rock vertex, the cave's cells, the
+// start and the goal lie in it; a step beyond any side of it, or no number at all, does not.
+TEST_F(Terrain_Test, The_Rock_Box_Holds_The_Whole_Cave_And_Nothing_Beyond) {
+    for (int seed : Many_Seeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generate_Terrain(seed);
+        const Terrain_State& terrain = Terrain();
+        for (int k = 0; k < terrain.rock_tile_count; ++k)
+            for (int v = 0; v < 4; ++v) {
+                const Orvane::Scene_Vertex& corner = terrain.tiles[k].shape.vertex_list.vertices[v];
+                EXPECT_FALSE(Outside_Rock_Bounds(terrain, {corner.x, corner.y, 0.0f}));
+            }
+        for (int k = 0; k < terrain.open_count; ++k) {
+            const Cell_Position cell = terrain.open_cells[k];
+            EXPECT_FALSE(Outside_Rock_Bounds(
+                terrain, {20.0f * cell.x + 10.0f, 20.0f * cell.y + 10.0f, 0.0f}));
+        }
+        EXPECT_FALSE(Outside_Rock_Bounds(terrain, terrain.lander_start));
+        EXPECT_FALSE(Outside_Rock_Bounds(terrain, terrain.goal_position));
+        const float left = 20.0f * terrain.rock_min_x, right = 20.0f * (terrain.rock_max_x + 1);
+        const float top = 20.0f * terrain.rock_min_y, bottom = 20.0f * (terrain.rock_max_y + 1);
+        const float mid_x = (left + right) / 2, mid_y = (top + bottom) / 2;
+        for (const Orvane::Vector3& beyond :
+             {Orvane::Vector3{left - 0.01f, mid_y, 0.0f},
+              Orvane::Vector3{right + 0.01f, mid_y, 0.0f},
+              Orvane::Vector3{mid_x, top - 0.01f, 0.0f},
+              Orvane::Vector3{mid_x, bottom + 0.01f, 0.0f}, Orvane::Vector3{18257.0f, mid_y, 0.0f},
+              Orvane::Vector3{NAN, mid_y, 0.0f}})
+            EXPECT_TRUE(Outside_Rock_Bounds(terrain, beyond)) << beyond.x << ", " << beyond.y;
+    }
+}
+
 TEST_F(Terrain_Test, Tiles_Carry_Clockwise_Lines_Toward_Open_Cells_Only) {
     bool saw_diagonal_only = false;
     for (int seed : Many_Seeds()) {

@@ -132,6 +132,34 @@ TEST_F(Pilot_Host_Test, Flies_A_Pilot_Through_Every_Call) {
     EXPECT_EQ(referee->reply().forbidden_syscall.load(), 0u);
 }
 
+// After Record_Drawing, what a Tick draws is in the reply page's drawing half, up to its
+// capacity, and only that Tick's; drawing outside a Tick is not kept.
+TEST_F(Pilot_Host_Test, Record_Drawing_Keeps_Each_Ticks_Drawing_Up_To_The_Capacity) {
+    auto referee = Start(Unsandboxed(Install_Pilot("good")));
+    Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+    const auto& drawing = *reinterpret_cast<const Pilot_Host::Drawing_Page*>(
+        reinterpret_cast<const char*>(&referee->reply()) + Pilot_Host::Drawing_Offset);
+    ASSERT_TRUE(referee->Call(Request::Record_Drawing));
+    EXPECT_EQ(drawing.lines, 0u) << "drawn in Set_Callback_Functions, outside a Tick";
+    EXPECT_EQ(drawing.texts, 0u);
+    ASSERT_TRUE(referee->Call(Request::Init));
+    for (const auto& [goal_x, lines] : {std::pair<float, std::uint32_t>{3, 3}, {200, 64}, {0, 0}}) {
+        referee->request().tick.goal_x = goal_x;
+        referee->request().tick.x = 7.5f;
+        ASSERT_TRUE(referee->Call(Request::Tick));
+        EXPECT_EQ(drawing.lines, lines) << goal_x;
+        EXPECT_EQ(drawing.texts, goal_x > 0 ? 1u : 0u) << goal_x;
+        if (lines == 0) continue;
+        EXPECT_EQ(drawing.line[lines - 1].x1, static_cast<float>(lines - 1));
+        EXPECT_EQ(drawing.line[0].colour, 0xff00ff00u);
+        EXPECT_EQ(drawing.text[0].x, 7.5f);
+        EXPECT_STREQ(drawing.text[0].text, "drawing");
+    }
+    referee->request().score = 1.0f;
+    ASSERT_TRUE(referee->Call(Request::Cleanup));
+    EXPECT_EQ(referee->Wait_Exit(), 0);
+}
+
 TEST_F(Pilot_Host_Test, A_Refused_System_Call_Ends_The_Host_With_Sigsys_And_Its_Number) {
     struct Case {
         std::string pilot;

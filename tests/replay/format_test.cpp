@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,28 @@ Replay_File Sample() {
     return replay;
 }
 
+// The sample with a's drawing recorded (texts at the caps' edges) and c's asked for but empty.
+Replay_File Drawing_Sample() {
+    Replay_File replay = Sample();
+    replay.drawing = true;
+    Lander_Record& a = replay.landers[0];
+    a.drawing_recorded = true;
+    a.drawing_cut = true;
+    Drawn_Step first;
+    first.step = 1;
+    first.lines.push_back({1.5f, -2.0f, 3.25f, 1e30f, 0xFF40FF40u, false});
+    first.lines.push_back({0.0f, 0.0f, 1.0f, 1.0f, 0x80FFFFFFu, true});
+    first.texts.push_back({16.0f, 40.0f, 0.8f, 0xFFFFFFFFu, true, "height 12.5 m"});
+    Drawn_Step last;
+    last.step = a.steps;
+    last.lines.assign(Max_Drawn_Lines, Drawn_Line{-1.0f, 2.0f, 3.0f, 4.0f, 1u, false});
+    last.texts.assign(Max_Drawn_Texts, Drawn_Text{0.0f, 0.0f, 1.0f, 2u, false,
+                                                  std::string(Max_Drawn_Text_Bytes, 'x')});
+    a.drawing = {first, last};
+    replay.landers[2].drawing_recorded = true;
+    return replay;
+}
+
 template <typename T>
 bool Same_Bits(T a, T b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -91,7 +114,25 @@ void Expect_Same(const Replay_File& a, const Replay_File& b) {
         for (auto field : {&End_State::angle, &End_State::fuel, &End_State::impact_speed_total,
                            &End_State::longest_tick_seconds})
             EXPECT_TRUE(Same_Bits(x.end.*field, y.end.*field));
+        EXPECT_EQ(x.drawing_recorded, y.drawing_recorded);
+        EXPECT_EQ(x.drawing_cut, y.drawing_cut);
+        ASSERT_EQ(x.drawing.size(), y.drawing.size());
+        for (std::size_t d = 0; d < x.drawing.size(); ++d) {
+            const Drawn_Step& p = x.drawing[d];
+            const Drawn_Step& q = y.drawing[d];
+            EXPECT_EQ(p.step, q.step);
+            ASSERT_EQ(p.lines.size(), q.lines.size());
+            ASSERT_EQ(p.texts.size(), q.texts.size());
+            for (std::size_t k = 0; k < p.lines.size(); ++k)
+                EXPECT_EQ(0, std::memcmp(&p.lines[k].x1, &q.lines[k].x1, 4 * sizeof(float)));
+            for (std::size_t k = 0; k < p.texts.size(); ++k) {
+                EXPECT_EQ(p.texts[k].text, q.texts[k].text);
+                EXPECT_EQ(p.texts[k].screen_space, q.texts[k].screen_space);
+                EXPECT_EQ(p.texts[k].colour, q.texts[k].colour);
+            }
+        }
     }
+    EXPECT_EQ(a.drawing, b.drawing);
 }
 
 // Recomputes the trailer, as someone forging a file would.
@@ -121,6 +162,19 @@ TEST(Replay_Format, Writes_And_Reads_Back_Bit_For_Bit) {
     // Runs of up to 16 steps take one byte, up to 2048 two: a's runs are 1+2+1+2+2 bytes.
     EXPECT_EQ(bytes[0], 'Q');
     EXPECT_EQ(bytes[8] | bytes[9] << 8, 1) << "format version, little-endian";
+
+    // With the pilots' drawing: version 2, the same flights, the drawing back as it was, and
+    // the section's size as documented (per lander 5 bytes, per step 6, a line 21, a text 18
+    // and its bytes).
+    const Replay_File drawn = Drawing_Sample();
+    const std::vector<std::uint8_t> drawn_bytes = Encode_Replay(drawn);
+    ASSERT_TRUE(Decode_Replay(drawn_bytes.data(), drawn_bytes.size(), &read, &error)) << error;
+    Expect_Same(drawn, read);
+    EXPECT_EQ(drawn_bytes[8], 2);
+    const std::size_t section =
+        3 * 5 + (6 + 2 * 21 + 18 + 13) + (6 + Max_Drawn_Lines * 21 + Max_Drawn_Texts * (18 + 63));
+    EXPECT_EQ(drawn_bytes.size(), bytes.size() + section);
+    EXPECT_EQ(Drawn_Step_Bytes(drawn.landers[0].drawing[1]), 6 + 64 * 21 + 8 * 81u);
 }
 
 TEST(Replay_Format, Append_Step_Merges_Equal_Flags_And_Drops_Unknown_Bits) {
@@ -140,15 +194,17 @@ TEST(Replay_Format, Crc32_Is_The_Zip_Checksum) {
 
 // Every cut of a good file is refused, and so is every single flipped bit (the checksum).
 TEST(Replay_Format, Refuses_Every_Truncation_And_Every_Flipped_Bit) {
-    const std::vector<std::uint8_t> bytes = Encode_Replay(Sample());
-    for (std::size_t n = 0; n < bytes.size(); ++n) {
-        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + n);
-        EXPECT_NE(Refusal(cut), "accepted") << "cut to " << n << " bytes";
-    }
-    for (std::size_t i = 10; i < bytes.size(); ++i) {
-        std::vector<std::uint8_t> flipped = bytes;
-        flipped[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
-        EXPECT_EQ(Refusal(flipped), "checksum does not match: the file is corrupted") << i;
+    for (const Replay_File& replay : {Sample(), Drawing_Sample()}) {
+        const std::vector<std::uint8_t> bytes = Encode_Replay(replay);
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + n);
+            EXPECT_NE(Refusal(cut), "accepted") << "cut to " << n << " bytes";
+        }
+        for (std::size_t i = 10; i < bytes.size(); ++i) {
+            std::vector<std::uint8_t> flipped = bytes;
+            flipped[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+            EXPECT_EQ(Refusal(flipped), "checksum does not match: the file is corrupted") << i;
+        }
     }
 }
 
@@ -159,7 +215,8 @@ TEST(Replay_Format, Refuses_Foreign_Files_And_Other_Versions_By_Name) {
     EXPECT_EQ(Refusal(std::vector<std::uint8_t>(png.begin(), png.end())), "not a replay file");
     std::vector<std::uint8_t> later = bytes;
     later[8] = 2;
-    EXPECT_EQ(Refusal(later), "format version 2; this build reads version 1");
+    later[8] = 3;
+    EXPECT_EQ(Refusal(later), "format version 3; this build reads versions 1 and 2");
 }
 
 // Files that pass the checksum but do not describe a replay: each is refused with its reason.
@@ -196,6 +253,63 @@ TEST(Replay_Format, Refuses_Forged_Files_That_Pass_The_Checksum) {
         const std::string refusal = Refusal(Encode_Replay(replay));
         EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.what << ": " << refusal;
     }
+
+    // The drawing section: every record within its caps, finite, in step order.
+    const Case drawing_cases[] = {
+        {"a step beyond the flight", [](Replay_File& r) { r.landers[0].drawing[1].step += 1; },
+         "a drawn step out of order or beyond the lander's flight"},
+        {"steps out of order", [](Replay_File& r) { r.landers[0].drawing[1].step = 1; },
+         "a drawn step out of order"},
+        {"step 0", [](Replay_File& r) { r.landers[0].drawing[0].step = 0; },
+         "a drawn step out of order"},
+        {"a NaN line", [](Replay_File& r) { r.landers[0].drawing[0].lines[0].y2 = std::nanf(""); },
+         "a drawn line that is not finite"},
+        {"an infinite text",
+         [](Replay_File& r) {
+             r.landers[0].drawing[0].texts[0].scale = std::numeric_limits<float>::infinity();
+         },
+         "a drawn text that is not finite"},
+        {"a control byte", [](Replay_File& r) { r.landers[0].drawing[0].texts[0].text[2] = '\n'; },
+         "a control byte in a drawn text"},
+        {"a text too long",
+         [](Replay_File& r) { r.landers[0].drawing[0].texts[0].text.assign(64, 'y'); },
+         "a drawn text longer than a replay keeps"},
+        {"too many lines",
+         [](Replay_File& r) { r.landers[0].drawing[1].lines.push_back(Drawn_Line{}); },
+         "more lines or texts in a step than a replay keeps"},
+        {"drawing not asked for", [](Replay_File& r) { r.landers[0].drawing_recorded = false; },
+         "drawing of a lander whose drawing was not recorded"},
+        {"more than a flight keeps",
+         [](Replay_File& r) {
+             Lander_Record& a = r.landers[0];
+             const Drawn_Step full = a.drawing[1];
+             a.drawing.clear();
+             for (std::uint32_t k = 1; k <= Max_Drawing_Bytes / Drawn_Step_Bytes(full) + 1; ++k) {
+                 a.drawing.push_back(full);
+                 a.drawing.back().step = k;
+             }
+         },
+         "a lander's drawing larger than 2097152 bytes"},
+    };
+    for (const Case& c : drawing_cases) {
+        Replay_File replay = Drawing_Sample();
+        c.forge(replay);
+        const std::string refusal = Refusal(Encode_Replay(replay));
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.what << ": " << refusal;
+    }
+    // A flipped space flag and an unknown drawing flag, made by hand after the checksum.
+    std::vector<std::uint8_t> bytes = Encode_Replay(Drawing_Sample());
+    std::vector<std::uint8_t> unflagged = Encode_Replay(Sample());
+    const std::size_t section = unflagged.size() - 4;  // a's drawing flags byte
+    bytes[section] |= 4;
+    EXPECT_NE(Refusal(Resealed(bytes)).find("unknown drawing flags"), std::string::npos)
+        << Refusal(Resealed(bytes));
+    bytes = Encode_Replay(Drawing_Sample());
+    const std::size_t first_space = section + 5 + 6 + 20;  // a's first line's space flag
+    ASSERT_EQ(bytes[first_space], 0);
+    bytes[first_space] = 2;
+    EXPECT_NE(Refusal(Resealed(bytes)).find("space flag is neither 0 nor 1"), std::string::npos)
+        << Refusal(Resealed(bytes));
 }
 
 // A map of at most Max_Landers landers reads back; one more is refused by name, however many

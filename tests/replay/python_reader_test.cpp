@@ -61,6 +61,33 @@ TEST(Replay_Python_Reader, Reads_A_Replay_As_The_Document_Describes) {
               "dropstone.so 'Dropstone': 17 steps, 0 thrusting, Crashed at world (310.00, 319.00) "
               "(y down; pilot frame y 181.00), score 1500.25\n");
 
+    // Version 2: the autopilot's drawing recorded (a line and a text in two steps), cut.
+    replay.drawing = true;
+    Replay::Lander_Record& drawn = replay.landers[0];
+    drawn.drawing_recorded = true;
+    drawn.drawing_cut = true;
+    for (std::uint32_t step : {1u, 250u}) {
+        Replay::Drawn_Step d;
+        d.step = step;
+        d.lines.push_back({1.0f, 2.0f, 3.0f, 4.0f, 0xFF00FF00u, false});
+        d.texts.push_back({16.0f, 40.0f, 0.8f, 0xFFFFFFFFu, true, "cruise"});
+        drawn.drawing.push_back(d);
+    }
+    ASSERT_TRUE(Replay::Write_Replay_File(dir.File("drawn.replay"), replay, &error)) << error;
+    const std::string drawn_lines = Output_Of("python3 " + script + " " + dir.File("drawn.replay"));
+    EXPECT_NE(drawn_lines.find("score 1500.25, drew in 2 steps (cut)\ndropstone.so 'Dropstone': "
+                               "17 steps, 0 thrusting, Crashed at world (310.00, 319.00) (y down; "
+                               "pilot frame y 181.00), score 1500.25\n"),
+              std::string::npos)
+        << drawn_lines;
+    const std::string last_step =
+        Output_Of("python3 -c \"import sys; sys.path.insert(0, '" + std::string(QUARN_SOURCE_DIR) +
+                  "/scripts'); from read_replay import read_replay; print(read_replay(open('" +
+                  dir.File("drawn.replay") + "', 'rb').read())['landers'][0]['drawing'][1])\"");
+    EXPECT_EQ(last_step,
+              "(250, [(1.0, 2.0, 3.0, 4.0, 4278255360, 0)], [(16.0, 40.0, "
+              "0.800000011920929, 4294967295, 1, 'cruise')])\n");
+
     // The document shows the script's reader word for word.
     const std::string text = Read_Text(script);
     const std::string reader = text.substr(0, text.find("\nif __name__"));

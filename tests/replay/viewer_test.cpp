@@ -163,7 +163,14 @@ TEST_F(Replay_Viewer_Test, Follows_Trails_Contacts_And_The_Readout) {
         EXPECT_EQ(last->y, record.end.y);
         EXPECT_EQ(last->kind,
                   record.end.state == GS::Crashed ? Contact_Kind::Crash : Contact_Kind::Landing);
-        EXPECT_EQ(track.hardest, hardest);
+        // The hardest contact is the step's own record of its fastest single contact: no
+        // faster than the step it was in, which may have touched several lines.
+        const GS::Contact_Record& record_hardest = contest.landers[i].hardest_contact;
+        ASSERT_TRUE(record_hardest.happened) << record.file_name;
+        EXPECT_EQ(track.hardest, record_hardest.speed);
+        EXPECT_LE(track.hardest, hardest + 1e-6);
+        EXPECT_EQ(track.crash.happened, record.end.state == GS::Crashed);
+        EXPECT_FALSE(track.left_cave) << record.file_name;
     }
     // Dropstone falls onto the rock and stays there: its readout says when its flight ended
     // and how hard its hardest contact was.
@@ -173,11 +180,17 @@ TEST_F(Replay_Viewer_Test, Follows_Trails_Contacts_And_The_Readout) {
     ASSERT_NE(fallen.end.state, GS::Flying);
     EXPECT_GT(viewer.Tracks()[dropstone].hardest, 0.0);
     while (contest.focused_lander != dropstone) Press(viewer, Orvane::Key_Space);
-    char ended[120];
-    std::snprintf(ended, sizeof ended, "   %s at %.2f s   hardest contact %.2f m/s at %.2f s",
+    const Lander_Track& dropped = viewer.Tracks()[dropstone];
+    char how[80] = "";
+    if (fallen.end.state == GS::Crashed)
+        std::snprintf(how, sizeof how, ", %.2f m/s heading %.0f deg",
+                      static_cast<double>(dropped.crash.speed),
+                      static_cast<double>(dropped.crash.heading));
+    char ended[200];
+    std::snprintf(ended, sizeof ended, "   %s at %.2f s%s   hardest contact %.2f m/s at %.2f s",
                   fallen.end.state == GS::Crashed ? "crashed" : "landed",
-                  fallen.steps * GS::SIM_STEP, viewer.Tracks()[dropstone].hardest,
-                  viewer.Tracks()[dropstone].hardest_step * GS::SIM_STEP);
+                  fallen.steps * GS::SIM_STEP, how, dropped.hardest,
+                  dropped.hardest_step * GS::SIM_STEP);
     EXPECT_NE(viewer.Readout_Text().find(ended), std::string::npos) << viewer.Readout_Text();
 
     // Seeking back starts the marks again; flying on gives the same ones.
@@ -189,6 +202,19 @@ TEST_F(Replay_Viewer_Test, Follows_Trails_Contacts_And_The_Readout) {
         EXPECT_EQ(viewer.Contacts()[k].step, contacts[k].step);
         EXPECT_EQ(viewer.Contacts()[k].speed, contacts[k].speed);
     }
+    // A lander out beyond the cave's rock (here put there by hand, as a gap in the rock
+    // would let it) is said to have left the cave; back inside, it is not.
+    viewer.Seek(100);
+    while (contest.focused_lander != 0) Press(viewer, Orvane::Key_Space);
+    EXPECT_EQ(viewer.Readout_Text().find("LEFT THE CAVE"), std::string::npos);
+    GS::Contest_Data().landers[0].lander->position.x = 18257.0f;
+    viewer.Step_Once();
+    EXPECT_TRUE(viewer.Tracks()[0].left_cave);
+    EXPECT_NE(viewer.Readout_Text().find("   LEFT THE CAVE"), std::string::npos)
+        << viewer.Readout_Text();
+    viewer.Seek(0);
+    EXPECT_FALSE(viewer.Tracks()[0].left_cave);
+
     Press(viewer, Key_T);
     EXPECT_FALSE(viewer.Flight_Marks_Shown());
     viewer.Exit();

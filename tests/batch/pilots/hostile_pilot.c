@@ -19,6 +19,14 @@
  *   WAVERER     flies by the clock's nanoseconds, so that no two flights are alike
  *   FLOODER     prints 3 MB in Init and a line in every Tick
  *   LOAD_SPIN   never finishes loading: its constructor computes for ever
+ *   EXCEPTION_FORGER  claims, through the Python bridge's exceptions export, 4294967295
+ *               exceptions after every call
+ *   DRAW_FLOODER  with drawing callbacks, draws 20000 lines and 500 texts of 10 kB every Tick
+ *               (not finite, huge, null), and hovers so that its flight's drawing outgrows a
+ *               replay's cap (unlike the others, it is no twin of dropstone)
+ *   DRAW_FORGER  writes the reply page's drawing half itself in every Tick: counts of
+ *               4294967295, records that are not finite, a screen flag of 0x7F, a text without
+ *               its terminator and with control bytes
  */
 #define _GNU_SOURCE
 #include <quarn_ai.h>
@@ -52,6 +60,66 @@
 #define WAVERER 13
 #define FLOODER 14
 #define LOAD_SPIN 15
+#define EXCEPTION_FORGER 16
+#define DRAW_FLOODER 17
+#define DRAW_FORGER 18
+
+static Text_Callback draw_text = 0;
+static Line_Callback draw_line = 0;
+
+/* The reply page's drawing half, as the pilot host lays it out (pilot_host/channel.h). */
+struct Forged_Line {
+    float x1, y1, x2, y2;
+    uint32_t colour;
+    uint8_t screen_space;
+};
+struct Forged_Text {
+    float x, y, scale;
+    uint32_t colour;
+    uint8_t screen_space;
+    char text[64];
+};
+struct Forged_Drawing {
+    uint32_t lines, texts;
+    struct Forged_Line line[64];
+    struct Forged_Text text[8];
+};
+
+static void Flood(void) {
+    static char big[10000];
+    memset(big, 'w', sizeof big - 1);
+    const float inf = 1.0f / 0.0f;
+    for (int i = 0; draw_line && i < 20000; ++i) {
+        const float v = i % 4 == 0 ? inf : i % 4 == 1 ? 0.0f / 0.0f : 1e30f;
+        draw_line(v, 1.0f, 2.0f, 3.0f, i % 2, 0xFFFFFFFFu);
+    }
+    for (int i = 0; draw_text && i < 500; ++i)
+        draw_text(1.0f, 2.0f, 1.0f, false, 0xFF00FF00u, i % 2 ? big : 0);
+}
+
+static void Forge(void) {
+    static unsigned char* page = 0;
+    if (!page) {
+        void* p = mmap(0, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, 4, 0);
+        if (p == MAP_FAILED) return;
+        page = p;
+    }
+    if (draw_line) draw_line(1.0f, 2.0f, 3.0f, 4.0f, false, 0xFF0000FFu);
+    struct Forged_Drawing* d = (struct Forged_Drawing*)(page + 4096);
+    memset(d, 0xFF, sizeof *d); /* NaN everywhere */
+    d->line[0].x1 = d->line[0].y1 = 1.0f;
+    d->line[0].x2 = d->line[0].y2 = 2.0f;
+    d->line[0].screen_space = 0x7F;
+    d->text[0].x = d->text[0].y = d->text[0].scale = 1.0f;
+    d->text[0].screen_space = 0;
+    memset(d->text[0].text, 'A', sizeof d->text[0].text);
+    d->text[0].text[3] = '\n';
+    d->text[0].text[5] = '\x7F';
+}
+
+#if HOSTILE == EXCEPTION_FORGER
+QUARN_AI_EXPORT uint32_t Quarn_Python_Exceptions(void) { return 0xFFFFFFFFu; }
+#endif
 
 static int ticks = 0;
 static Tick_Function rival_tick = 0;
@@ -125,8 +193,8 @@ static void Scribble(void) {
 QUARN_AI_EXPORT const char* Get_AI_Name(void) { return HOSTILE_NAME; }
 
 QUARN_AI_EXPORT void Set_Callback_Functions(Text_Callback text, Line_Callback line) {
-    (void)text;
-    (void)line;
+    draw_text = text;
+    draw_line = line;
 }
 
 QUARN_AI_EXPORT void Init(void) {
@@ -192,6 +260,12 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
         return;
     }
     if (HOSTILE == FLOODER) fprintf(stderr, "tick %d\n", ticks);
+    if (HOSTILE == DRAW_FLOODER) {
+        Flood();
+        *thrust = vy < 0.0f;
+        return;
+    }
+    if (HOSTILE == DRAW_FORGER) Forge();
     if (ticks != 20) return;
     switch (HOSTILE) {
         case FORKER: {

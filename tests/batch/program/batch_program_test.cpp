@@ -4,6 +4,7 @@
 // pilots that crash, abort, exit, throw or hang cost only their own flights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_format.h"
 #include "support/program_run.h"
 #include "support/report_reader.h"
 
@@ -58,6 +60,36 @@ int Count_Lines(const std::string& text, const std::string& start) {
     return n;
 }
 
+// Per CSV row, the columns that tell why its flight ended (by the header's names), joined.
+std::vector<std::string> Ending_Columns(const std::string& csv) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream in(text);
+        while (std::getline(in, field, ',')) fields.push_back(field);
+        if (!text.empty() && text.back() == ',') fields.push_back("");
+        return fields;
+    };
+    const std::vector<std::string> header = split(line);
+    const auto at = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    const std::size_t first = at("crash_time_s"), last = at("left_cave");
+    EXPECT_LT(first, last) << line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::string ending;
+        for (std::size_t c = first; c <= last && c < fields.size(); ++c) ending += fields[c] + ",";
+        rows.push_back(ending);
+    }
+    return rows;
+}
+
 std::string Describe(const Batch_Run& run) {
     return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
            run.err;
@@ -68,6 +100,7 @@ std::string Describe(const Batch_Run& run) {
 TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     const std::string dir = Make_Dir("batch_same_report", Shipped_Pilots(), "27\nrandom\n19\n");
     std::vector<std::string> reports;
+    std::vector<std::vector<std::string>> endings;
     for (const std::vector<std::string>& how :
          {std::vector<std::string>{"--in-process"}, {"--jobs", "1"}, {"--jobs", "4"}}) {
         std::vector<std::string> arguments = {"--random-seed", "77",      "--csv",
@@ -93,6 +126,7 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"map\""), 3);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 9);
         EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"end\""), 1);
+        endings.push_back(Ending_Columns(Read_File(dir + "/rows.csv")));
 
         // stderr is no terminal here: the pilot table, then one line per map.
         EXPECT_TRUE(std::regex_search(run.err, std::regex("\n  autopilot\\.so +taken: lander 0, "
@@ -108,6 +142,13 @@ TEST(Batch_Program, Every_Way_Of_Flying_Gives_The_Same_Report) {
     }
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(reports[2], reports[0]);
+    // Why each flight ended is the same whichever way flew it, and the pilots did touch rock.
+    EXPECT_EQ(endings[1], endings[0]);
+    EXPECT_EQ(endings[2], endings[0]);
+    ASSERT_EQ(endings[0].size(), 9u);
+    EXPECT_TRUE(std::any_of(endings[0].begin(), endings[0].end(), [](const std::string& e) {
+        return e.rfind(",,,,,,", 0) != 0;
+    })) << "some flight has a hardest contact";
 }
 
 // A hovering pilot never ends its map: after --max-flight of simulated time the map is ended
@@ -293,6 +334,269 @@ TEST(Batch_Program, Failing_Pilots_Cost_Only_Their_Own_Flights) {
     EXPECT_EQ(Count_Lines(jsonl, "{\"type\":\"lander\""), 14);
 }
 
+// The fields of one CSV line (quoted fields unquoted).
+std::vector<std::string> Csv_Fields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+int Count_Of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Two Python pilots, one raising in every Tick and one in its fifth only, beside a C pilot, in
+// every way of flying: each flight's exceptions are counted in the CSV, the JSON lines and the
+// summary; a flight's first traceback is kept (in its pilot log, headed with map and seed, when
+// it has a host), later ones only counted, with one line at the end saying how many. A hosted
+// pilot that claims more exceptions than its calls could raise is held to what they could.
+TEST(Batch_Program, Python_Exceptions_Are_Counted_Per_Flight) {
+    const std::string dir = Make_Dir("batch_python_exceptions", {"dropstone.so"});
+    for (const char* name : {"every", "once"}) {
+        std::error_code ec;
+        fs::copy_file(fs::path(QUARN_PYTHON_PILOT_DIR) / "python_pilot.so",
+                      fs::path(dir) / (std::string(name) + ".so"),
+                      fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    std::ofstream(dir + "/every.py") << "def Tick(*args):\n"
+                                        "    raise ValueError('every tick')\n";
+    std::ofstream(dir + "/once.py") << "ticks = 0\n"
+                                       "def Tick(*args):\n"
+                                       "    global ticks\n"
+                                       "    ticks += 1\n"
+                                       "    if ticks == 5:\n"
+                                       "        raise RuntimeError('just once')\n"
+                                       "    return (False, False, False)\n";
+    std::error_code ec;
+    fs::copy_file(fs::path(QUARN_FAULT_PILOT_DIR) / "hostile_exception_forger.so",
+                  fs::path(dir) / "zz_forger.so", fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    for (const std::string way : {"--in-process", "--unsandboxed", "--jobs=2"}) {
+        SCOPED_TRACE(way);
+        fs::remove_all(dir + "/pilot-logs");
+        const Batch_Run run =
+            Run_Batch(dir, {"--seeds", "3,27", "--csv", "rows.csv", "--jsonl", "rows.jsonl", way});
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const bool hosted = way != "--in-process";
+
+        std::istringstream csv(Read_File(dir + "/rows.csv"));
+        std::string line;
+        ASSERT_TRUE(std::getline(csv, line));
+        const std::vector<std::string> header = Csv_Fields(line);
+        ASSERT_EQ(header.back(), "exceptions");
+        const std::size_t steps_at =
+            std::find(header.begin(), header.end(), "steps") - header.begin();
+        const std::size_t file_at =
+            std::find(header.begin(), header.end(), "pilot_file") - header.begin();
+        std::map<std::string, long long> total;
+        std::vector<std::string> counts;
+        while (std::getline(csv, line)) {
+            const std::vector<std::string> row = Csv_Fields(line);
+            ASSERT_EQ(row.size(), header.size()) << line;
+            const std::string& file = row[file_at];
+            const long long steps = std::stoll(row[steps_at]);
+            const long long exceptions = std::stoll(row.back());
+            counts.push_back(row.back());
+            total[file] += exceptions;
+            const std::map<std::string, long long> expected = {
+                {"every.so", steps}, {"once.so", 1}, {"dropstone.so", 0}};
+            if (expected.count(file)) {
+                EXPECT_EQ(exceptions, expected.at(file)) << line;
+            } else if (hosted) {
+                // The forger's word is not taken: two a call at most (in-process, where
+                // nothing is defended, it is shown as it said).
+                EXPECT_LE(exceptions, 2 * (steps + 3)) << line;
+            }
+        }
+        ASSERT_EQ(counts.size(), 8u);
+
+        // The JSON lines say the same, in the same order.
+        const std::string jsonl = Read_File(dir + "/rows.jsonl");
+        EXPECT_EQ(jsonl.rfind("{\"type\":\"contest\",\"format\":3,", 0), 0u) << jsonl;
+        std::size_t next = 0;
+        std::istringstream lines(jsonl);
+        while (std::getline(lines, line)) {
+            if (line.rfind("{\"type\":\"lander\"", 0) != 0) continue;
+            ASSERT_LT(next, counts.size());
+            EXPECT_NE(line.find(",\"exceptions\":" + counts[next++] + "}"), std::string::npos)
+                << line;
+        }
+        EXPECT_EQ(next, counts.size());
+
+        // The summary counts each pilot's exceptions over its maps.
+        EXPECT_NE(run.out.find("every.so (every): " + std::to_string(total["every.so"]) +
+                               " Python exceptions in 2 of its 2 maps"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("once.so (once): 2 Python exceptions in 2 of its 2 maps"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("dropstone.so (Dropstone):"), std::string::npos) << run.out;
+
+        // One line per flight with exceptions on stderr; one traceback per flight.
+        EXPECT_EQ(Count_Lines(run.err, "quarn_batch: map 1 (seed 27): every.so (every) raised "), 1)
+            << run.err;
+        const std::string once_log = dir + "/pilot-logs/map-0001-seed-27-once.so.log";
+        const std::string every_log = dir + "/pilot-logs/map-0000-seed-3-every.so.log";
+        if (!hosted) {
+            EXPECT_FALSE(fs::exists(every_log));
+            EXPECT_EQ(Count_Of(run.err, "Traceback (most recent call last)"), 4) << run.err;
+            EXPECT_EQ(Count_Of(run.err, "ValueError: every tick"), 2) << run.err;
+            EXPECT_EQ(Count_Of(run.err, "more exceptions in this flight, counted, not printed"), 2)
+                << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.err.find("Traceback"), std::string::npos) << run.err;
+        const std::string every = Read_File(every_log);
+        const std::string first_line = every.substr(0, every.find('\n'));
+        EXPECT_TRUE(std::regex_match(
+            first_line, std::regex("quarn_batch: map 0 \\(seed 3\\): every\\.so raised [0-9]+ "
+                                   "Python exceptions before its report; the first one's "
+                                   "traceback follows")))
+            << every;
+        EXPECT_EQ(Count_Of(every, "Traceback (most recent call last)"), 1) << every;
+        EXPECT_EQ(Count_Of(every, "ValueError: every tick"), 1) << every;
+        EXPECT_TRUE(std::regex_search(
+            every, std::regex("[0-9]+ more exceptions in this flight, counted, not printed\n")))
+            << every;
+        const std::string once = Read_File(once_log);
+        EXPECT_EQ(once.rfind("quarn_batch: map 1 (seed 27): once.so raised 1 Python exception "
+                             "before its report",
+                             0),
+                  0u)
+            << once;
+        EXPECT_EQ(Count_Of(once, "RuntimeError: just once"), 1) << once;
+        EXPECT_EQ(once.find("more exceptions"), std::string::npos) << once;
+    }
+}
+
+// --replays-drawing: the named pilots' drawing comes from their hosts into the replays, checked
+// and within the caps whatever a pilot does to it (one floods the callbacks, one writes the
+// page's drawing half itself), and the run says it is a debug run in the JSON lines, the
+// summary and a merge of it; the replays still fly again.
+TEST(Batch_Program, Replays_Drawing_Keeps_Checked_Drawing_And_Marks_A_Debug_Run) {
+    const std::string dir = Make_Dir("batch_replays_drawing", {"autopilot.so", "dropstone.so"});
+    for (const char* mode : {"flooder", "forger"}) {
+        std::error_code ec;
+        fs::copy_file(
+            fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_draw_") + mode + ".so"),
+            fs::path(dir) / (std::string("zzd_") + mode + ".so"),
+            fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    const std::pair<std::vector<std::string>, const char*> refusals[] = {
+        {{"--replays-drawing", "autopilot.so"}, "give --replays DIR too"},
+        {{"--replays", "R", "--replays-drawing", "autopilot.so", "--in-process"},
+         "not with --in-process"},
+        {{"--replays", "R", "--replays-drawing", "nobody.so"},
+         "--replays-drawing nobody.so: no pilot of this contest"},
+        {{"--replays", "R", "--replays-drawing", "a.so,,b.so"}, "an empty pilot name"},
+    };
+    for (const auto& [arguments, why] : refusals) {
+        std::vector<std::string> with = {"--seeds", "3", "--quiet"};
+        with.insert(with.end(), arguments.begin(), arguments.end());
+        const Batch_Run refused = Run_Batch(dir, with);
+        EXPECT_EQ(refused.status, 2) << Describe(refused);
+        EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+    }
+
+    const Batch_Run run = Run_Batch(
+        dir, {"--seeds", "3", "--max-flight", "25", "--replays", "R", "--jsonl", "rows.jsonl",
+              "--replays-drawing", "autopilot.so,zzd_flooder.so,zzd_forger.so"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::string files = "autopilot.so, zzd_flooder.so, zzd_forger.so";
+    EXPECT_NE(run.out.find("DEBUG RUN, not for official results: the drawing of " + files),
+              std::string::npos)
+        << run.out;
+    const std::string jsonl = Read_File(dir + "/rows.jsonl");
+    EXPECT_NE(jsonl.find("\"debug_run\":true,\"replays_drawing\":[\"autopilot.so\","
+                         "\"zzd_flooder.so\",\"zzd_forger.so\"]}\n"),
+              std::string::npos)
+        << jsonl.substr(0, jsonl.find('\n'));
+
+    Replay::Replay_File replay;
+    std::string error;
+    const std::string path = dir + "/R/map-0000-seed-3.replay";
+    ASSERT_TRUE(Replay::Read_Replay_File(path, &replay, &error)) << error;
+    ASSERT_TRUE(replay.drawing);
+    std::map<std::string, const Replay::Lander_Record*> by_file;
+    for (const Replay::Lander_Record& lander : replay.landers) by_file[lander.file_name] = &lander;
+    ASSERT_EQ(by_file.size(), 4u);
+
+    // The autopilot draws its rays, its way and two labels in every step.
+    const Replay::Lander_Record& autopilot = *by_file.at("autopilot.so");
+    EXPECT_TRUE(autopilot.drawing_recorded);
+    EXPECT_FALSE(autopilot.drawing_cut);
+    EXPECT_EQ(autopilot.drawing.size(), autopilot.steps);
+    for (const Replay::Drawn_Step& step : autopilot.drawing) {
+        EXPECT_GE(step.lines.size(), 8u) << step.step;
+        ASSERT_EQ(step.texts.size(), 2u) << step.step;
+        EXPECT_EQ(step.texts[0].text.rfind("Autopilot: ", 0), 0u) << step.texts[0].text;
+    }
+    const Replay::Lander_Record& dropstone = *by_file.at("dropstone.so");
+    EXPECT_FALSE(dropstone.drawing_recorded);
+    EXPECT_TRUE(dropstone.drawing.empty());
+
+    // The flood: of each step's first 64 lines (the host's capacity) the 32 finite ones, its
+    // first 8 texts (null ones empty, long ones cut), until the flight's cap cut it.
+    const Replay::Lander_Record& flooder = *by_file.at("zzd_flooder.so");
+    EXPECT_TRUE(flooder.drawing_cut);
+    ASSERT_FALSE(flooder.drawing.empty());
+    EXPECT_LT(flooder.drawing.back().step, flooder.steps);
+    std::size_t bytes = 0;
+    for (const Replay::Drawn_Step& step : flooder.drawing) {
+        bytes += Replay::Drawn_Step_Bytes(step);
+        ASSERT_EQ(step.lines.size(), Replay::Max_Drawn_Lines / 2);
+        ASSERT_EQ(step.texts.size(), Replay::Max_Drawn_Texts);
+        for (const Replay::Drawn_Line& line : step.lines) EXPECT_EQ(line.x1, 1e30f);
+        EXPECT_EQ(step.texts[0].text, "");
+        EXPECT_EQ(step.texts[1].text, std::string(Replay::Max_Drawn_Text_Bytes, 'w'));
+    }
+    EXPECT_LE(bytes, Replay::Max_Drawing_Bytes);
+    EXPECT_GT(bytes + 2000, Replay::Max_Drawing_Bytes);
+
+    // The forgery: the counts clamped, what is not finite dropped, the flag read as set, the
+    // text cut at its capacity and its control bytes made spaces.
+    const Replay::Lander_Record& forger = *by_file.at("zzd_forger.so");
+    ASSERT_EQ(forger.drawing.size(), forger.steps);
+    for (const Replay::Drawn_Step& step : forger.drawing) {
+        ASSERT_EQ(step.lines.size(), 1u);
+        EXPECT_TRUE(step.lines[0].screen_space);
+        EXPECT_EQ(step.lines[0].x2, 2.0f);
+        ASSERT_EQ(step.texts.size(), 1u);
+        EXPECT_EQ(step.texts[0].text, "AAA A " + std::string(57, 'A'));
+    }
+
+    // The replay flies again; merging the run says it is a debug run.
+    const Batch_Run verified = Run_Batch(dir, {"verify", path});
+    EXPECT_EQ(verified.status, 0) << Describe(verified);
+    const Batch_Run merged = Run_Batch(dir, {"merge", "--report", "merged.txt", "rows.jsonl"});
+    ASSERT_EQ(merged.status, 0) << Describe(merged);
+    EXPECT_NE(merged.err.find("rows.jsonl is a debug run (--replays-drawing " + files +
+                              "): the merged contest is one too, not for official results"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_NE(merged.out.find("DEBUG RUN"), std::string::npos) << merged.out;
+}
+
 // Shards of a contest, one taking K and N from a scheduler's environment, merged into the
 // report a run of the whole contest writes; parts that do not belong together are refused.
 TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
@@ -302,7 +606,8 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
         more.insert(more.end(), common.begin(), common.end());
         return more;
     };
-    const Batch_Run whole = Run_Batch(dir, with({"--jobs", "1", "--report", "whole.txt"}));
+    const Batch_Run whole =
+        Run_Batch(dir, with({"--jobs", "1", "--report", "whole.txt", "--csv", "whole.csv"}));
     ASSERT_EQ(whole.status, 0) << Describe(whole);
 
     Batch_Run run = Run_Batch(dir, with({"--shard", "0/3", "--jsonl", "a.jsonl"}));
@@ -325,6 +630,9 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     ASSERT_EQ(run.status, 0) << Describe(run);
     EXPECT_EQ(Masked(Read_File(dir + "/merged.txt")), Masked(Read_File(dir + "/whole.txt")));
     EXPECT_EQ(Count_Lines(Read_File(dir + "/merged.csv"), "map,"), 1);
+    EXPECT_EQ(Ending_Columns(Read_File(dir + "/merged.csv")),
+              Ending_Columns(Read_File(dir + "/whole.csv")))
+        << "merge carries why each flight ended";
     EXPECT_EQ(Count_Lines(run.out, "autopilot.so"), 1) << run.out;
 
     // A part of another map list, a missing shard, a doubled one, one cut short.
@@ -342,6 +650,67 @@ TEST(Batch_Program, Shards_Merge_Into_The_Whole_Contest) {
     for (const auto& [parts, named] : refused) {
         std::vector<std::string> arguments = {"merge", "--report", "refused.txt"};
         arguments.insert(arguments.end(), parts.begin(), parts.end());
+        run = Run_Batch(dir, arguments);
+        EXPECT_EQ(run.status, 2) << Describe(run);
+        EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);
+    }
+}
+
+// compare: two builds of one file name told apart by their folders (one pilot against itself
+// ties everywhere); flying two pilots prints what comparing their two earlier runs prints;
+// runs of other maps, of two pilots, and wrong operands or options are refused.
+TEST(Batch_Program, Compare_Two_Versions_Map_By_Map) {
+    const std::string dir = Make_Dir("batch_compare", {"autopilot.so", "hoverfly.so"});
+    for (const char* version : {"v1", "v2"}) {
+        fs::create_directory(fs::path(dir) / version);
+        fs::copy_file(fs::path(dir) / "autopilot.so", fs::path(dir) / version / "autopilot.so");
+    }
+    Batch_Run run = Run_Batch(dir, {"compare", "v1/autopilot.so", "v2/autopilot.so", "--seeds",
+                                    "1-3", "--jobs", "2", "--replays", "replays"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_NE(run.out.find("A: v1/autopilot.so (AI name \"Autopilot\")\nB: v2/autopilot.so"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("interval [+0.00, +0.00]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the same on 3.\nA and B scored the same on every map."),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "replays/b/map-0002-seed-3.replay"));
+
+    run = Run_Batch(dir, {"compare", "autopilot.so", "hoverfly.so", "--seeds", "1-3",
+                          "--in-process", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(Count_Lines(run.out, "    "), 3 + 3) << "three maps, three of them differ\n"
+                                                   << run.out;
+    const std::string flown = run.out;
+    for (const auto& [pilot, jsonl] :
+         {std::pair<const char*, const char*>{"autopilot.so", "a.jsonl"},
+          {"hoverfly.so", "b.jsonl"}}) {
+        run = Run_Batch(dir, {"--pilots", pilot, "--seeds", "1-3", "--in-process", "--quiet",
+                              "--jsonl", jsonl});
+        ASSERT_EQ(run.status, 0) << Describe(run);
+    }
+    run = Run_Batch(dir, {"compare", "a.jsonl", "b.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    EXPECT_EQ(run.out, flown);
+
+    run = Run_Batch(dir, {"--seeds", "1-2", "--in-process", "--quiet", "--jsonl", "both.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    run = Run_Batch(dir, {"--pilots", "hoverfly.so", "--seeds", "1,2,4", "--in-process", "--quiet",
+                          "--jsonl", "other.jsonl"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"a.jsonl", "other.jsonl"}, "map 2 is seed 3 in a.jsonl, seed 4 in other.jsonl"},
+        {{"a.jsonl", "both.jsonl"}, "both.jsonl holds 2 pilots"},
+        {{"a.jsonl", "b.jsonl", "--seeds", "1-3"}, "give no options for flying"},
+        {{"a.jsonl", "hoverfly.so"}, "compare takes two pilots (NAME.so) or two earlier runs"},
+        {{"a.jsonl"}, "compare needs two pilot files"},
+        {{"autopilot.so", "absent.so"}, "absent.so: no such pilot file"},
+        {{"autopilot.so", "hoverfly.so", "--csv", "x.csv"}, "unknown option \"--csv\" for compare"},
+    };
+    for (const auto& [operands, named] : refused) {
+        std::vector<std::string> arguments = {"compare"};
+        arguments.insert(arguments.end(), operands.begin(), operands.end());
         run = Run_Batch(dir, arguments);
         EXPECT_EQ(run.status, 2) << Describe(run);
         EXPECT_NE(run.err.find(named), std::string::npos) << Describe(run);

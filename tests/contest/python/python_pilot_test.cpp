@@ -6,6 +6,7 @@
 
 #include "contest_fixture.h"
 #include "engine/objects/dynamic_graphic_object.h"
+#include "platform/shared_library.h"
 
 namespace {
 
@@ -79,7 +80,13 @@ TEST_F(Python_Pilot_Test, Exceptions_And_Bad_Results_Cost_One_Step_Each) {
     EXPECT_NE(errors.find("Traceback (most recent call last)"), std::string::npos) << errors;
     EXPECT_NE(errors.find("ValueError: step five"), std::string::npos) << errors;
     EXPECT_NE(errors.find("faulty.py"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("Tick must return a tuple"), std::string::npos) << errors;
+    // The bad result is the flight's second exception: counted, not printed.
+    EXPECT_EQ(errors.find("Tick must return a tuple"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Traceback"), errors.rfind("Traceback")) << errors;
+    const auto count = reinterpret_cast<std::uint32_t (*)()>(
+        Orvane::Platform::Find_Symbol(lander.module, "Quarn_Python_Exceptions"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 2u);
     char name[Game_State::Name_Capacity];
     Game_State::Read_AI_Name(lander, name);
     EXPECT_STREQ(name, "faulty");  // no Get_AI_Name: the file's name

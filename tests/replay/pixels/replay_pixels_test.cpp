@@ -1,8 +1,9 @@
 // The viewer's picture is the contest's: a map flown live by the contest state in a real
 // window (under a virtual X display, Mesa's software OpenGL) and recorded, then played back by
 // the viewer, shows the same pixels at the same steps, in the follow view and the overview,
-// everywhere but the viewer's time bar. The focused pilot draws nothing, so nothing of the
-// picture comes from a pilot's own debug drawing.
+// everywhere but the viewer's time bar. The focused pilot draws nothing there, so nothing of
+// the picture comes from a pilot's own debug drawing; a last case has the focused pilot draw,
+// its drawing recorded into the replay, and the viewer shows the same picture with it.
 //
 // With QUARN_REPLAY_PICTURE_DIR set, the pictures are also written there as PNG files, and
 // the replay as map.replay.
@@ -222,6 +223,109 @@ TEST_F(Replay_Pixels, The_Flight_Marks_Draw_Over_The_Contests_Picture) {
     EXPECT_EQ(Differences_Below_Bar(again, bare), 0) << "the marks stayed after turning them off";
     Keep(bare, "replay_without_marks");
     Keep(marked, "replay_with_marks");
+}
+
+// What the focused pilot draws in a step, kept as a replay keeps it, and drawn live too.
+Replay::Drawn_Step capturing;
+
+void Capture_Text(float x, float y, float scale, bool screen_space, std::uint32_t colour,
+                  const char* text) {
+    if (capturing.texts.size() < Replay::Max_Drawn_Texts)
+        capturing.texts.push_back({x, y, scale, colour, screen_space, text ? text : ""});
+    GS::Draw_Debug_Text(x, y, scale, screen_space, colour, text);
+}
+
+void Capture_Line(float x1, float y1, float x2, float y2, bool screen_space, std::uint32_t colour) {
+    if (capturing.lines.size() < Replay::Max_Drawn_Lines)
+        capturing.lines.push_back({x1, y1, x2, y2, colour, screen_space});
+    GS::Draw_Debug_Line(x1, y1, x2, y2, screen_space, colour);
+}
+
+// The autopilot holds the focus and draws its rays, its way and its labels; its drawing is
+// recorded step by step as quarn_batch --replays-drawing keeps it. The viewer shows the live
+// picture at each step, drawing and all, and without the recorded drawing it would not.
+// (QUARN_REPLAY_PICTURE_DIR keeps the pictures, and one with the trails and readout on.)
+TEST_F(Replay_Pixels, A_Recorded_Drawing_Shows_As_The_Live_Window_Showed_It) {
+    fs::remove(scratch_.File("a_scripted.so"));  // the autopilot is first: it has the focus
+    // The debug-line shapes are process-wide and keep their storage from the tests before,
+    // made on a device since shut down: this test's device makes them afresh.
+    GS::HUD().World_Line_Shape.vertex_list.Release_Storage();
+    GS::HUD().Screen_Line_Shape.vertex_list.Release_Storage();
+    const std::vector<std::uint32_t> steps = {90, 260};
+    const std::uint32_t last = steps.back();
+    std::map<std::uint32_t, Picture> live;
+    Replay::Replay_File replay;
+    std::vector<Replay::Drawn_Step> drawing;
+    {
+        GS::Test_Brain_State contest_state;
+        contest_state.Enter(&renderer_);
+        GS::Contest& contest = GS::Contest_Data();
+        ASSERT_EQ(contest.landers.size(), 2u);
+        ASSERT_EQ(contest.focused_lander, 0u);
+        contest.landers[0].Set_Callback_Functions(&Capture_Text, &Capture_Line);
+        Replay::Replay_Recorder recorder;
+        recorder.Begin_Map(contest, 42, 0);
+        for (std::uint32_t step = 1; step <= last; ++step) {
+            capturing = Replay::Drawn_Step{};
+            capturing.step = step;
+            contest_state.Update(GS::SIM_STEP);
+            recorder.After_Step(contest);
+            if (!capturing.lines.empty() || !capturing.texts.empty()) drawing.push_back(capturing);
+            if (std::find(steps.begin(), steps.end(), step) != steps.end()) live[step] = Screen();
+        }
+        GS::Write_Current_Map_Report(contest, GS::Terrain(), false);
+        replay = recorder.Finish_Map(contest, true);
+        contest_state.Exit();
+    }
+    ASSERT_EQ(drawing.size(), last) << "the autopilot draws in every step";
+    replay.drawing = true;
+    replay.landers[0].drawing_recorded = true;
+    replay.landers[0].drawing = drawing;
+    // Through the file, as the viewer gets it.
+    const std::vector<std::uint8_t> bytes = Replay::Encode_Replay(replay);
+    std::string error;
+    ASSERT_TRUE(Replay::Decode_Replay(bytes.data(), bytes.size(), &replay, &error)) << error;
+    Replay::Replay_File undrawn = replay;
+    undrawn.drawing = false;
+    undrawn.landers[0].drawing.clear();
+
+    std::map<std::uint32_t, Picture> bare;
+    for (const Replay::Replay_File* file : {&undrawn, &replay}) {
+        GS::Reset_Simulation();
+        Replay::Replay_Viewer viewer(*file);
+        viewer.Enter(&renderer_);
+        viewer.Toggle_Pause();
+        for (std::uint32_t step : {steps[1], steps[0]}) {
+            viewer.Seek(step);
+            viewer.Update(0.25);
+            const Picture shown = Screen();
+            ASSERT_EQ(shown.size(), live[step].size());
+            if (file == &undrawn) {
+                bare[step] = shown;
+                EXPECT_GT(Differences_Below_Bar(shown, live[step]), 100)
+                    << "the live drawing did not show at step " << step;
+                continue;
+            }
+            EXPECT_EQ(Differences_Below_Bar(shown, live[step]), 0) << "step " << step;
+            Keep(live[step], "drawing_live_" + std::to_string(step));
+            Keep(shown, "drawing_replay_" + std::to_string(step));
+        }
+        if (file == &replay) {
+            EXPECT_NE(viewer.Status_Text().find("   recorded drawing"), std::string::npos)
+                << viewer.Status_Text();
+            viewer.Seek(steps[1]);
+            viewer.Show_Flight_Marks(true);
+            viewer.Update(0.0);
+            Keep(Screen(), "drawing_replay_with_marks");
+            // The next lander drew nothing: its focus shows none.
+            viewer.Show_Flight_Marks(false);
+            viewer.Focus_Next();
+            viewer.Update(0.0);
+            EXPECT_EQ(GS::HUD().World_Debug_Lines.count, 0);
+            EXPECT_EQ(GS::HUD().Screen_Debug_Texts.count, 0);
+        }
+        viewer.Exit();
+    }
 }
 
 }  // namespace
