@@ -3,8 +3,8 @@
 page, of every map page and of the whole set, and the time headless Chromium takes to render
 the front page and a sample of the map pages (the largest ones and a spread of the others):
 from the navigation to the second animation frame after the load event, by which the player
-has drawn its cave and flights. Every page is also checked for console errors and requests
-(tests/replay/check_page.py's checks).
+has drawn its cave and flights. Every page timed is also checked for console errors, requests
+(tests/replay/check_page.py's checks) and a width above 1,280 px.
 
 usage: page_bench.py RUN_DIR [CHROMIUM] [SAMPLE]
   RUN_DIR holds page.html and page-maps/; SAMPLE map pages are timed (default 20)."""
@@ -29,6 +29,9 @@ def render(browser, session, page):
     state = check_page.evaluate(browser, session, RENDERED)
     seconds = time.monotonic() - start
     problems = check_page.page_failures(browser.events, url)
+    width = browser.call("Page.getLayoutMetrics", {}, session)["cssContentSize"]["width"]
+    if width > 1280:
+        problems.append("%s is %d px wide" % (page, width))
     return seconds, state, problems
 
 

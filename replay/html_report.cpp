@@ -146,7 +146,7 @@ body { font: 13px/1.35 "DejaVu Sans", sans-serif; margin: 16px; background: #f4f
 h1 { font-size: 21px; margin: 0 0 4px; } h2 { font-size: 16px; margin: 24px 0 8px; }
 table { border-collapse: collapse; background: #fff; }
 th, td { padding: 3px 7px; border-bottom: 1px solid #ddd; text-align: right; vertical-align: middle; white-space: nowrap; }
-th { background: #e8e2d6; } td.name, th.name { text-align: left; }
+th { background: #e8e2d6; white-space: normal; } td.name, th.name { text-align: left; }
 .swatch { display: inline-block; min-width: 20px; padding: 0 2px; border: 1px solid #555; text-align: center; font-size: 11px; font-weight: bold; color: #000; }
 svg.hist .bar { fill: #6b7fa8; } svg.hist .ci { fill: #f1d9a6; } svg.hist .mean { stroke: #b0351e; stroke-width: 2; }
 svg.hist .out { font-size: 10px; fill: #b0351e; }
