@@ -204,9 +204,14 @@ int Finish_Run(Run_State& run, const Run_Paths& paths, const Contest_Header& hea
     std::vector<const Map_Outcome*> all_maps;
     all_maps.reserve(run.flown_maps.size());
     for (const Map_Outcome& map : run.flown_maps) all_maps.push_back(&map);
-    if (written && !paths.html.empty())
-        written = Write_Contest_Page(paths.html, run.outputs.Summary(), all_maps, paths.replays,
-                                     Provenance_Items(header.provenance), &write_error);
+    if (written && !paths.html.empty()) {
+        Contest_Page_Sources sources;
+        sources.replay_dir = paths.replays;
+        sources.log_dir = paths.logs;
+        sources.provenance = Provenance_Items(header.provenance);
+        written =
+            Write_Contest_Page(paths.html, run.outputs.Summary(), all_maps, sources, &write_error);
+    }
     // Only a contest flown to its end goes into the database.
     if (written && flown && !paths.sqlite.empty()) {
         Results_Append appended;

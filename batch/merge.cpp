@@ -711,9 +711,13 @@ int Run_Merge(const Options& options) {
     }
     for (const Map_Outcome* map : maps) outputs.Write_Map(*map);
     bool written = outputs.Finish(&error);
-    if (written && !options.html.empty())
-        written = Write_Contest_Page(options.html, outputs.Summary(), maps, options.replays,
-                                     Provenance_Items(record), &error);
+    if (written && !options.html.empty()) {
+        Contest_Page_Sources sources;
+        sources.replay_dir = options.replays;
+        sources.log_dir = Pilot_Logs_Beside(options.html);
+        sources.provenance = Provenance_Items(record);
+        written = Write_Contest_Page(options.html, outputs.Summary(), maps, sources, &error);
+    }
     Results_Append appended;
     if (written && !options.sqlite.empty()) {
         written = Append_To_Results_Database(options.sqlite, header, maps, &appended, &error);

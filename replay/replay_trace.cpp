@@ -11,6 +11,12 @@ namespace {
 
 Point At(const Orvane::Vector3& v) { return Point{v.x, v.y}; }
 
+void Sample(const Game_State::Lander_Entry& entry, Lander_Trace* trace) {
+    trace->path.push_back(At(entry.lander->position));
+    trace->velocity.push_back(At(entry.velocity));
+    trace->fuel.push_back(static_cast<float>(entry.fuel));
+}
+
 // The overview camera's frame: a quarter cell inside the first rock column and row to three
 // quarters into the last.
 void Frame_View(const Game_State::Terrain_State& terrain, Map_Trace* trace) {
@@ -47,7 +53,7 @@ Map_Trace Trace_Replay(Game_State::Contest& contest, const Replay_File& replay,
 
     trace.landers.resize(contest.landers.size());
     for (std::size_t i = 0; i < contest.landers.size(); ++i) {
-        trace.landers[i].path.push_back(At(contest.landers[i].lander->position));
+        Sample(contest.landers[i], &trace.landers[i]);
         for (int c = 0; c < 4; ++c) trace.landers[i].colour[c] = replay.landers[i].colour[c];
     }
     std::vector<bool> done(contest.landers.size(), false);
@@ -57,8 +63,10 @@ Map_Trace Trace_Replay(Game_State::Contest& contest, const Replay_File& replay,
             if (done[i]) continue;
             const Game_State::Lander_Entry& entry = contest.landers[i];
             const bool stopped = entry.state != Game_State::Flying;
-            if (stopped || flight.Steps_Flown() % every == 0 || flight.At_End())
-                trace.landers[i].path.push_back(At(entry.lander->position));
+            if (stopped || flight.Steps_Flown() % every == 0 || flight.At_End()) {
+                Sample(entry, &trace.landers[i]);
+                trace.landers[i].end_step = static_cast<std::int64_t>(flight.Steps_Flown());
+            }
             done[i] = stopped;
         }
     }

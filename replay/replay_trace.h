@@ -19,8 +19,13 @@ struct Point {
 
 struct Lander_Trace {
     std::vector<Point> path;  // start, then every `every` steps, then the end
-    std::int32_t state = 0;   // as the flight ended: Flying, Crashed, Landed
-    bool failed = false;      // the pilot's process failed: the path is where it was last seen
+    // Beside each point of the path: the lander's velocity (world units per second) and fuel
+    // (percent of a full tank).
+    std::vector<Point> velocity;
+    std::vector<float> fuel;
+    std::int64_t end_step = 0;  // the step of the path's last point (0: the start)
+    std::int32_t state = 0;     // as the flight ended: Flying, Crashed, Landed
+    bool failed = false;        // the pilot's process failed: the path is where it was last seen
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
@@ -31,6 +36,8 @@ struct Map_Trace {
     std::vector<Lander_Trace> landers;                         // in load order
 };
 
+// Every point of the path is that of step `every` x its index, except the last, which is
+// that of end_step (where the lander stopped, or the map ended).
 // Flies the replay in the contest (scene set up, as for Replay_Flight) and traces it, taking
 // a position every `every` steps (at least 1). The landers are unloaded afterwards.
 Map_Trace Trace_Replay(Game_State::Contest& contest, const Replay_File& replay,

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Opens a local web page in headless Chromium, driven over its DevTools pipe, and checks it:
-no console error or uncaught exception, no request but the page itself, and the pilot names
-of its leaderboard ("table.leaderboard td.pilot") in the order expected. Saves a screenshot.
+no console error or uncaught exception, no request but the page itself, no wider than 1280
+px, and the pilot names of its leaderboard ("table.leaderboard td.pilot") in the order
+expected. Saves a screenshot.
 
 usage: check_page.py CHROMIUM PAGE EXPECTED_ORDER_FILE SCREENSHOT_PNG
+       check_page.py --player CHROMIUM MAP_PAGE EXPECTED_POSITIONS_JSON SCREENSHOT_PNG
+The second form checks a map page (no wider either) and its player: for each {"time": T, "landers": [[x, y], ...]}
+of the JSON list it drags the time bar to T and checks that every drawn lander
+("#lander-I circle") stands within 0.08 world units of its expected place; then it plays
+for a moment and checks that the clock moved.
 Exits 0 when every check holds, 1 with the failures on stdout otherwise."""
 import base64, json, os, subprocess, sys, tempfile
 
@@ -70,33 +76,103 @@ class Browser:
             self.profile.cleanup()
 
 
+def open_page(browser, page):
+    """Opens the page in a new tab; its session and URL once the load event fired."""
+    target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+    session = browser.call("Target.attachToTarget",
+                           {"targetId": target, "flatten": True})["sessionId"]
+    for domain in ("Page", "Runtime", "Log", "Network"):
+        browser.call(domain + ".enable", {}, session)
+    url = "file://" + os.path.abspath(page)
+    browser.call("Page.navigate", {"url": url}, session)
+    browser.wait_for("Page.loadEventFired")
+    return session, url
+
+
+def evaluate(browser, session, expression):
+    answer = browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                               "awaitPromise": True}, session)
+    if "exceptionDetails" in answer:
+        raise RuntimeError("%s: %s" % (expression, answer["exceptionDetails"]))
+    return answer["result"].get("value")
+
+
+def screenshot_to(browser, session, screenshot, width):
+    size = browser.call("Page.getLayoutMetrics", {}, session)["cssContentSize"]
+    shot = browser.call("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": width, "height": min(size["height"], 12000),
+                 "scale": 1}}, session)
+    with open(screenshot, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+    return size
+
+
 def check(chromium, page, expected, screenshot, width=1280, height=900):
     browser = Browser(chromium, width, height)
     try:
-        target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
-        session = browser.call("Target.attachToTarget",
-                               {"targetId": target, "flatten": True})["sessionId"]
-        for domain in ("Page", "Runtime", "Log", "Network"):
-            browser.call(domain + ".enable", {}, session)
-        url = "file://" + os.path.abspath(page)
-        browser.call("Page.navigate", {"url": url}, session)
-        browser.wait_for("Page.loadEventFired")
-        names = browser.call("Runtime.evaluate", {
-            "expression": "JSON.stringify(Array.from(document.querySelectorAll("
-                          "'table.leaderboard td.pilot')).map(e => e.textContent))",
-            "returnByValue": True}, session)["result"]["value"]
-        size = browser.call("Page.getLayoutMetrics", {}, session)["cssContentSize"]
-        shot = browser.call("Page.captureScreenshot", {
-            "format": "png", "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": width, "height": min(size["height"], 12000),
-                     "scale": 1}}, session)
-        with open(screenshot, "wb") as f:
-            f.write(base64.b64decode(shot["data"]))
+        session, url = open_page(browser, page)
+        names = evaluate(browser, session,
+                         "JSON.stringify(Array.from(document.querySelectorAll("
+                         "'table.leaderboard td.pilot')).map(e => { const c = "
+                         "e.querySelector('[title]'); return c ? c.title : e.textContent; }))")
+        size = screenshot_to(browser, session, screenshot, width)
     finally:
         browser.close()
 
+    failures = page_failures(browser.events, url)
+    if size["width"] > width:
+        failures.append("the page is %d px wide" % size["width"])
+    if json.loads(names) != expected:
+        failures.append("leaderboard %s, expected %s" % (json.loads(names), expected))
+    return failures
+
+
+SEEK = """(function (t) {
+  var bar = document.getElementById("time");
+  bar.value = t;
+  bar.dispatchEvent(new Event("input"));
+  return JSON.stringify(Array.from(document.querySelectorAll("g.lander circle")).map(
+      function (c) { return [Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))]; }));
+})(%r)"""
+
+
+def check_player(chromium, page, expected, screenshot, width=1280, height=900):
+    """The player's landers where `expected` says at each time, and playing moves the clock."""
+    browser = Browser(chromium, width, height)
     failures = []
-    for e in browser.events:
+    try:
+        session, url = open_page(browser, page)
+        if evaluate(browser, session, "document.body.getAttribute('data-player')") != "ready":
+            failures.append("the player did not start")
+        for moment in expected:
+            drawn = json.loads(evaluate(browser, session, SEEK % str(moment["time"])))
+            if len(drawn) != len(moment["landers"]):
+                failures.append("%d landers drawn, %d expected" %
+                                (len(drawn), len(moment["landers"])))
+                continue
+            for i, (got, want) in enumerate(zip(drawn, moment["landers"])):
+                if abs(got[0] - want[0]) > 0.08 or abs(got[1] - want[1]) > 0.08:
+                    failures.append("at %s s lander %d drawn at %s, the replay has %s" %
+                                    (moment["time"], i, got, want))
+        size = screenshot_to(browser, session, screenshot, width)
+        if size["width"] > width:
+            failures.append("the page is %d px wide" % size["width"])
+        evaluate(browser, session, SEEK % "0")
+        evaluate(browser, session, "document.getElementById('play').click()")
+        clock = evaluate(browser, session, "new Promise(function (done) { setTimeout(function "
+                                           "() { done(document.getElementById('clock')"
+                                           ".textContent); }, 400); })")
+        if clock == "0.00 s":
+            failures.append("playing did not move the clock")
+    finally:
+        browser.close()
+    return failures + page_failures(browser.events, url)
+
+
+def page_failures(events, url):
+    failures = []
+    for e in events:
         method, params = e.get("method"), e.get("params", {})
         if method == "Runtime.exceptionThrown":
             failures.append("uncaught exception: %s" % params["exceptionDetails"].get("text"))
@@ -106,18 +182,23 @@ def check(chromium, page, expected, screenshot, width=1280, height=900):
             failures.append("console error: %s" % params["entry"].get("text"))
         elif method == "Network.requestWillBeSent" and params["request"]["url"] != url:
             failures.append("request: %s" % params["request"]["url"])
-    if json.loads(names) != expected:
-        failures.append("leaderboard %s, expected %s" % (json.loads(names), expected))
     return failures
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    arguments = sys.argv[1:]
+    player = arguments[:1] == ["--player"]
+    if player:
+        arguments = arguments[1:]
+    if len(arguments) != 4:
         sys.exit(__doc__)
-    chromium, page, order_file, screenshot = sys.argv[1:]
-    with open(order_file, encoding="utf-8") as f:
-        expected = [line.rstrip("\n") for line in f if line.strip()]
-    problems = check(chromium, page, expected, screenshot)
+    chromium, page, expected_file, screenshot = arguments
+    with open(expected_file, encoding="utf-8") as f:
+        if player:
+            problems = check_player(chromium, page, json.load(f), screenshot)
+        else:
+            expected = [line.rstrip("\n") for line in f if line.strip()]
+            problems = check(chromium, page, expected, screenshot)
     for p in problems:
         print("check_page: " + p)
     sys.exit(1 if problems else 0)

@@ -1,21 +1,42 @@
-// The contest page: its figures (mean, bootstrap interval, counts, head-to-head) and what it
-// may and may not contain (escaped names, nothing it would load, a picture per replayed map).
+// The contest pages: the front page's figures (mean, bootstrap interval, counts, head-to-head,
+// robust axis, separation, palette) and what a page may and may not contain (escaped names,
+// nothing it would load, the player's script allowed by its hash), and a map's player driven
+// in headless Chromium against the replay it plays.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "replay/flight_player.h"
 #include "replay/html_report.h"
 #include "replay/replay_trace.h"
+#include "replay/sha256.h"
 #include "replay_fixture.h"
 
 namespace {
 
 using namespace Replay;
 namespace GS = Game_State;
+
+Html_Result Result(std::size_t pilot, float score, std::int32_t state) {
+    Html_Result r;
+    r.pilot = pilot;
+    r.score = score;
+    r.state = state;
+    return r;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 Html_Report Three_Pilots(const std::vector<std::vector<float>>& scores) {
     Html_Report report;
@@ -26,7 +47,7 @@ Html_Report Three_Pilots(const std::vector<std::vector<float>>& scores) {
         map.map_index = static_cast<std::uint32_t>(m);
         map.seed = static_cast<std::int32_t>(m + 1);
         for (std::size_t p = 0; p < scores[m].size(); ++p)
-            map.results.push_back({p, scores[m][p], static_cast<std::int32_t>(p)});
+            map.results.push_back(Result(p, scores[m][p], static_cast<std::int32_t>(p)));
         report.maps.push_back(map);
     }
     return report;
@@ -75,7 +96,7 @@ TEST(Html_Report_Figures, Fixed_Contest_With_Ties) {
     for (std::uint32_t m = 0; m < 6; ++m) {
         Html_Map map;
         map.map_index = m;
-        for (std::size_t p = 0; p < 2; ++p) map.results.push_back({p, scores[m][p], 2});
+        for (std::size_t p = 0; p < 2; ++p) map.results.push_back(Result(p, scores[m][p], 2));
         report.maps.push_back(map);
     }
     const Pilot_Stats alpha = Compute_Pilot_Stats(report, 0);
@@ -95,8 +116,8 @@ TEST(Html_Report_Figures, Fixed_Contest_With_Ties) {
     EXPECT_EQ(ba.wins, 1u);
     EXPECT_EQ(ba.ties, 3u);
     const std::string page = Html_Page(report);
-    EXPECT_NE(page.find("title=\"2 wins, 3 ties of 6 maps\">58 %</td>"), std::string::npos);
-    EXPECT_NE(page.find("title=\"1 wins, 3 ties of 6 maps\">42 %</td>"), std::string::npos);
+    EXPECT_NE(page.find("title=\"2 wins, 3 ties of 6 maps\">58</td>"), std::string::npos);
+    EXPECT_NE(page.find("title=\"1 wins, 3 ties of 6 maps\">42</td>"), std::string::npos);
     // A score that is not a number lands in no bin (the sanitizer build sees any conversion).
     report.maps[0].results[0].score = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(Html_Page(report).find("</html>"), std::string::npos);
@@ -143,18 +164,169 @@ TEST(Html_Report_Page, Names_Are_Escaped_And_Nothing_Is_Loaded) {
     for (const char* loads : {" src=", "<link", "url(", "@import", "<img", "<iframe"})
         EXPECT_EQ(page.find(loads), std::string::npos) << loads;
     // The leaderboard in the order given.
-    const std::size_t alpha = page.find("class=\"name pilot\">Alpha");
-    const std::size_t beta = page.find("class=\"name pilot\">&lt;script");
+    const std::size_t alpha = page.find("class=\"name pilot\"><span class=\"cut\" title=\"Alpha");
+    const std::size_t beta =
+        page.find("class=\"name pilot\"><span class=\"cut\" title=\"&lt;script");
     ASSERT_NE(alpha, std::string::npos);
     ASSERT_NE(beta, std::string::npos);
     EXPECT_LT(alpha, beta);
+
+    // The map's page: the names escaped in its tables and its follow menu, one script (the
+    // player, allowed by its hash) and a flights block that no name can end.
+    Map_Trace trace;
+    trace.landers.resize(3);
+    for (Lander_Trace& lander : trace.landers) {
+        lander.path = {{300, 100}, {301, 102}};
+        lander.velocity = {{0, 0}, {10, 20}};
+        lander.fuel = {100, 99.5f};
+        lander.end_step = 15;
+    }
+    Map_Page_Flights flights;
+    flights.trace = &trace;
+    flights.lander_rows = {0, 1, 2};
+    const std::string map_page = Html_Map_Page(report, 0, "../contest.html", flights);
+    EXPECT_EQ(Count(map_page, "<script"), 2u) << "the flights block and the player";
+    EXPECT_EQ(Count(map_page, "</script>"), 2u);
+    EXPECT_NE(map_page.find("script-src 'sha256-" + Sha256_Base64(Player_Script()) + "'"),
+              std::string::npos);
+    EXPECT_NE(map_page.find("<script>" + Player_Script() + "</script>"), std::string::npos);
+    EXPECT_NE(map_page.find("&lt;script&gt;alert(1)"), std::string::npos);
+    EXPECT_NE(map_page.find("href=\"../replays/map &quot;0&quot;.replay\" download"),
+              std::string::npos)
+        << "the replay offered as a download, its link made relative to the map page";
+    for (const char* loads : {" src=", "<link", "url(", "@import", "<img", "<iframe"})
+        EXPECT_EQ(map_page.find(loads), std::string::npos) << loads;
+}
+
+// The policy's hash: SHA-256 against the standard's test vectors.
+TEST(Html_Report_Page, Sha256_Of_Known_Texts) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+        {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+        {std::string(1000, 'a'), "Qe3s5C1j6Nm/UVqbppMuHCDLyfWl0TRkWttdsblzfqM="},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
+    };
+    for (const auto& [text, digest] : cases) EXPECT_EQ(Sha256_Base64(text), digest) << text.size();
+}
+
+// The samples' code: zigzag, five bits a digit, the sixth saying another follows.
+TEST(Html_Report_Page, Samples_As_Variable_Length_Quantities) {
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {0, "A"},    {1, "C"},           {-1, "B"},
+        {15, "e"},   {16, "gB"},         {-16, "f"},
+        {-17, "hB"}, {1000000, "gkh9B"}, {-67000000, "/rr5/D"},
+    };
+    for (const auto& [value, code] : cases) EXPECT_EQ(Vlq({value}), code) << value;
+    EXPECT_EQ(Vlq({0, 1, -1}), "ACB");
+}
+
+// One far score does not take over the axis: it is counted at the axis' end; twins' intervals
+// overlap, so they are marked as not separated, and a pilot well apart is not.
+TEST(Html_Report_Page, Robust_Axis_And_Separation) {
+    std::vector<std::vector<float>> scores;
+    for (int m = 0; m < 40; ++m) {
+        const float base = static_cast<float>(m % 10);
+        scores.push_back({100 + base, 100 + base, 10 + base});
+    }
+    scores[7][2] = -132937.0f;  // a lander that flew far away
+    Html_Report report = Three_Pilots(scores);
+    const Score_Range range = Robust_Range(report);
+    EXPECT_GT(range.low, -1000.0) << "the outlier stays off the axis";
+    EXPECT_LE(range.low, 10.0);
+    EXPECT_GE(range.high, 109.0);
+    const std::string page = Html_Page(report);
+    EXPECT_EQ(Count(page, "<text class=\"out below\""), 1u);
+    EXPECT_NE(page.find("&#9664;1</text>"), std::string::npos);
+
+    std::vector<Pilot_Stats> stats;
+    for (std::size_t p = 0; p < 3; ++p) stats.push_back(Compute_Pilot_Stats(report, p));
+    EXPECT_EQ(Not_Separated(stats, 0), std::vector<std::size_t>{1});
+    EXPECT_EQ(Not_Separated(stats, 1), std::vector<std::size_t>{0});
+    EXPECT_TRUE(Not_Separated(stats, 2).empty());
+    // The twins' equal means are marked beside their ranks.
+    EXPECT_EQ(Count(page, "<span class=\"tie\""), 2u);
+    EXPECT_NE(page.find("title=\"the same mean as 2\">=</span>"), std::string::npos);
+    // Nothing at all: an axis of its own, no division by nothing.
+    EXPECT_LT(Robust_Range(Html_Report{}).low, Robust_Range(Html_Report{}).high);
+}
+
+// The palette's 20 colours are pairwise at least the stated CIE76 distance apart.
+TEST(Html_Report_Page, Palette_Colours_Are_Far_Apart) {
+    const auto lab = [](const std::string& hex) {
+        double rgb[3];
+        for (int c = 0; c < 3; ++c) {
+            const double v = std::stoi(hex.substr(1 + 2 * c, 2), nullptr, 16) / 255.0;
+            rgb[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        const double xyz[3] = {(0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047,
+                               0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2],
+                               (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883};
+        double f[3];
+        for (int i = 0; i < 3; ++i)
+            f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+        return std::array<double, 3>{116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+    };
+    double least = 1e9;
+    for (std::size_t a = 0; a < Palette_Size; ++a)
+        for (std::size_t b = a + 1; b < Palette_Size; ++b) {
+            const auto x = lab(Page_Colour(a));
+            const auto y = lab(Page_Colour(b));
+            least = std::min(least, std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]));
+        }
+    EXPECT_GE(least, Palette_Min_Distance);
+    EXPECT_EQ(Page_Colour(Palette_Size), Page_Colour(0));
+}
+
+// Names cut for the layout at a character (never inside one), the whole name on hover.
+TEST(Html_Report_Page, Names_Cut_With_The_Whole_On_Hover) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"short", "<span class=\"cut\" title=\"short\">short</span>"},
+        {"abcdefgh", "<span class=\"cut\" title=\"abcdefgh\">abcd\xE2\x80\xA6</span>"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "<span class=\"cut\" title=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\">"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6</span>"},
+        {"<b>&amp;xy",
+         "<span class=\"cut\" title=\"&lt;b&gt;&amp;amp;xy\">&lt;b&gt;&amp;\xE2\x80\xA6</span>"},
+    };
+    for (const auto& [name, html] : cases) EXPECT_EQ(Cut_Name(name, 5), html) << name;
+}
+
+// Failures by kind on the leaderboard and the map table, each linked to its pilot log with
+// the log's last lines on hover on the map's page; the provenance in the footer.
+TEST(Html_Report_Page, Failures_Logs_And_Provenance) {
+    Html_Report report = Three_Pilots({{1, 2, 3}, {4, 5, 6}});
+    for (std::size_t m = 0; m < 2; ++m) {
+        Html_Result& r = report.maps[m].results[1];
+        r.failure_kind = m == 0 ? "signal" : "timeout";
+        r.failure = m == 0 ? "ended by signal 11" : "Tick took more than 1 s of CPU time";
+        r.log_href = "pilot-logs/map-000" + std::to_string(m) + "-seed-1-b.so.log";
+        r.log_tail = "line one\nlast <line>";
+    }
+    report.provenance = {{"build", "abc123"}, {"command", "quarn_batch --seeds 1-2"}};
+    const std::string page = Html_Page(report);
+    EXPECT_NE(page.find("<div class=\"kinds\">signal 1, timeout 1</div>"), std::string::npos);
+    EXPECT_NE(page.find("<a class=\"fail log\" href=\"pilot-logs/map-0000-seed-1-b.so.log\" "
+                        "title=\"ended by signal 11\">2 signal</a>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<footer>"), std::string::npos);
+    EXPECT_NE(page.find("<th>command</th><td class=\"name\">quarn_batch --seeds 1-2</td>"),
+              std::string::npos);
+    const std::string map_page = Html_Map_Page(report, 1, "../contest.html", {});
+    EXPECT_NE(map_page.find("href=\"../pilot-logs/map-0001-seed-1-b.so.log\" title=\"Tick took "
+                            "more than 1 s of CPU time&#10;line one&#10;last &lt;line&gt;\">"),
+              std::string::npos);
+    EXPECT_NE(map_page.find("<footer>"), std::string::npos);
+    EXPECT_EQ(map_page.find("<script"), std::string::npos) << "no player without flights";
+    report.provenance.clear();
+    EXPECT_EQ(Html_Page(report).find("<footer>"), std::string::npos);
 }
 
 using Html_Report_Replays = Replay_Test::Replay_Fixture;
 
-// A recorded map gives a picture: the cave's open cells, the pad, and per lander a path from
-// the start to where it ended, marked as it ended.
-TEST_F(Html_Report_Replays, A_Replayed_Map_Gets_Its_Cave_And_Paths) {
+// A recorded map's trace: the cave's open cells, the pad, and per lander a sample (position,
+// velocity, fuel) every `every` steps from the start to where and when it ended.
+TEST_F(Html_Report_Replays, A_Replayed_Map_Is_Traced_From_Start_To_End) {
     const Replay_File replay = Fly_And_Record(42, 1500);
     const Map_Trace trace = Trace_Replay(GS::Contest_Data(), replay, 10);
     ASSERT_EQ(trace.landers.size(), 3u);
@@ -165,41 +337,19 @@ TEST_F(Html_Report_Replays, A_Replayed_Map_Gets_Its_Cave_And_Paths) {
     for (std::size_t i = 0; i < 3; ++i) {
         const Lander_Trace& lander = trace.landers[i];
         ASSERT_GE(lander.path.size(), 2u);
+        EXPECT_EQ(lander.velocity.size(), lander.path.size());
+        EXPECT_EQ(lander.fuel.size(), lander.path.size());
         EXPECT_EQ(lander.path.front().x, GS::Terrain().lander_start.x);
+        EXPECT_EQ(lander.fuel.front(), 100.0f);
         EXPECT_EQ(lander.path.back().x, replay.landers[i].end.x) << i;
         EXPECT_EQ(lander.path.back().y, replay.landers[i].end.y) << i;
         EXPECT_EQ(lander.state, replay.landers[i].end.state);
+        // Samples at 0, 10, 20, ... and the end.
+        EXPECT_EQ(lander.path.size(), static_cast<std::size_t>((lander.end_step + 9) / 10 + 1))
+            << i;
         EXPECT_LE(lander.path.size(), replay.landers[i].steps / 10 + 2);
     }
-
-    Html_Report report;
-    report.pilots = {{"autopilot.so", "Autopilot", ""},
-                     {"dropstone.so", "Dropstone", ""},
-                     {"hoverfly.so", "Hoverfly", ""}};
-    Html_Map map;
-    map.seed = 42;
-    for (std::size_t i = 0; i < 3; ++i)
-        map.results.push_back({i, replay.landers[i].end.score, replay.landers[i].end.state});
-    map.trace = &trace;
-    map.replay_href = "map-0000.replay";
-    report.maps.push_back(map);
-    const std::string page = Html_Page(report);
-    EXPECT_NE(page.find("<svg class=\"cave\""), std::string::npos);
-    EXPECT_NE(page.find("<a href=\"map-0000.replay\"><svg class=\"cave\""), std::string::npos);
-    const auto count = [&](const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = page.find(what); at != std::string::npos;
-             at = page.find(what, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("class=\"path\""), 3u);
-    EXPECT_EQ(count("<polygon class=\"open\""), trace.cells.size() / 4);
 }
-
-}  // namespace
-
-namespace {
 
 std::string Output_Of(const std::string& command, int* status) {
     std::string output;
@@ -211,51 +361,83 @@ std::string Output_Of(const std::string& command, int* status) {
     return output;
 }
 
-// Three maps of the shipped pilots as a page, opened in headless Chromium: no console error,
-// no request but the page, the leaderboard in the order given. The screenshot is kept in the
-// build tree (tests/replay/artefacts/contest_page.png).
-TEST_F(Html_Report_Replays, The_Page_Opens_In_A_Browser_Cleanly) {
+std::string Check_Page(const std::vector<std::string>& arguments, int* status) {
+    std::string command = "python3 " + std::string(QUARN_TEST_DIR) + "/check_page.py";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    return Output_Of(command, status);
+}
+
+// Three maps of the shipped pilots as pages, opened in headless Chromium: no console error,
+// no request but the page, the leaderboard in the order given; on a map's page the player,
+// seeked to moments of the flights, draws each lander where the replay flown again step by
+// step has it. Screenshots in the build tree (tests/replay/artefacts/).
+TEST_F(Html_Report_Replays, The_Pages_Open_And_The_Player_Follows_The_Replay) {
     std::vector<Replay_File> replays;
-    std::vector<Map_Trace> traces;
     const std::int32_t seeds[] = {42, 7, 1234};
-    for (std::uint32_t m = 0; m < 3; ++m) {
-        replays.push_back(Fly_And_Record(seeds[m], 1200, m));
-        traces.push_back(Trace_Replay(GS::Contest_Data(), replays.back(), 10));
-    }
+    for (std::uint32_t m = 0; m < 3; ++m) replays.push_back(Fly_And_Record(seeds[m], 1200, m));
     Html_Report report;
     report.title = "Three maps of the shipped pilots";
     // Leaderboard order as a summary would give it: Hoverfly, Autopilot, Dropstone.
     report.pilots = {{"hoverfly.so", "Hoverfly", ""},
                      {"autopilot.so", "Autopilot", ""},
                      {"dropstone.so", "Dropstone", ""}};
-    const std::size_t row_of[] = {1, 2, 0};  // replay lander order: autopilot, dropstone, hoverfly
-    for (std::size_t i = 0; i < 3; ++i)
-        report.pilots[row_of[i]].colour = Hex_Colour(replays[0].landers[i].colour);
+    const std::vector<std::size_t> row_of = {1, 2, 0};  // lander order: autopilot, dropstone, ...
+    for (std::size_t i = 0; i < 3; ++i) report.pilots[row_of[i]].colour = Page_Colour(i);
     for (std::size_t m = 0; m < 3; ++m) {
         Html_Map map;
         map.seed = seeds[m];
         map.map_index = static_cast<std::uint32_t>(m);
         for (std::size_t i = 0; i < 3; ++i) {
             const End_State& end = replays[m].landers[i].end;
-            map.results.push_back({row_of[i], end.score, end.state});
+            map.results.push_back(Result(row_of[i], end.score, end.state));
         }
-        map.trace = &traces[m];
         map.replay_href = "map-" + std::to_string(m) + ".replay";
+        map.page_href = "maps/map-" + std::to_string(m) + ".html";
         report.maps.push_back(map);
     }
+    std::filesystem::create_directories(scratch.File("maps"));
+    const Map_Trace trace = Trace_Replay(GS::Contest_Data(), replays[0], 10);
+    Map_Page_Flights flights;
+    flights.trace = &trace;
+    flights.lander_rows = row_of;
+    scratch.Write("maps/map-0.html", Html_Map_Page(report, 0, "../contest.html", flights));
     scratch.Write("contest.html", Html_Page(report));
     scratch.Write("order.txt", "Hoverfly\nAutopilot\nDropstone\n");
+
+    // Where the landers are, from the replay flown again with a sample at every step.
+    const Map_Trace exact = Trace_Replay(GS::Contest_Data(), replays[0], 1);
+    std::int64_t end = 0;
+    for (const Lander_Trace& lander : exact.landers) end = std::max(end, lander.end_step);
+    std::string expected = "[";
+    for (const std::int64_t step :
+         {std::int64_t{0}, std::int64_t{50}, std::int64_t{330}, std::int64_t{770}, end + 100}) {
+        if (expected.size() > 1) expected += ",";
+        char time[32];
+        std::snprintf(time, sizeof time, "%.2f", static_cast<double>(step) / 100.0);
+        expected += std::string("{\"time\": ") + time + ", \"landers\": [";
+        for (std::size_t i = 0; i < exact.landers.size(); ++i) {
+            const std::vector<Point>& path = exact.landers[i].path;
+            const Point& p = path[std::min(path.size() - 1, static_cast<std::size_t>(step))];
+            char xy[64];
+            std::snprintf(xy, sizeof xy, "%s[%.4f, %.4f]", i ? ", " : "", p.x, p.y);
+            expected += xy;
+        }
+        expected += "]}";
+    }
+    scratch.Write("expected.json", expected + "]");
 
     const std::string artefacts = std::string(QUARN_ARTEFACT_DIR);
     std::filesystem::create_directories(artefacts);
     int status = -1;
-    const std::string output =
-        Output_Of("python3 " + std::string(QUARN_TEST_DIR) + "/check_page.py chromium " +
-                      scratch.File("contest.html") + " " + scratch.File("order.txt") + " " +
-                      artefacts + "/contest_page.png",
-                  &status);
+    std::string output = Check_Page({"chromium", scratch.File("contest.html"),
+                                     scratch.File("order.txt"), artefacts + "/contest_page.png"},
+                                    &status);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(std::filesystem::exists(artefacts + "/contest_page.png"));
+    output = Check_Page({"--player", "chromium", scratch.File("maps/map-0.html"),
+                         scratch.File("expected.json"), artefacts + "/map_page.png"},
+                        &status);
+    EXPECT_EQ(status, 0) << output << expected;
+    EXPECT_TRUE(std::filesystem::exists(artefacts + "/map_page.png"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -32,6 +33,7 @@ QUARN_AI_EXPORT void Tick(float, float, float, float, float, float, float, float
                           bool*, bool*, bool*) {
     if (FAULT == FAULT_SLOW) usleep(1000);
     if (++ticks != 50) return;
+    if (FAULT != FAULT_NONE) std::fprintf(stderr, "fault pilot: failing at step 50\n");
     switch (FAULT) {
         case FAULT_SEGV:
             *nowhere = 1;

@@ -167,6 +167,16 @@ TEST(Batch_Replays, The_Viewer_Plays_A_Batch_Replay) {
         << viewer.Describe() << Read_File(dir + "/viewer_err.txt");
 }
 
+// A page without its footer, which records where the contest comes from (command line, date,
+// parts) and so differs between a run and the merge of its shards.
+std::string Without_Footer(std::string page) {
+    const std::size_t from = page.find("<footer>");
+    const std::size_t to = page.find("</footer>");
+    if (from != std::string::npos && to != std::string::npos && to > from)
+        page.erase(from, to + 9 - from);
+    return page;
+}
+
 // The page of a run opens in headless Chromium with no console error and no request, its
 // leaderboard in the summary's order; the merge of the run's shards writes the same page. The
 // screenshot is kept in the build tree (tests/batch/artefacts/contest_page.png).
@@ -184,7 +194,20 @@ TEST(Batch_Replays, The_Contest_Page_Opens_Cleanly_In_The_Summarys_Order) {
     const Program_Run merged = Batch(
         dir, {"merge", "--html", "merged.html", "--replays", "replays", "a.jsonl", "b.jsonl"});
     ASSERT_EQ(merged.status, 0) << Describe(merged);
-    EXPECT_EQ(Read_File(dir + "/merged.html"), Read_File(dir + "/page.html"));
+    // The same pages but for the name of their map folder and the provenance in their footers.
+    std::string merged_page = Read_File(dir + "/merged.html");
+    for (std::size_t at = merged_page.find("merged-maps/"); at != std::string::npos;
+         at = merged_page.find("merged-maps/", at))
+        merged_page.replace(at, 12, "page-maps/");
+    EXPECT_EQ(Without_Footer(merged_page), Without_Footer(Read_File(dir + "/page.html")));
+    const std::string map_page = "/map-0003-seed-4.html";
+    EXPECT_FALSE(Read_File(dir + "/page-maps" + map_page).empty());
+    std::string merged_map = Read_File(dir + "/merged-maps" + map_page);
+    const std::string merged_up = "href=\"../merged.html\"";
+    const std::size_t up = merged_map.find(merged_up);
+    ASSERT_NE(up, std::string::npos);
+    merged_map.replace(up, merged_up.size(), "href=\"../page.html\"");
+    EXPECT_EQ(Without_Footer(merged_map), Without_Footer(Read_File(dir + "/page-maps" + map_page)));
     // The same table; the merged contest is as fair as its least fair part.
     auto table = [](const std::string& out) { return out.substr(0, out.rfind("Flown ")); };
     EXPECT_EQ(table(merged.out), table(whole.out)) << "the same summary";
@@ -214,6 +237,38 @@ TEST(Batch_Replays, The_Contest_Page_Opens_Cleanly_In_The_Summarys_Order) {
                     dir, 120.0, &output);
     EXPECT_EQ(status, 0) << output << Read_File(dir + "/stderr.txt");
     EXPECT_TRUE(fs::exists(shot));
+    // A map's page plays its flights (no console error, no request, the player started).
+    fs::create_directories(dir + "/none");
+    std::ofstream(dir + "/none.json") << "[]";
+    output.clear();
+    const int played =
+        Run_Command({"python3", std::string(QUARN_SOURCE_DIR) + "/tests/replay/check_page.py",
+                     "--player", "chromium", "page-maps" + map_page, "none.json",
+                     std::string(QUARN_ARTEFACT_DIR) + "/map_page.png"},
+                    dir, 120.0, &output);
+    EXPECT_EQ(played, 0) << output;
+}
+
+// Failed flights on the pages: by kind on the leaderboard and the map table, and on the map's
+// page linked to the pilot's log with its last line on hover.
+TEST(Batch_Replays, Failed_Flights_Show_Their_Kind_And_Link_Their_Logs) {
+    const std::string dir = Make_Dir("batch_page_failures");
+    for (const char* pilot : {"fault_segv.so", "fault_exit.so"})
+        fs::copy_file(std::string(QUARN_FAULT_PILOT_DIR) + "/" + pilot, dir + "/" + pilot);
+    const Program_Run run =
+        Batch(dir, {"--seeds", "1-2", "--replays", "replays", "--html", "page.html", "--quiet"});
+    ASSERT_EQ(run.status, 0) << Describe(run);
+    const std::string page = Read_File(dir + "/page.html");
+    EXPECT_NE(page.find("<div class=\"kinds\">signal 2</div>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<div class=\"kinds\">exit 2</div>"), std::string::npos);
+    const std::string log = "pilot-logs/map-0001-seed-2-fault_segv.so.log";
+    ASSERT_TRUE(fs::exists(dir + "/" + log));
+    EXPECT_NE(page.find("href=\"" + log + "\""), std::string::npos);
+    const std::string map_page = Read_File(dir + "/page-maps/map-0001-seed-2.html");
+    const std::size_t link = map_page.find("href=\"../" + log + "\" title=\"");
+    ASSERT_NE(link, std::string::npos) << map_page;
+    EXPECT_LT(map_page.find("fault pilot: failing at step 50", link), map_page.find("</a>", link))
+        << "the log's last line on hover";
 }
 
 }  // namespace

@@ -358,7 +358,13 @@ TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
     EXPECT_EQ(Masked_Csv(Read_File(cut + "/rows.csv")), Masked_Csv(Read_File(whole + "/rows.csv")));
     EXPECT_EQ(Masked_Jsonl(Read_File(cut + "/rows.jsonl")),
               Masked_Jsonl(Read_File(whole + "/rows.jsonl")));
-    EXPECT_EQ(Read_File(cut + "/contest.html"), Read_File(whole + "/contest.html"));
+    // The page's footer holds the provenance, whose date and command line differ.
+    const auto masked_page = [](const std::string& page) {
+        return std::regex_replace(
+            page, std::regex("<th>(date|command)</th><td class=\"name\">[^<]*"), "<th>$1</th>#");
+    };
+    EXPECT_EQ(masked_page(Read_File(cut + "/contest.html")),
+              masked_page(Read_File(whole + "/contest.html")));
     EXPECT_EQ(Masked_Summary(resumed.out), Masked_Summary(uninterrupted.out));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(whole + "/replays"))
