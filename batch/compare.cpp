@@ -19,6 +19,7 @@
 #include "batch/map_plan.h"
 #include "batch/outputs.h"
 #include "batch/replays.h"
+#include "platform/random.h"
 
 namespace Batch {
 
@@ -39,21 +40,6 @@ bool Ends_With(const std::string& text, const std::string& end, bool any_case) {
     }
     return true;
 }
-
-// The bootstrap's generator (splitmix64): the same stream on every machine.
-class Generator {
-public:
-    explicit Generator(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 std::string Signed(double value) {
     char text[40];
@@ -160,7 +146,7 @@ Comparison Compare_Maps(std::vector<Paired_Map> maps) {
     c.mean_difference = sum / count;
 
     // Paired: a resample draws whole maps, each with both pilots' scores on it.
-    Generator generator(Compare_Bootstrap_Seed);
+    Orvane::Platform::Splitmix64 generator(Compare_Bootstrap_Seed);
     std::vector<double> means(Compare_Resamples);
     for (double& mean : means) {
         double resample = 0.0;

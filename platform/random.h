@@ -24,4 +24,20 @@ private:
 // The process-wide generator (srand / rand of the runtime).
 Ms_Random& Random();
 
+// splitmix64: a small 64-bit generator giving the same stream on every machine, for the
+// statistics of the outputs (bootstrap resamples), never for a cave.
+class Splitmix64 {
+public:
+    explicit Splitmix64(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 }  // namespace Orvane::Platform

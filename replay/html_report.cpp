@@ -6,6 +6,9 @@
 #include <limits>
 #include <map>
 
+#include "contest/contest.h"
+#include "platform/random.h"
+
 namespace Replay {
 
 namespace {
@@ -14,7 +17,6 @@ constexpr int Histogram_Bins = 24;
 constexpr int Histogram_Width = 200;
 constexpr int Histogram_Height = 36;
 constexpr int Histogram_Edge = 20;  // room at each end for the counts beyond the axis
-constexpr const char* State_Names[] = {"flying", "crashed", "landed"};
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -23,21 +25,6 @@ std::string Format(const char* format, double value) {
 }
 
 std::string Number(double value) { return Format("%.2f", value); }
-
-// splitmix64: small, fast and the same everywhere.
-class Generator {
-public:
-    explicit Generator(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 std::uint64_t Name_Seed(const std::string& name) {
     std::uint64_t h = 0xCBF29CE484222325ull;
@@ -172,7 +159,16 @@ std::string Failure_Link(const Html_Result& r, std::size_t row, const std::strin
 }  // namespace
 
 const char* State_Name(std::int32_t state) {
-    return state >= 0 && state < 3 ? State_Names[state] : "unknown";
+    // The contest's names, as the page writes them: in lower case.
+    switch (state) {
+        case Game_State::Flying:
+            return "flying";
+        case Game_State::Crashed:
+            return "crashed";
+        case Game_State::Landed:
+            return "landed";
+    }
+    return "unknown";
 }
 
 std::string Page_Colour(std::size_t lander) { return Palette[lander % Palette_Size]; }
@@ -337,9 +333,9 @@ Pilot_Stats Compute_Pilot_Stats(const Html_Report& report, std::size_t pilot) {
                 ++stats.failed;
                 ++kinds[r->failure_kind];
             }
-            if (r->state == 2)
+            if (r->state == Game_State::Landed)
                 ++stats.landed;
-            else if (r->state == 1)
+            else if (r->state == Game_State::Crashed)
                 ++stats.crashed;
             else
                 ++stats.flying;
@@ -353,7 +349,7 @@ Pilot_Stats Compute_Pilot_Stats(const Html_Report& report, std::size_t pilot) {
     const double n = static_cast<double>(scores.size());
     stats.mean = sum / n;
 
-    Generator generator(Name_Seed(report.pilots[pilot].file_name));
+    Orvane::Platform::Splitmix64 generator(Name_Seed(report.pilots[pilot].file_name));
     std::vector<double> means;
     means.reserve(Bootstrap_Resamples);
     for (int b = 0; b < Bootstrap_Resamples; ++b) {
