@@ -59,6 +59,8 @@ std::string Absolute_Path(const std::string& base, const std::string& path) {
 
 void Start_Headless_Devices(Headless_Devices* devices) {
     devices->backends = Orvane::Platform::Create_Backends();
+    // Nothing is drawn: textures need their sides only, so no image is decoded.
+    devices->backends.graphics->Keep_No_Pixels();
     Orvane::Platform::Install_Services(devices->backends.As_Services());
     devices->backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
     devices->renderer.Start_Up(devices->backends.window.get(), 1280, 800, false);

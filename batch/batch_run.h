@@ -30,7 +30,8 @@ bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of
                 std::string* error);
 
 // What a contest needs without a window: the null back ends (installed as the process's
-// services), a renderer started on them, the font loaded. The caller keeps it alive for the run.
+// services, their graphics device keeping no pixels: nothing is drawn), a renderer started on
+// them, the font loaded. The caller keeps it alive for the run.
 struct Headless_Devices {
     Orvane::Platform::Backends backends;
     Orvane::Renderer renderer;

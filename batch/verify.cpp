@@ -18,6 +18,8 @@ namespace Batch {
 int Run_Verify(const std::vector<std::string>& files) {
     // The flights run on the null back ends, as a batch run's do.
     Orvane::Platform::Backends backends = Orvane::Platform::Create_Backends();
+    // Nothing is drawn: textures need their sides only, so no image is decoded.
+    backends.graphics->Keep_No_Pixels();
     Orvane::Platform::Install_Services(backends.As_Services());
     backends.window->Create("Quarn Lander", 100, 100, 1280, 800);
     Orvane::Renderer renderer;

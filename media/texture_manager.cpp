@@ -22,12 +22,18 @@ Platform::Device_Texture* Create_From_File(const char* file_name) {
     if (!device) return nullptr;
     Platform::Rgba_Image image;
     std::string why;
-    if (!Platform::Load_Texture_Image(file_name, &image, &why)) {
+    // A device that keeps no pixels gets only the sides the decoded image would have, from
+    // the file's checks and header: nothing is decoded for it.
+    const bool sized =
+        device->Keeps_Pixels()
+            ? Platform::Load_Texture_Image(file_name, &image, &why)
+            : Platform::Read_Texture_Size(file_name, &image.width, &image.height, &why);
+    if (!sized) {
         Say_Skipped(file_name, "image skipped: " + why);
         return nullptr;
     }
-    Platform::Device_Texture* texture =
-        device->Create_Texture(image.pixels.data(), image.width, image.height);
+    Platform::Device_Texture* texture = device->Create_Texture(
+        image.pixels.empty() ? nullptr : image.pixels.data(), image.width, image.height);
     if (!texture)
         Say_Skipped(file_name, "image skipped: the graphics device made no texture of its " +
                                    std::to_string(image.width) + " x " +

@@ -58,8 +58,14 @@ public:
     virtual bool Write_Buffer(Device_Buffer* buffer, const void* vertices, int vertex_count) = 0;
     virtual void Release_Buffer(Device_Buffer* buffer) = 0;
 
-    // A texture from tightly packed RGBA8 pixels, rows top to bottom; null on failure.
+    // A texture from tightly packed RGBA8 pixels, rows top to bottom; null on failure. A device
+    // that keeps no pixels takes a null source and keeps only the sides.
     virtual Device_Texture* Create_Texture(const std::uint8_t* rgba, int width, int height) = 0;
+    // Whether textures keep the pixels they are made from (always, for a device that draws).
+    virtual bool Keeps_Pixels() const { return true; }
+    // Asks a device that draws nothing to keep no pixels of the textures made from now on, so
+    // that no image need be decoded for it; false (nothing changes) from a device that draws.
+    virtual bool Keep_No_Pixels() { return false; }
     virtual void Release_Texture(Device_Texture* texture) = 0;
     // Size of mip level 0; 0 x 0 for null.
     virtual void Texture_Size(const Device_Texture* texture, int* width, int* height) const = 0;

@@ -95,9 +95,12 @@ std::string Chunk_Label(const std::uint8_t* chunk, std::size_t at) {
 // these lengths before it reads them, so a short file claiming a chunk of gigabytes would be a
 // gigabyte allocation; and it checks no CRC itself, so a damaged file would be drawn as
 // whatever its damaged data decodes to.
-bool Png_Chunks_Sound(const std::uint8_t* data, std::size_t size, std::string* why) {
+// `*seen_data` and `*ended` say whether an IDAT chunk and the IEND chunk were reached.
+bool Png_Chunks_Sound(const std::uint8_t* data, std::size_t size, bool* seen_data, bool* ended,
+                      std::string* why) {
     std::size_t at = 8;
-    bool seen_data = false;
+    *seen_data = false;
+    *ended = false;
     while (size - at >= 8) {
         const std::uint8_t* chunk = data + at;
         const std::size_t length = Big_Endian(chunk);
@@ -106,13 +109,16 @@ bool Png_Chunks_Sound(const std::uint8_t* data, std::size_t size, std::string* w
                                  " bytes, past the end of the file");
         if (Crc32(chunk + 4, length + 4) != Big_Endian(chunk + 8 + length))
             return Fail(why, Chunk_Label(chunk, at) + " fails its CRC check (the file is damaged)");
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            *ended = true;
+            return true;
+        }
         // An empty image-data chunk before any data would have the decoder copy nothing to a
         // buffer it has not made yet (undefined behaviour); such a file is malformed here.
         if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-            if (length == 0 && !seen_data)
+            if (length == 0 && !*seen_data)
                 return Fail(why, Chunk_Label(chunk, at) + " is empty, before any image data");
-            seen_data = true;
+            *seen_data = true;
         }
         at += 12 + length;
     }
@@ -128,6 +134,31 @@ std::string Too_Large(const char* has, std::int64_t width, std::int64_t height) 
     return std::string(has) + " " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels, more than a texture may have (" + std::to_string(Max_Image_Side) +
            " per side, " + std::to_string(Max_Image_Pixels) + " pixels)";
+}
+
+// What the checks before decoding found.
+struct Png_Layout {
+    std::int64_t width = 0;  // the header's sides
+    std::int64_t height = 0;
+    bool seen_data = false;  // an IDAT chunk
+    bool ended = false;      // the IEND chunk
+};
+
+// Everything a file must pass before the decoder sees it: not empty, not too long for the
+// decoder's int length, a PNG signature and IHDR, sides within the limits, every chunk within
+// the file and matching its CRC.
+bool Check_Png(const std::uint8_t* data, std::size_t size, Png_Layout* layout, std::string* why) {
+    if (!data || size == 0) return Fail(why, "is empty");
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return Fail(why, "holds more than " + std::to_string(INT_MAX) + " bytes");
+    if (!Png_Header_Size(data, size, &layout->width, &layout->height))
+        return Fail(why, "is no PNG image (only PNG is read)");
+    if (layout->width == 0 || layout->height == 0)
+        return Fail(why, "has no pixels (" + std::to_string(layout->width) + " x " +
+                             std::to_string(layout->height) + ")");
+    if (!Fits(layout->width, layout->height))
+        return Fail(why, Too_Large("has", layout->width, layout->height));
+    return Png_Chunks_Sound(data, size, &layout->seen_data, &layout->ended, why);
 }
 
 }  // namespace
@@ -149,21 +180,9 @@ bool Load_Texture_Image(const char* path, Rgba_Image* image, std::string* why) {
 bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, Rgba_Image* image,
                           std::string* why) {
     *image = Rgba_Image{};
-    if (!data || size == 0) return Fail(why, "is empty");
-    if (size > static_cast<std::size_t>(INT_MAX))
-        return Fail(why, "holds more than " + std::to_string(INT_MAX) + " bytes");
+    Png_Layout layout;
+    if (!Check_Png(data, size, &layout, why)) return false;
     const int length = static_cast<int>(size);
-
-    std::int64_t header_width = 0, header_height = 0;
-    if (!Png_Header_Size(data, size, &header_width, &header_height))
-        return Fail(why, "is no PNG image (only PNG is read)");
-    if (header_width == 0 || header_height == 0)
-        return Fail(why, "has no pixels (" + std::to_string(header_width) + " x " +
-                             std::to_string(header_height) + ")");
-    if (!Fits(header_width, header_height))
-        return Fail(why, Too_Large("has", header_width, header_height));
-
-    if (!Png_Chunks_Sound(data, size, why)) return false;
 
     int width = 0, height = 0, channels = 0;
 
@@ -199,6 +218,33 @@ bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, Rgba_Image
         return Fail(why, "cannot be stretched to " + std::to_string(target_width) + " x " +
                              std::to_string(target_height) + " pixels");
     }
+    return true;
+}
+
+bool Read_Texture_Size(const char* path, int* width, int* height, std::string* why) {
+    *width = 0;
+    *height = 0;
+    if (!path) return Fail(why, "has no name");
+    std::vector<std::uint8_t> bytes;
+    if (!Read_Whole_File(path, Max_Image_File_Bytes, &bytes, why)) return false;
+    Png_Layout layout;
+    if (!Check_Png(bytes.data(), bytes.size(), &layout, why)) return false;
+    // The decoder's own reading of the header (bit depth, colour type, methods) and, for a
+    // palette image, of the chunks up to the first image data. A file it refuses there, and
+    // one without image data or without its end, the decoder refuses too: it is asked, so
+    // that the reason given is its own (the header reader's reason is a general one).
+    int header_width = 0, header_height = 0, channels = 0;
+    const bool header_read = stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                   &header_width, &header_height, &channels) != 0;
+    if (!header_read || !layout.seen_data || !layout.ended) {
+        Rgba_Image image;
+        if (!Decode_Texture_Image(bytes.data(), bytes.size(), &image, why)) return false;
+        *width = image.width;
+        *height = image.height;
+        return true;
+    }
+    *width = Next_Power_Of_Two(header_width);
+    *height = Next_Power_Of_Two(header_height);
     return true;
 }
 

@@ -39,4 +39,12 @@ bool Load_Texture_Image(const char* path, Rgba_Image* image, std::string* why = 
 bool Decode_Texture_Image(const std::uint8_t* data, std::size_t size, Rgba_Image* image,
                           std::string* why = nullptr);
 
+// The power-of-two sides Load_Texture_Image would give the file, without decoding its pixels,
+// for a device that keeps none. The file is read whole and passes every check made before
+// decoding, and the decoder's reading of its header; a file it refuses gets the same reason
+// in `*why` (sides 0). What still differs: a file that passes those checks but whose later
+// chunks or compressed data the decoder refuses (data that does not inflate, a damaged
+// transparency chunk) is taken here at its header's size.
+bool Read_Texture_Size(const char* path, int* width, int* height, std::string* why = nullptr);
+
 }  // namespace Orvane::Platform

@@ -17,7 +17,7 @@ struct Recording_Graphics_Device::Buffer {
 struct Recording_Graphics_Device::Texture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 4
+    std::vector<std::uint8_t> pixels;  // width * height * 4, or none when pixels are not kept
 };
 
 namespace {
@@ -179,12 +179,15 @@ void Recording_Graphics_Device::Release_Buffer(Device_Buffer* handle) {
 
 Device_Texture* Recording_Graphics_Device::Create_Texture(const std::uint8_t* rgba, int width,
                                                           int height) {
-    if (fail_textures_ || !rgba || width <= 0 || height <= 0) return nullptr;
+    if (fail_textures_ || width <= 0 || height <= 0 || (keeps_pixels_ && !rgba)) return nullptr;
     auto texture = std::make_unique<Texture>();
     texture->width = width;
     texture->height = height;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    texture->pixels.assign(rgba, rgba + size);
+    if (keeps_pixels_) {
+        const std::size_t size =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        texture->pixels.assign(rgba, rgba + size);
+    }
     auto* handle = reinterpret_cast<Device_Texture*>(texture.get());
     textures_.emplace(Key(handle), std::move(texture));
     ++textures_created_;

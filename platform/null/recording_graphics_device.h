@@ -1,10 +1,11 @@
 // A graphics device that draws nothing and, when asked to, records what it is asked to do.
 //
 // Headless runs use it with recording off: buffers and textures are plain heap objects holding
-// their vertices and pixels, freed when they are released, and nothing else is kept, so a long
-// run does not grow memory. Tests switch recording on and read back every frame call, every
-// texture binding and every draw with the transforms of that moment and a copy of the vertices
-// it used. Creation and release counts are kept at all times.
+// their vertices and pixels (or, once asked to keep no pixels, only their sides), freed when
+// they are released, and nothing else is kept, so a long run does not grow memory. Tests switch
+// recording on and read back every frame call, every texture binding and every draw with the
+// transforms of that moment and a copy of the vertices it used. Creation and release counts are
+// kept at all times.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +83,16 @@ public:
     // only counted in Invalid_Releases().
     void Release_Buffer(Device_Buffer* buffer) override;
 
-    // Null (and not counted) for a null source, sides <= 0 or after Fail_Texture_Creation(true).
+    // Null (and not counted) for sides <= 0, after Fail_Texture_Creation(true) or for a null
+    // source while pixels are kept.
     Device_Texture* Create_Texture(const std::uint8_t* rgba, int width, int height) override;
+    // Pixels are kept (and copied) until Keep_No_Pixels; then textures hold only their sides
+    // and Texture_Pixels gives an empty vector.
+    bool Keeps_Pixels() const override { return keeps_pixels_; }
+    bool Keep_No_Pixels() override {
+        keeps_pixels_ = false;
+        return true;
+    }
     void Release_Texture(Device_Texture* texture) override;
     void Texture_Size(const Device_Texture* texture, int* width, int* height) const override;
 
@@ -151,6 +160,7 @@ private:
     bool fail_buffers_ = false;
     bool fail_writes_ = false;
     bool fail_textures_ = false;
+    bool keeps_pixels_ = true;
 
     bool recording_ = false;
     std::vector<Recorded_Call> calls_;

@@ -1,4 +1,9 @@
 // Textures shared by id, and the sprite quads drawn with them.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "media_fixture.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +130,54 @@ TEST_F(Texture_Manager_Test, Release_All_Empties_The_List) {
     EXPECT_TRUE(Textures().Entries().empty());
     EXPECT_EQ(device.Live_Textures(), 0);
     EXPECT_EQ(device.Textures_Released(), 2);
+}
+
+// A device that keeps no pixels gets every texture of the shipped media set (and a broken
+// file's refusal) exactly as a pixel-keeping one does, without a pixel copied.
+TEST_F(Texture_Manager_Test, A_Device_Keeping_No_Pixels_Gets_The_Same_Sizes) {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(QUARN_ARENA_DIR) + "/gfx"))
+        files.push_back(entry.path().string());
+    files.push_back(dir.Write("broken.png", "\x89PNG not really"));
+    ASSERT_GT(files.size(), 10u) << "the media set is built into the run directory";
+
+    struct Loaded {
+        std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
+        std::string said;  // what was said skipped, on stderr
+    };
+    const auto load_all = [&] {
+        Loaded loaded;
+        testing::internal::CaptureStderr();
+        for (const std::string& file : files) {
+            std::int32_t w = -1, h = -1;
+            Textures().Get_Texture_Size(Textures().Load_Texture(file.c_str()), &w, &h);
+            loaded.sizes.emplace_back(w, h);
+        }
+        loaded.said = testing::internal::GetCapturedStderr();
+        return loaded;
+    };
+    ASSERT_TRUE(device.Keeps_Pixels());
+    const Loaded kept = load_all();
+    const int kept_textures = device.Textures_Created();
+    EXPECT_EQ(kept_textures, static_cast<int>(files.size()) - 1);
+
+    Reset_Media_Globals();
+    platform.Install(640, 480, false);
+    Start();
+    ASSERT_TRUE(device.Keep_No_Pixels());
+    EXPECT_FALSE(device.Keeps_Pixels());
+    const int before = device.Textures_Created();
+    const Loaded bare = load_all();
+    EXPECT_EQ(bare.sizes, kept.sizes);
+    EXPECT_EQ(bare.said, kept.said);
+    EXPECT_NE(kept.said.find("broken.png: image skipped: is no PNG image"), std::string::npos);
+    EXPECT_EQ(device.Textures_Created() - before, kept_textures);
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+        const Platform::Device_Texture* texture = Textures().Get_Texture(static_cast<int>(i));
+        ASSERT_NE(device.Texture_Pixels(texture), nullptr) << files[i];
+        EXPECT_TRUE(device.Texture_Pixels(texture)->empty()) << files[i];
+    }
 }
 
 // --- sprites ---------------------------------------------------------------------------------

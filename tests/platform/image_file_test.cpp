@@ -16,6 +16,7 @@ namespace {
 
 using Orvane::Platform::Load_Texture_Image;
 using Orvane::Platform::Next_Power_Of_Two;
+using Orvane::Platform::Read_Texture_Size;
 using Orvane::Platform::Rgba_Image;
 
 std::string Write_Png(const Temp_Dir& dir, const char* name, int width, int height, std::uint8_t r,
@@ -216,6 +217,79 @@ TEST(Load_Texture_Image, Only_Png_Is_Decoded) {
         EXPECT_FALSE(Load_Texture_Image(file.c_str(), &image)) << file;
         EXPECT_TRUE(image.pixels.empty());
     }
+}
+
+// Reading only the sides gives what decoding gives, sides or refusal word for word, for good
+// files and for every kind of broken one above.
+TEST(Read_Texture_Size, Agrees_With_The_Decoder) {
+    Temp_Dir dir;
+    const std::uint8_t pixel[4] = {10, 20, 30, 255};
+    const std::uint8_t grey[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const std::string real_file = Write_Png(dir, "real.png", 4, 4, 1, 2, 3, 4);
+    std::string real;
+    {
+        std::ifstream in(real_file, std::ios::binary);
+        real.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string flipped = real;
+    flipped[45] = static_cast<char>(flipped[45] ^ 0x01);
+    std::string sixteen_bit_palette = Png_Header(4, 4);  // colour type 3 with 16 bits: refused
+    sixteen_bit_palette.replace(
+        8, 25, Chunk("IHDR", real.substr(16, 8) + std::string("\x10\x03\0\0\0", 5)));
+    const std::string bmp = dir.File("bmp.png");
+    ASSERT_NE(stbi_write_bmp(bmp.c_str(), 1, 1, 4, pixel), 0);
+    const std::string grey_file = dir.File("grey.png");
+    ASSERT_NE(stbi_write_png(grey_file.c_str(), 3, 5, 1, grey, 3), 0);
+
+    const std::string files[] = {
+        Write_Png(dir, "wide.png", 100, 50, 200, 100, 50, 128),
+        Write_Png(dir, "one.png", 1, 1, 0, 0, 0, 0),
+        Write_Png(dir, "tall.png", 3, 1025, 9, 9, 9, 9),
+        grey_file,
+        real_file,
+        dir.File("missing.png"),
+        dir.Write("empty.png", ""),
+        dir.Write("not.png", "\x89PNG not really"),
+        bmp,
+        dir.Write("huge.png", Png_Header(8193, 1)),
+        dir.Write("none.png", Png_Header(0, 4)),
+        dir.Write("header_only.png", Png_Header(8192, 8192)),
+        dir.Write("no_end.png", real.substr(0, real.size() - 12)),
+        dir.Write("no_data.png", Png_Header(4, 4) + Chunk("IEND", "")),
+        dir.Write("claims.png", Png_Header(4, 4) + std::string("\x80\0\0\0IDAT", 8)),
+        dir.Write("empty_data.png", Png_Header(4, 4) + Chunk("IDAT", "") + Chunk("IEND", "")),
+        dir.Write("flipped.png", flipped),
+        dir.Write("cut.png", real.substr(0, 50)),
+        dir.Write("palette16.png", sixteen_bit_palette + real.substr(33)),
+        dir.Write("first_not_ihdr.png",
+                  std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IDAT", "x") + real.substr(8)),
+    };
+    int good = 0;
+    for (const std::string& file : files) {
+        Rgba_Image image;
+        std::string decoded_why, sized_why;
+        const bool decoded = Load_Texture_Image(file.c_str(), &image, &decoded_why);
+        int width = -1, height = -1;
+        EXPECT_EQ(Read_Texture_Size(file.c_str(), &width, &height, &sized_why), decoded) << file;
+        EXPECT_EQ(sized_why, decoded_why) << file;
+        EXPECT_EQ(width, image.width) << file;
+        EXPECT_EQ(height, image.height) << file;
+        good += decoded;
+    }
+    EXPECT_EQ(good, 5);
+    int width = -1, height = -1;
+    EXPECT_FALSE(Read_Texture_Size(nullptr, &width, &height));
+    EXPECT_EQ(width, 0);
+
+    // What is not checked without decoding: image data that does not inflate is taken at the
+    // header's size.
+    std::string garbled = Png_Header(5, 3) + Chunk("IDAT", "not deflate") + Chunk("IEND", "");
+    const std::string garbled_file = dir.Write("garbled.png", garbled);
+    Rgba_Image image;
+    EXPECT_FALSE(Load_Texture_Image(garbled_file.c_str(), &image));
+    EXPECT_TRUE(Read_Texture_Size(garbled_file.c_str(), &width, &height));
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 4);
 }
 
 }  // namespace
