@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/crc32.h"
+
 namespace Orvane::Platform {
 
 static_assert(STBI_MAX_DIMENSIONS == Max_Image_Side, "decoder limit and header check agree");
@@ -65,22 +67,6 @@ bool Png_Header_Size(const std::uint8_t* data, std::size_t size, std::int64_t* w
     *width = Big_Endian(data + 16);
     *height = Big_Endian(data + 20);
     return true;
-}
-
-// The CRC-32 that PNG chunks carry (reflected polynomial 0xEDB88320).
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
 }
 
 // "chunk IDAT at byte 33"; a type byte that is no letter shows as '?'.

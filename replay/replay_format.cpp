@@ -369,21 +369,6 @@ void Append_Step(std::vector<Flag_Run>& runs, std::uint8_t flags) {
     runs.push_back(run);
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-    static const auto table = [] {
-        std::unique_ptr<std::uint32_t[]> t(new std::uint32_t[256]);
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 std::vector<std::uint8_t> Encode_Replay(const Replay_File& replay) {
     Byte_Writer out;
     for (char c : Magic) out.U8(static_cast<std::uint8_t>(c));

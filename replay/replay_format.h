@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/crc32.h"
+
 namespace Replay {
 
 constexpr char Magic[8] = {'Q', 'L', 'R', 'E', 'P', 'L', 'A', 'Y'};
@@ -159,6 +161,6 @@ bool Read_Replay_File(const std::string& path, Replay_File* replay, std::string*
 bool Write_Replay_File(const std::string& path, const Replay_File& replay, std::string* error);
 
 // CRC-32 (the polynomial of zip and PNG, reflected, initial and final value 0xFFFFFFFF).
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+using Orvane::Platform::Crc32;
 
 }  // namespace Replay
