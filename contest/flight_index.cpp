@@ -417,9 +417,14 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     }
     std::vector<Listed>().swap(listed);
 
+    Build_Contact_Lists(min_x, min_y, max_x, max_y);
+}
+
+void Flight_Index::Build_Contact_Lists(double min_x, double min_y, double max_x, double max_y) {
     // Contact lists: the components with a line near each cell grown by move_reach_, on a
     // grid of square cells over the lines. Most of a large set's grid is far from every line
     // and shares the empty block, so the bound is on the cells stored, not on the grid's.
+    std::vector<std::uint8_t> block_used;
     std::vector<std::pair<std::uint32_t, std::int32_t>> near;  // cell, component
     for (double size = Contact_Cell_Size;; size *= 2.0) {
         move_reach_ = 0.5 * size;

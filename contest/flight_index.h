@@ -253,6 +253,8 @@ private:
                               double size_p, double size_q, const double (*box)[2],
                               double most_cells);
 
+    // The contact grid and its lists, and the oblique lines, over the lines' bounding box.
+    void Build_Contact_Lists(double min_x, double min_y, double max_x, double max_y);
     // The fine cell of (x, y), filled now if it was not yet: its lists' starts, ray by ray
     // (ray_count_ + 1 offsets into fine_candidates_); null when the queries from it take the
     // sensor grids' lists.
