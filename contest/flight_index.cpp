@@ -25,10 +25,13 @@ constexpr double Fine_Cell_Size = 2.5;
 constexpr double Most_Cells = 1048576.0;
 constexpr double Most_Entries = 131072.0;
 constexpr double Entries_Per_Line_Ray = 16.0;  // the bound on entries for many lines
-// Contact cells: square, doubled beyond a bound on their number.
 constexpr double Contact_Cell_Size = 2.5;
+// Contact cells: square, doubled beyond a bound on the cells stored (or on the whole grid's,
+// which sets the size of its table of blocks).
 constexpr double Most_Contact_Cells = 1048576.0;
-constexpr double Largest_Coordinate = 1.0e7;  // beyond it the index gives way to the scan
+constexpr double Most_Contact_Grid_Cells = 16777216.0;
+constexpr double Most_Contact_Entries = 1048576.0;  // (cell, component) pairs while building
+constexpr double Largest_Coordinate = 1.0e7;        // beyond it the index gives way to the scan
 // Fine cells: the pools a map's queries fill (blocks of 256 fine cells, fine cells, their list
 // entries), and a bound on the blocks of the grid of fine cells, beyond which they are wider.
 constexpr std::size_t Fine_Block_Pool = 128;
@@ -259,7 +262,7 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
             const double narrow = Narrow_Cell_Size * scale * f[4];
             const double wide = Long_Cell_Size * scale * f[4];
             cells += Set_Up_Grid(Sensor_Grid(g), f[0], f[1], f[2], f[3], long_p[g] ? wide : narrow,
-                                 long_p[g] ? narrow : wide, box);
+                                 long_p[g] ? narrow : wide, box, Most_Cells * 4.0);
         }
         // A line and ray meet at least a few cells however large they are: the entries allowed
         // grow with the lines, and cells wider than the whole box end the doubling anyway.
@@ -414,8 +417,15 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
     }
     std::vector<Listed>().swap(listed);
 
+    Build_Contact_Lists(min_x, min_y, max_x, max_y);
+}
+
+void Flight_Index::Build_Contact_Lists(double min_x, double min_y, double max_x, double max_y) {
     // Contact lists: the components with a line near each cell grown by move_reach_, on a
-    // grid of square cells over the lines.
+    // grid of square cells over the lines. Most of a large set's grid is far from every line
+    // and shares the empty block, so the bound is on the cells stored, not on the grid's.
+    std::vector<std::uint8_t> block_used;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> near;  // cell, component
     for (double size = Contact_Cell_Size;; size *= 2.0) {
         move_reach_ = 0.5 * size;
         const double grow = 2.0 * margin_ + 2.0 * move_reach_;
@@ -423,28 +433,47 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                                     {max_x + grow, min_y - grow},
                                     {max_x + grow, max_y + grow},
                                     {min_x - grow, max_y + grow}};
-        if (Set_Up_Grid(contact_grid_, 1.0, 0.0, 0.0, 1.0, size, size, grown) <= Most_Contact_Cells)
+        if (Set_Up_Grid(contact_grid_, 1.0, 0.0, 0.0, 1.0, size, size, grown,
+                        Most_Contact_Grid_Cells) > Most_Contact_Grid_Cells)
+            continue;
+        contact_grid_.lists = 1;
+        block_used.assign(contact_grid_.Blocks(), 0);
+        near.clear();
+        const double cells =
+            static_cast<double>(contact_grid_.columns) * static_cast<double>(contact_grid_.rows);
+        // The bounds decide only while the grid has more cells than the bound on those stored:
+        // with fewer, every size is taken as it comes.
+        const bool bounded = cells > Most_Contact_Cells;
+        std::size_t used = 0;
+        for (const Line& line : lines_) {
+            if (line.lx == 0.0f && line.ly == 0.0f) continue;
+            const double ax = line.ax, ay = line.ay;
+            const double segment[2][2] = {
+                {ax, ay}, {ax + static_cast<double>(line.lx), ay + static_cast<double>(line.ly)}};
+            contact_grid_.For_Cells_Near(segment, 2, margin_ + move_reach_, [&](int cx, int cy) {
+                near.emplace_back(contact_grid_.Grid_Cell(cx, cy), line.component);
+                std::uint8_t& block = block_used[contact_grid_.Block_Of(cx, cy)];
+                used += block == 0;
+                block = 1;
+            });
+            if (bounded && static_cast<double>(near.size()) > Most_Contact_Entries) break;
+        }
+        if (!bounded) break;
+        // The cells Store will keep: all of them when the blocks in use are half the grid.
+        const double blocks_stored = static_cast<double>(used + 1) * Block_Cells;
+        const double stored = 2.0 * blocks_stored >= cells ? cells : blocks_stored;
+        if (stored <= Most_Contact_Cells &&
+            static_cast<double>(near.size()) <= Most_Contact_Entries)
             break;
     }
-    contact_grid_.lists = 1;
-    block_used.assign(contact_grid_.Blocks(), 0);
-    std::vector<std::pair<std::uint32_t, std::int32_t>> near;  // cell, component
     for (const Line& line : lines_) {
-        if (line.lx == 0.0f && line.ly == 0.0f) continue;
+        if (line.lx == 0.0f || line.ly == 0.0f) continue;
         const double ax = line.ax, ay = line.ay;
         const double bx = ax + static_cast<double>(line.lx);
         const double by = ay + static_cast<double>(line.ly);
-        const double segment[2][2] = {{ax, ay}, {bx, by}};
-        contact_grid_.For_Cells_Near(segment, 2, margin_ + move_reach_, [&](int cx, int cy) {
-            near.emplace_back(contact_grid_.Grid_Cell(cx, cy), line.component);
-            block_used[contact_grid_.Block_Of(cx, cy)] = 1;
-        });
-        if (line.lx != 0.0f && line.ly != 0.0f) {
-            const double length = std::hypot(bx - ax, by - ay);
-            const double nx = (ay - by) / length, ny = (bx - ax) / length;
-            oblique_.push_back(
-                Oblique_Line{Pseudo_Angle(line.lx, line.ly), nx, ny, nx * ax + ny * ay});
-        }
+        const double length = std::hypot(bx - ax, by - ay);
+        const double nx = (ay - by) / length, ny = (bx - ax) / length;
+        oblique_.push_back(Oblique_Line{Pseudo_Angle(line.lx, line.ly), nx, ny, nx * ax + ny * ay});
     }
     std::sort(oblique_.begin(), oblique_.end(),
               [](const Oblique_Line& a, const Oblique_Line& b) { return a.angle < b.angle; });
@@ -465,7 +494,8 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
 }
 
 double Flight_Index::Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x, double q_y,
-                                 double size_p, double size_q, const double (*box)[2]) {
+                                 double size_p, double size_q, const double (*box)[2],
+                                 double most_cells) {
     grid.p_x = p_x;
     grid.p_y = p_y;
     grid.q_x = q_x;
@@ -488,7 +518,7 @@ double Flight_Index::Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x,
     grid.origin_q = std::floor(low_q / size_q) * size_q;
     const double columns = std::max(1.0, std::ceil((high_p - grid.origin_p) / size_p));
     const double rows = std::max(1.0, std::ceil((high_q - grid.origin_q) / size_q));
-    if (columns * rows > Most_Cells * 4.0) return columns * rows;  // too many: not set up
+    if (columns * rows > most_cells) return columns * rows;  // too many: not set up
     grid.columns = static_cast<int>(columns);
     grid.rows = static_cast<int>(rows);
     grid.block_columns = (grid.columns + Block_Side - 1) >> Block_Shift;

@@ -19,7 +19,9 @@
 //   slowly across cells this small (in the shipped pilots' flights a lander enters another
 //   one about every 80 steps), so the fills cost little of a flight;
 // - a grid of square cells with, per cell, the components with a line near it, for moves
-//   that stay near it.
+//   that stay near it: 2.5 wide, and wider only when the cells stored (those of blocks with
+//   a line near them) or the entries would pass their bounds, so that sets spread over a
+//   large area keep cells as small as one cave's and a move meets as few components.
 //
 // Exactness. A line leaves a list only when the float crossing test cannot report it for any
 // ray or move the list serves: lines are kept up to a margin well above the test's rounding,
@@ -246,10 +248,13 @@ private:
     };
     static constexpr int Sensor_Grids = 4;
     // Sets the grid's frame and cells over the box's four corners (plane coordinates); the
-    // number of cells (when more than a bound, the grid is left unusable).
+    // number of cells (when more than most_cells, the grid is left unusable).
     static double Set_Up_Grid(Grid& grid, double p_x, double p_y, double q_x, double q_y,
-                              double size_p, double size_q, const double (*box)[2]);
+                              double size_p, double size_q, const double (*box)[2],
+                              double most_cells);
 
+    // The contact grid and its lists, and the oblique lines, over the lines' bounding box.
+    void Build_Contact_Lists(double min_x, double min_y, double max_x, double max_y);
     // The fine cell of (x, y), filled now if it was not yet: its lists' starts, ray by ray
     // (ray_count_ + 1 offsets into fine_candidates_); null when the queries from it take the
     // sensor grids' lists.
