@@ -104,7 +104,7 @@ class Lander_Env_Test(unittest.TestCase):
                 self.assertTrue(trunc and not term)
                 self.assertEqual(steps, 200)
                 self.assertEqual(info["state"], "Flying")
-            self.assertEqual(env.observation_mismatches, 0)
+            self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
 
     def test_faults_are_errors(self):
         env = quarn.LanderEnv()
