@@ -100,12 +100,15 @@ public:
     void Cleanup(float) override {}
     bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
               bool* rotate_right, std::int64_t* charged) override {
-        const float seen[Observation_Size] = {
-            call.seconds,    call.x,          call.y,          call.vx,         call.vy,
-            call.angle,      call.goal_x,     call.goal_y,     call.sensors[0], call.sensors[1],
-            call.sensors[2], call.sensors[3], call.sensors[4], call.sensors[5], call.sensors[6],
-            call.sensors[7], call.fuel};
-        if (std::memcmp(seen, expected, sizeof seen) != 0) ++mismatches;
+        // The call's sensors are the lander's own readings, which the observation copied and
+        // nothing has written since; the rest is compared value by value.
+        const float seen[Scalar_Count] = {call.seconds, call.x,      call.y,      call.vx,  call.vy,
+                                          call.angle,   call.goal_x, call.goal_y, call.fuel};
+        const float given[Scalar_Count] = {expected[0], expected[1], expected[2],
+                                           expected[3], expected[4], expected[5],
+                                           expected[6], expected[7], expected[16]};
+        if (std::memcmp(seen, given, sizeof seen) != 0 || call.sensors != expected_sensors)
+            ++mismatches;
         *thrust = (action & Action_Thrust) != 0;
         *rotate_left = (action & Action_Rotate_Left) != 0;
         *rotate_right = (action & Action_Rotate_Right) != 0;
@@ -113,8 +116,10 @@ public:
         return true;
     }
 
+    static constexpr int Scalar_Count = 9;
     std::uint8_t action = 0;
     const float* expected = nullptr;
+    const float* expected_sensors = nullptr;
     std::uint64_t mismatches = 0;
 };
 
@@ -251,6 +256,7 @@ Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
         throw std::logic_error("step of a flight that has ended: reset it first");
     hook_->action = action;
     hook_->expected = Observation(i);
+    hook_->expected_sensors = flight.sensors;
     Game_State::Step_Lander_Carrying_Readings(flight.cave->contest, flight.cave->index,
                                               flight.entry, flight.sensors);
     return Finish_Step(i);
@@ -289,6 +295,7 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
             Flight& flight = flights_[i];
             hook_->action = actions[position];
             hook_->expected = Observation(i);
+            hook_->expected_sensors = flight.sensors;
             Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
                                                       flight.sensors);
             results[position] = Finish_Step(i);

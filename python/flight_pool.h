@@ -12,14 +12,18 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state); the remote hook compares it bit for bit with
-// what the next step hands the pilot and counts every difference (Observation_Mismatches, always 0
-// unless the two drift apart).
+// it after each step (also the last: the end state); the remote hook compares its values bit for
+// bit with what the next step hands the pilot, checks that the call's sensors are the lander's
+// own readings (which the observation copied, and which nothing writes between the two), and
+// counts every difference (Observation_Mismatches, always 0 unless the two drift apart).
 //
 // The reward of a step is the change of the flight's score, as Score_Lander would give it if
 // the flight ended now (0 at the start); the last step of a flight instead gives the final
 // score minus the sum of the rewards so far, so the rewards of a flight added in order in
 // double precision give its score.
+//
+// The landers' states lie in arrays (not one block each), and a step of many takes them cave by
+// cave, so that each cave's lines and index serve all its landers while they are in the cache.
 #pragma once
 
 #include <cstdint>
