@@ -225,8 +225,7 @@ float Flight_Pool::Potential(const Flight& flight) const {
     if (collision_term < Collision_Floor || lander.state == Game_State::Crashed)
         collision_term = Collision_Floor;
     const float update_penalty = 0.0f;
-    return time_term + distance_term + fuel_bonus + collision_term + update_penalty +
-           landing_bonus;
+    return time_term + distance_term + fuel_bonus + collision_term + update_penalty + landing_bonus;
 }
 
 Step_Result Flight_Pool::Finish_Step(std::size_t i) {
