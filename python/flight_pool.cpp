@@ -107,8 +107,12 @@ public:
         const float given[Scalar_Count] = {expected[0], expected[1], expected[2],
                                            expected[3], expected[4], expected[5],
                                            expected[6], expected[7], expected[16]};
-        if (std::memcmp(seen, given, sizeof seen) != 0 || call.sensors != expected_sensors)
-            ++mismatches;
+        std::uint32_t seen_bits[Scalar_Count], given_bits[Scalar_Count];
+        std::memcpy(seen_bits, seen, sizeof seen_bits);
+        std::memcpy(given_bits, given, sizeof given_bits);
+        std::uint32_t differ = 0;
+        for (int k = 0; k < Scalar_Count; ++k) differ |= seen_bits[k] ^ given_bits[k];
+        if (differ != 0 || call.sensors != expected_sensors) ++mismatches;
         *thrust = (action & Action_Thrust) != 0;
         *rotate_left = (action & Action_Rotate_Left) != 0;
         *rotate_right = (action & Action_Rotate_Right) != 0;
