@@ -28,7 +28,7 @@ def vector(copy, action, steps=2000, n=1024):
     for _ in range(steps):
         env.step(actions)
     rate = steps * n / (time.perf_counter() - start)
-    assert env.observation_mismatches == 0
+    assert env.observation_mismatches == 0 and env.score_mismatches == 0
     return rate
 
 

@@ -35,6 +35,7 @@ struct Cave {
     Game_State::Flight_Index index;
     Game_State::Contest contest;  // arena_set and goal_position: what a step reads
     Orvane::Vector3 start{0.0f, 0.0f, 0.0f};
+    float start_distance = 0.0f;  // from the start to the goal, x-y plane
 
     ~Cave() {
         // The components leave the set before the set goes.
@@ -43,6 +44,12 @@ struct Cave {
 };
 
 namespace {
+
+float Distance_XY(const Orvane::Vector3& a, const Orvane::Vector3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 std::unique_ptr<Cave> Build_Cave(std::int32_t seed, std::size_t ordinal) {
     auto cave = std::make_unique<Cave>();
@@ -68,6 +75,7 @@ std::unique_ptr<Cave> Build_Cave(std::int32_t seed, std::size_t ordinal) {
     }
     for (auto& component : cave->components) component->On_Added_To_Scene_Set(&cave->set);
     cave->contest.arena_set = &cave->set;
+    cave->start_distance = Distance_XY(cave->start, cave->contest.goal_position);
     cave->index.Build(&cave->set, Game_State::Sensor_Directions, Game_State::Sensor_Count,
                       Game_State::Sensor_Hits_Per_Component);
     return cave;
@@ -92,17 +100,19 @@ public:
     void Cleanup(float) override {}
     bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
               bool* rotate_right, std::int64_t* charged) override {
-        const float seen[Observation_Size] = {
-            call.seconds,    call.x,          call.y,          call.vx,         call.vy,
-            call.angle,      call.goal_x,     call.goal_y,     call.sensors[0], call.sensors[1],
-            call.sensors[2], call.sensors[3], call.sensors[4], call.sensors[5], call.sensors[6],
-            call.sensors[7], call.fuel};
-        for (int k = 0; k < Observation_Size; ++k) {
-            if (!Same_Bits(seen[k], expected[k])) {
-                ++mismatches;
-                break;
-            }
-        }
+        // The call's sensors are the lander's own readings, which the observation copied and
+        // nothing has written since; the rest is compared value by value.
+        const float seen[Scalar_Count] = {call.seconds, call.x,      call.y,      call.vx,  call.vy,
+                                          call.angle,   call.goal_x, call.goal_y, call.fuel};
+        const float given[Scalar_Count] = {expected[0], expected[1], expected[2],
+                                           expected[3], expected[4], expected[5],
+                                           expected[6], expected[7], expected[16]};
+        std::uint32_t seen_bits[Scalar_Count], given_bits[Scalar_Count];
+        std::memcpy(seen_bits, seen, sizeof seen_bits);
+        std::memcpy(given_bits, given, sizeof given_bits);
+        std::uint32_t differ = 0;
+        for (int k = 0; k < Scalar_Count; ++k) differ |= seen_bits[k] ^ given_bits[k];
+        if (differ != 0 || call.sensors != expected_sensors) ++mismatches;
         *thrust = (action & Action_Thrust) != 0;
         *rotate_left = (action & Action_Rotate_Left) != 0;
         *rotate_right = (action & Action_Rotate_Right) != 0;
@@ -110,27 +120,30 @@ public:
         return true;
     }
 
+    static constexpr int Scalar_Count = 9;
     std::uint8_t action = 0;
     const float* expected = nullptr;
+    const float* expected_sensors = nullptr;
     std::uint64_t mismatches = 0;
 };
 
 Flight_Pool::Flight_Pool(std::size_t count, std::int64_t max_steps)
-    : max_steps_(max_steps), hook_(std::make_unique<Hook>()) {
+    : max_steps_(max_steps),
+      flights_(new Flight[count]),
+      lander_objects_(new Orvane::Dynamic_Graphic_Object[count]),
+      count_(count),
+      observations_(count * Observation_Size, 0.0f),
+      hook_(std::make_unique<Hook>()) {
     if (max_steps < 1) throw std::invalid_argument("a flight needs at least one step");
-    flights_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        auto flight = std::make_unique<Flight>();
-        flight->entry.lander = new Orvane::Dynamic_Graphic_Object;
-        flight->entry.remote = hook_.get();
-        Game_State::Copy_Name(flight->entry.file_name, "quarn_env");
-        flights_.push_back(std::move(flight));
+        Flight& flight = flights_[i];
+        flight.entry.lander = &lander_objects_[i];
+        flight.entry.remote = hook_.get();
+        Game_State::Copy_Name(flight.entry.file_name, "quarn_env");
     }
 }
 
-Flight_Pool::~Flight_Pool() {
-    for (auto& flight : flights_) delete flight->entry.lander;
-}
+Flight_Pool::~Flight_Pool() = default;
 
 std::uint64_t Flight_Pool::Observation_Mismatches() const { return hook_->mismatches; }
 
@@ -148,13 +161,14 @@ void Flight_Pool::Prepare(const std::vector<std::int32_t>& seeds) {
     for (std::int32_t seed : seeds) Cave_Of(seed);
 }
 
-void Flight_Pool::Observe(Flight& flight) {
+void Flight_Pool::Observe(std::size_t i) {
+    const Flight& flight = flights_[i];
     const Lander_Entry& lander = flight.entry;
     const Orvane::Vector3 p = lander.lander->position;
     const Orvane::Vector3 v = lander.velocity;
     const Orvane::Vector3 goal = flight.cave->contest.goal_position;
     const float* sensors = flight.sensors;
-    float* o = flight.observation;
+    float* o = &observations_[i * Observation_Size];
     // As Step_Lander builds the pilot's call.
     o[0] = Game_State::Sim_Step_Float;
     o[1] = p.x;
@@ -166,10 +180,12 @@ void Flight_Pool::Observe(Flight& flight) {
     o[7] = static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - goal.y);
     for (int k = 0; k < Game_State::Sensor_Count; ++k) o[8 + k] = sensors[k];
     o[16] = static_cast<float>(lander.fuel * Game_State::Pilot_Fuel_Scale);
+    if (mirror_) std::memcpy(mirror_ + i * Observation_Size, o, sizeof(float) * Observation_Size);
 }
 
 void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
-    Flight& flight = *flights_.at(i);
+    if (i >= count_) throw std::out_of_range("no lander of that number");
+    Flight& flight = flights_[i];
     Cave& cave = Cave_Of(seed);
     flight.cave = &cave;
     flight.seed = seed;
@@ -177,44 +193,76 @@ void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
     flight.reward_sum = 0.0;
     Game_State::Reset_Lander_To_Start(flight.entry, cave.start);
     flight.potential = Terms(i).score;
+    if (!Same_Bits(flight.potential, Potential(flight))) ++score_mismatches_;
     Game_State::Read_Sensors(cave.index, flight.entry, flight.sensors);
-    Observe(flight);
+    Observe(i);
 }
 
 Game_State::Score_Terms Flight_Pool::Terms(std::size_t i) const {
-    const Flight& flight = *flights_.at(i);
+    if (i >= count_) throw std::out_of_range("no lander of that number");
+    const Flight& flight = flights_[i];
     return Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
                                     flight.cave->start);
 }
 
-Step_Result Flight_Pool::Finish_Step(Flight& flight) {
+// Score_Lander's score of a lander of the pool, term by term in the same arithmetic, without
+// the record it copies first and the counter's frequency it reads for the slow-call penalty
+// (the pool charges no call, so that penalty is 0). It is the reward's potential of every step;
+// the end of a flight checks it against Score_Lander (Score_Mismatches).
+float Flight_Pool::Potential(const Flight& flight) const {
+    constexpr float Landing_Bonus = 50.0f;
+    constexpr double Fuel_Bonus_Per_Unit = 0.4000000059604645;
+    constexpr float Collision_Floor = -50.0f;
+    const Lander_Entry& lander = flight.entry;
+    const Cave& cave = *flight.cave;
+    const float distance = Distance_XY(lander.lander->position, cave.contest.goal_position);
+    const float progress =
+        static_cast<float>(1.0 - static_cast<double>(distance) / cave.start_distance);
+    const float distance_term = progress >= 0.0f ? 100.0f * progress * progress : 100.0f * progress;
+    const bool near_goal = distance < Game_State::Near_Goal_Distance;
+    const float landing_bonus = near_goal ? Landing_Bonus : 0.0f;
+    const float time_term = static_cast<float>(lander.flight_time * -0.5);
+    float fuel_left = static_cast<float>(lander.fuel);
+    if (fuel_left < 0.0f) fuel_left = 0.0f;
+    const float fuel_bonus = near_goal ? static_cast<float>(fuel_left * Fuel_Bonus_Per_Unit) : 0.0f;
+    float collision_term = static_cast<float>(-lander.impact_speed_total);
+    if (collision_term < Collision_Floor || lander.state == Game_State::Crashed)
+        collision_term = Collision_Floor;
+    const float update_penalty = 0.0f;
+    return time_term + distance_term + fuel_bonus + collision_term + update_penalty + landing_bonus;
+}
+
+Step_Result Flight_Pool::Finish_Step(std::size_t i) {
+    Flight& flight = flights_[i];
     Step_Result result;
     ++flight.steps;
     result.terminated = flight.entry.state != Game_State::Flying;
     result.truncated = !result.terminated && flight.steps >= max_steps_;
-    const float score = Game_State::Score_Lander(flight.entry, flight.cave->contest.goal_position,
-                                                 flight.cave->start)
-                            .score;
+    const float potential = Potential(flight);
     if (result.terminated || result.truncated) {
+        const float score = Terms(i).score;
+        if (!Same_Bits(score, potential)) ++score_mismatches_;
         result.reward = static_cast<double>(score) - flight.reward_sum;
     } else {
-        result.reward = static_cast<double>(score) - static_cast<double>(flight.potential);
+        result.reward = static_cast<double>(potential) - static_cast<double>(flight.potential);
     }
-    Observe(flight);
+    Observe(i);
     flight.reward_sum += result.reward;
-    flight.potential = score;
+    flight.potential = potential;
     return result;
 }
 
 Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
-    Flight& flight = *flights_.at(i);
+    if (i >= count_) throw std::out_of_range("no lander of that number");
+    Flight& flight = flights_[i];
     if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
         throw std::logic_error("step of a flight that has ended: reset it first");
     hook_->action = action;
-    hook_->expected = flight.observation;
+    hook_->expected = Observation(i);
+    hook_->expected_sensors = flight.sensors;
     Game_State::Step_Lander_Carrying_Readings(flight.cave->contest, flight.cave->index,
                                               flight.entry, flight.sensors);
-    return Finish_Step(flight);
+    return Finish_Step(i);
 }
 
 void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
@@ -223,7 +271,8 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     // cache while its landers fly.
     std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
     for (std::uint32_t i : which) {
-        const Flight& flight = *flights_.at(i);
+        if (i >= count_) throw std::out_of_range("no lander of that number");
+        const Flight& flight = flights_[i];
         if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
             throw std::logic_error("step of a flight that has ended: reset it first");
         ++cave_counts_[flight.cave->ordinal];
@@ -236,21 +285,23 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     }
     order_.resize(which.size());
     for (std::uint32_t k = 0; k < which.size(); ++k)
-        order_[cave_counts_[flights_[which[k]]->cave->ordinal]++] = k;
+        order_[cave_counts_[flights_[which[k]].cave->ordinal]++] = k;
 
     // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;
     for (std::uint32_t end : cave_counts_) {
         if (k == end) continue;
-        Cave& cave = *flights_[which[order_[k]]]->cave;
+        Cave& cave = *flights_[which[order_[k]]].cave;
         for (; k < end; ++k) {
             const std::uint32_t position = order_[k];
-            Flight& flight = *flights_[which[position]];
+            const std::uint32_t i = which[position];
+            Flight& flight = flights_[i];
             hook_->action = actions[position];
-            hook_->expected = flight.observation;
+            hook_->expected = Observation(i);
+            hook_->expected_sensors = flight.sensors;
             Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
                                                       flight.sensors);
-            results[position] = Finish_Step(flight);
+            results[position] = Finish_Step(i);
         }
     }
 }

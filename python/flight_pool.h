@@ -12,14 +12,18 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state); the remote hook compares it bit for bit with
-// what the next step hands the pilot and counts every difference (Observation_Mismatches, always 0
-// unless the two drift apart).
+// it after each step (also the last: the end state); the remote hook compares its values bit for
+// bit with what the next step hands the pilot, checks that the call's sensors are the lander's
+// own readings (which the observation copied, and which nothing writes between the two), and
+// counts every difference (Observation_Mismatches, always 0 unless the two drift apart).
 //
 // The reward of a step is the change of the flight's score, as Score_Lander would give it if
 // the flight ended now (0 at the start); the last step of a flight instead gives the final
 // score minus the sum of the rewards so far, so the rewards of a flight added in order in
 // double precision give its score.
+//
+// The landers' states lie in arrays (not one block each), and a step of many takes them cave by
+// cave, so that each cave's lines and index serve all its landers while they are in the cache.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include "contest/contest.h"
 #include "contest/report.h"
 #include "contest/simulation.h"
+#include "engine/objects/dynamic_graphic_object.h"
 
 namespace Quarn_Env {
 
@@ -56,7 +61,6 @@ struct Flight {
     double reward_sum = 0.0;
     float potential = 0.0f;                        // the score if the flight ended now
     float sensors[Game_State::Sensor_Count] = {};  // the readings where the lander is
-    float observation[Observation_Size] = {};
 };
 
 // How one step ended for one lander.
@@ -74,7 +78,7 @@ public:
     Flight_Pool(const Flight_Pool&) = delete;
     Flight_Pool& operator=(const Flight_Pool&) = delete;
 
-    std::size_t Size() const { return flights_.size(); }
+    std::size_t Size() const { return count_; }
     std::int64_t Max_Steps() const { return max_steps_; }
 
     // Builds the caves of these seeds now (a later Start of any of them builds nothing).
@@ -90,22 +94,37 @@ public:
     void Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                    Step_Result* results);
 
-    const Flight& At(std::size_t i) const { return *flights_[i]; }
+    const Flight& At(std::size_t i) const { return flights_[i]; }
+    // Lander i's observation (Observation_Size floats).
+    const float* Observation(std::size_t i) const { return &observations_[i * Observation_Size]; }
     // The lander's score terms as the report would give them now (no slow-call penalty: the
     // pool times no call).
     Game_State::Score_Terms Terms(std::size_t i) const;
     std::size_t Cave_Count() const { return caves_.size(); }
     std::uint64_t Observation_Mismatches() const;
+    // Flight ends and starts at which the pool's own reckoning of the score (the rewards'
+    // potential) differed from Score_Lander's: always 0 unless the two drift apart.
+    std::uint64_t Score_Mismatches() const { return score_mismatches_; }
+    // Every observation the pool computes from now on also goes to out + i x Observation_Size
+    // for lander i (Size() x Observation_Size floats; null: nowhere).
+    void Mirror_Observations(float* out) { mirror_ = out; }
 
 private:
     class Hook;
     Cave& Cave_Of(std::int32_t seed);
-    void Observe(Flight& flight);
-    Step_Result Finish_Step(Flight& flight);
+    void Observe(std::size_t i);
+    float Potential(const Flight& flight) const;
+    Step_Result Finish_Step(std::size_t i);
 
     std::int64_t max_steps_;
     std::map<std::int32_t, std::unique_ptr<Cave>> caves_;
-    std::vector<std::unique_ptr<Flight>> flights_;
+    // Held in arrays, so that the state a step touches lies together, not in scattered blocks.
+    std::unique_ptr<Flight[]> flights_;
+    std::unique_ptr<Orvane::Dynamic_Graphic_Object[]> lander_objects_;
+    std::size_t count_ = 0;
+    std::vector<float> observations_;
+    float* mirror_ = nullptr;
+    std::uint64_t score_mismatches_ = 0;
     std::unique_ptr<Hook> hook_;
     // Step_Many's order: positions into `which`, grouped by cave.
     std::vector<std::uint32_t> order_;

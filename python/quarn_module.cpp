@@ -170,13 +170,14 @@ public:
     }
 
     std::uint64_t Mismatches() const { return pool_.Observation_Mismatches(); }
+    std::uint64_t Score_Mismatches() const { return pool_.Score_Mismatches(); }
     double Max_Flight() const { return static_cast<double>(pool_.Max_Steps()) * 0.01; }
 
     py::object observation_space, action_space;
 
 private:
     py::array_t<float> Observation() const {
-        return py::array_t<float>(Observation_Size, pool_.At(0).observation);
+        return py::array_t<float>(Observation_Size, pool_.Observation(0));
     }
 
     Flight_Pool pool_;
@@ -209,6 +210,9 @@ public:
         for (std::size_t i = 0; i < n; ++i) which_[i] = static_cast<std::uint32_t>(i);
         results_.resize(n);
         actions_.resize(n);
+        // The pool writes every observation it computes into obs_ as well, so a step leaves
+        // them there with no copy.
+        pool_.Mirror_Observations(obs_.mutable_data());
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
         pool_.Prepare(seeds_);
@@ -234,7 +238,6 @@ public:
         }
         cursor_ = pool_.Size() % seeds_.size();
         started_ = true;
-        Copy_Observations(obs_.mutable_data());
         Fill_Seeds(seed_now_.mutable_data());
         py::dict info;
         info["seed"] = Out(seed_now_);
@@ -254,7 +257,6 @@ public:
         std::int32_t* final_seed = final_seed_.mutable_data();
         std::int8_t* final_state = final_state_.mutable_data();
         std::int64_t* final_steps = final_steps_.mutable_data();
-        float* obs = obs_.mutable_data();
         std::int32_t* seed_now = seed_now_.mutable_data();
         {
             py::gil_scoped_release unlocked;
@@ -272,8 +274,8 @@ public:
                 }
                 // The ended flight's last observation and score, then the next map of the list.
                 const Quarn_Env::Flight& flight = pool_.At(i);
-                std::memcpy(final_obs + i * Observation_Size, flight.observation,
-                            sizeof flight.observation);
+                std::memcpy(final_obs + i * Observation_Size, pool_.Observation(i),
+                            sizeof(float) * Observation_Size);
                 final_score[i] = static_cast<double>(pool_.Terms(i).score);
                 final_seed[i] = flight.seed;
                 final_state[i] = static_cast<std::int8_t>(flight.entry.state);
@@ -281,7 +283,6 @@ public:
                 pool_.Start(i, seeds_[cursor_]);
                 cursor_ = (cursor_ + 1) % seeds_.size();
             }
-            Copy_Observations(obs);
             Fill_Seeds(seed_now);
         }
         py::dict info;
@@ -332,7 +333,7 @@ public:
             while (!flying.empty()) {
                 for (std::size_t k = 0; k < flying.size(); ++k)
                     actions_[k] = static_cast<std::uint8_t>(
-                        Quarn_Policy_Decide(chosen[flying[k]], pool_.At(flying[k]).observation));
+                        Quarn_Policy_Decide(chosen[flying[k]], pool_.Observation(flying[k])));
                 pool_.Step_Many(flying, actions_.data(), results_.data());
                 std::size_t kept = 0;
                 for (std::size_t k = 0; k < flying.size(); ++k) {
@@ -360,6 +361,7 @@ public:
 
     std::size_t Size() const { return pool_.Size(); }
     std::uint64_t Mismatches() const { return pool_.Observation_Mismatches(); }
+    std::uint64_t Score_Mismatches() const { return pool_.Score_Mismatches(); }
     std::size_t Cave_Count() const { return pool_.Cave_Count(); }
 
     py::object observation_space, action_space;
@@ -412,11 +414,6 @@ private:
         throw py::value_error("actions: shape (n,) of bitmasks 0 .. 7 or (n, 3) of flags");
     }
 
-    void Copy_Observations(float* out) const {
-        for (std::size_t i = 0; i < pool_.Size(); ++i)
-            std::memcpy(out + i * Observation_Size, pool_.At(i).observation,
-                        sizeof(float) * Observation_Size);
-    }
     void Fill_Seeds(std::int32_t* out) const {
         for (std::size_t i = 0; i < pool_.Size(); ++i) out[i] = pool_.At(i).seed;
     }
@@ -537,7 +534,8 @@ PYBIND11_MODULE(_quarn, m) {
         .def_readonly("observation_space", &Lander_Env::observation_space)
         .def_readonly("action_space", &Lander_Env::action_space)
         .def_property_readonly("max_flight", &Lander_Env::Max_Flight)
-        .def_property_readonly("observation_mismatches", &Lander_Env::Mismatches);
+        .def_property_readonly("observation_mismatches", &Lander_Env::Mismatches)
+        .def_property_readonly("score_mismatches", &Lander_Env::Score_Mismatches);
 
     py::class_<Vector_Env>(m, "VectorEnv")
         .def(py::init<std::size_t, std::vector<std::int32_t>, double, bool>(), py::arg("n"),
@@ -562,7 +560,8 @@ PYBIND11_MODULE(_quarn, m) {
         .def_property_readonly("cave_count", &Vector_Env::Cave_Count)
         .def_readonly("single_observation_space", &Vector_Env::observation_space)
         .def_readonly("single_action_space", &Vector_Env::action_space)
-        .def_property_readonly("observation_mismatches", &Vector_Env::Mismatches);
+        .def_property_readonly("observation_mismatches", &Vector_Env::Mismatches)
+        .def_property_readonly("score_mismatches", &Vector_Env::Score_Mismatches);
 
     py::class_<Policy, std::shared_ptr<Policy>>(m, "Policy")
         .def_static("from_bytes", &Policy::From_Bytes, py::arg("data"))

@@ -62,7 +62,7 @@ class Exactness_Test(unittest.TestCase):
                                   "landing_bonus", "fuel_bonus"):
                     self.assertEqual("%.2f" % info[term_name], row[term_name], where)
                 seen.add(info["state"])
-        self.assertEqual(env.observation_mismatches, 0)
+        self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
         return seen
 
     def test_every_recorded_flight_ends_as_the_report_says(self):
@@ -93,7 +93,7 @@ class Exactness_Test(unittest.TestCase):
             step += 1
         for (seed, lander), score in zip(flights, scores):
             self.assertEqual(f32(score), lander["score"], "seed %d %s" % (seed, lander["file"]))
-        self.assertEqual(env.observation_mismatches, 0)
+        self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
 
 
 if __name__ == "__main__":

@@ -104,7 +104,7 @@ class Lander_Env_Test(unittest.TestCase):
                 self.assertTrue(trunc and not term)
                 self.assertEqual(steps, 200)
                 self.assertEqual(info["state"], "Flying")
-            self.assertEqual(env.observation_mismatches, 0)
+            self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
 
     def test_faults_are_errors(self):
         env = quarn.LanderEnv()
@@ -157,8 +157,12 @@ class Vector_Env_Test(unittest.TestCase):
         self.assertFalse(np.shares_memory(first, second))
         shared = quarn.VectorEnv(2, [1], copy=False)
         a, _ = shared.reset()
+        np.testing.assert_array_equal(a, kept)
+        a[:] = -1.0  # the caller's writes into the env's buffer change no flight
         b = shared.step(np.ones(2, np.uint8))[0]
         self.assertTrue(np.shares_memory(a, b))  # the env's buffer, overwritten by each step
+        np.testing.assert_array_equal(b, second)
+        self.assertEqual(shared.observation_mismatches, 0)
 
     def test_ended_flights_restart_on_the_next_seeds_of_the_list(self):
         seeds = [21, 22, 23]

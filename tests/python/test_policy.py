@@ -129,7 +129,7 @@ class Pilot_And_Module_Test(unittest.TestCase):
                 kinds.add(decided)
                 obs, _, term, trunc, _ = env.step(decided)
             self.assertTrue(term or trunc)
-        self.assertEqual(env.observation_mismatches, 0)
+        self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
         self.assertGreaterEqual(len(kinds), 4, "the policy should use several flag patterns")
 
     def test_without_a_policy_the_pilot_says_so_and_sets_no_flags(self):
