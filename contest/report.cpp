@@ -54,27 +54,37 @@ Score_Terms Score_Lander(const Lander_Entry& lander, const Orvane::Vector3& goal
 
 Score_Terms Score_Flight(const Flight_Record& lander, const Orvane::Vector3& goal,
                          const Orvane::Vector3& start) {
-    Score_Terms t;
-    t.crashed = (lander.state == Crashed);
+    Score_Inputs end;
+    end.state = lander.state;
+    end.position = lander.position;
+    end.flight_time = lander.flight_time;
+    end.fuel = lander.fuel;
+    end.impact_speed_total = lander.impact_speed_total;
+    end.longest_update_ms = Orvane::Ticks_To_Seconds(lander.longest_tick) * 1000.0;
+    return Score_Of(end, goal, Distance_XY(start, goal));
+}
 
-    t.distance = Distance_XY(lander.position, goal);
-    const float start_distance = Distance_XY(start, goal);
+Score_Terms Score_Of(const Score_Inputs& end, const Orvane::Vector3& goal, float start_distance) {
+    Score_Terms t;
+    t.crashed = (end.state == Crashed);
+
+    t.distance = Distance_XY(end.position, goal);
     t.progress = static_cast<float>(1.0 - static_cast<double>(t.distance) / start_distance);
     t.distance_term = t.progress >= 0.0f ? 100.0f * t.progress * t.progress : 100.0f * t.progress;
 
     t.near_goal = t.distance < Near_Goal_Distance;
     t.landing_bonus = t.near_goal ? Landing_Bonus : 0.0f;
 
-    t.time_term = static_cast<float>(lander.flight_time * -0.5);
+    t.time_term = static_cast<float>(end.flight_time * -0.5);
 
-    t.fuel_left = static_cast<float>(lander.fuel);
+    t.fuel_left = static_cast<float>(end.fuel);
     if (t.fuel_left < 0.0f) t.fuel_left = 0.0f;
     t.fuel_bonus = t.near_goal ? static_cast<float>(t.fuel_left * Fuel_Bonus_Per_Unit) : 0.0f;
 
-    t.collision_term = static_cast<float>(-lander.impact_speed_total);
+    t.collision_term = static_cast<float>(-end.impact_speed_total);
     if (t.collision_term < Collision_Floor || t.crashed) t.collision_term = Collision_Floor;
 
-    t.longest_update = Orvane::Ticks_To_Seconds(lander.longest_tick) * 1000.0;
+    t.longest_update = end.longest_update_ms;
     t.update_penalty = t.longest_update > Slow_Tick_Milliseconds ? Update_Penalty : 0.0f;
 
     t.score = t.time_term + t.distance_term + t.fuel_bonus + t.collision_term + t.update_penalty +

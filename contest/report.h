@@ -58,6 +58,20 @@ struct Flight_Record {
 // The lander's record; a lander without its object counts as standing at `start`.
 Flight_Record Record_Flight(const Lander_Entry& lander, const Orvane::Vector3& start);
 
+// What a score is made of: where and how a flight ended and its slowest call.
+struct Score_Inputs {
+    std::int32_t state = Flying;
+    Orvane::Vector3 position{0, 0, 0};
+    double flight_time = 0.0;
+    double fuel = 100.0;
+    double impact_speed_total = 0.0;
+    double longest_update_ms = 0.0;
+};
+
+// The report's rule: the terms and score of `end`, with `start_distance` the distance (x-y
+// plane) from the map's start to the goal. Score_Flight and the training env both score by it.
+Score_Terms Score_Of(const Score_Inputs& end, const Orvane::Vector3& goal, float start_distance);
+
 // Scores a flight against the goal and the map's start position.
 Score_Terms Score_Flight(const Flight_Record& flight, const Orvane::Vector3& goal,
                          const Orvane::Vector3& start);

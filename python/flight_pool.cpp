@@ -205,31 +205,21 @@ Game_State::Score_Terms Flight_Pool::Terms(std::size_t i) const {
                                     flight.cave->start);
 }
 
-// Score_Lander's score of a lander of the pool, term by term in the same arithmetic, without
-// the record it copies first and the counter's frequency it reads for the slow-call penalty
-// (the pool charges no call, so that penalty is 0). It is the reward's potential of every step;
-// the end of a flight checks it against Score_Lander (Score_Mismatches).
+// The reward's potential of every step: the report's rule (Score_Of) on the lander as it stands,
+// without the record Score_Lander copies first and the counter's frequency it reads for the
+// slow-call penalty (the pool charges no call, so that penalty is 0). The start and end of a
+// flight check it against Score_Lander (Score_Mismatches).
 float Flight_Pool::Potential(const Flight& flight) const {
-    constexpr float Landing_Bonus = 50.0f;
-    constexpr double Fuel_Bonus_Per_Unit = 0.4000000059604645;
-    constexpr float Collision_Floor = -50.0f;
     const Lander_Entry& lander = flight.entry;
-    const Cave& cave = *flight.cave;
-    const float distance = Distance_XY(lander.lander->position, cave.contest.goal_position);
-    const float progress =
-        static_cast<float>(1.0 - static_cast<double>(distance) / cave.start_distance);
-    const float distance_term = progress >= 0.0f ? 100.0f * progress * progress : 100.0f * progress;
-    const bool near_goal = distance < Game_State::Near_Goal_Distance;
-    const float landing_bonus = near_goal ? Landing_Bonus : 0.0f;
-    const float time_term = static_cast<float>(lander.flight_time * -0.5);
-    float fuel_left = static_cast<float>(lander.fuel);
-    if (fuel_left < 0.0f) fuel_left = 0.0f;
-    const float fuel_bonus = near_goal ? static_cast<float>(fuel_left * Fuel_Bonus_Per_Unit) : 0.0f;
-    float collision_term = static_cast<float>(-lander.impact_speed_total);
-    if (collision_term < Collision_Floor || lander.state == Game_State::Crashed)
-        collision_term = Collision_Floor;
-    const float update_penalty = 0.0f;
-    return time_term + distance_term + fuel_bonus + collision_term + update_penalty + landing_bonus;
+    Game_State::Score_Inputs end;
+    end.state = lander.state;
+    end.position = lander.lander->position;
+    end.flight_time = lander.flight_time;
+    end.fuel = lander.fuel;
+    end.impact_speed_total = lander.impact_speed_total;
+    return Game_State::Score_Of(end, flight.cave->contest.goal_position,
+                                flight.cave->start_distance)
+        .score;
 }
 
 Step_Result Flight_Pool::Finish_Step(std::size_t i) {
