@@ -44,6 +44,9 @@ struct Sandbox_Settings {
     std::string run_directory;  // absolute; the pilots' files are opened there
     int memory_mb = 1024;       // the host's address space
     int threads = 64;           // threads (and processes) the host may have
+    // CPU seconds after which the host ends itself (0: no such limit); above every limit the
+    // referee enforces (Host_Cpu_Seconds), so only a host whose referee is gone meets it.
+    std::uint64_t cpu_seconds = 0;
 };
 
 // Environment variables a host gets from the runner's environment, when set.
@@ -107,6 +110,7 @@ private:
     bool ended_ = false;
     Child_End end_;
     int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1;
+    int alive_fd_ = -1;  // the liveness pipe's write end: never written, closed to end the host
     Pilot_Host::Request_Page* request_ = nullptr;
     Pilot_Host::Reply_Page* reply_ = nullptr;
 };
