@@ -108,8 +108,7 @@ bool Referee_Gone(const Liveness& alive) {
     if (n == 0) return true;
     if (n < 0 && errno != EAGAIN && errno != EINTR) return true;
     struct stat info {};
-    return fstat(Alive_Fd, &info) != 0 || info.st_dev != alive.device ||
-           info.st_ino != alive.inode;
+    return fstat(Alive_Fd, &info) != 0 || info.st_dev != alive.device || info.st_ino != alive.inode;
 }
 
 // Every descriptor above the liveness pipe is closed: the host inherits nothing else.

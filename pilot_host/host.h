@@ -8,9 +8,9 @@
 // "./FILE_NAME". --memory-mb: RLIMIT_AS in MiB (default 1024). --threads: RLIMIT_NPROC
 // (default 64; 0 leaves it as inherited). --cpu-seconds: RLIMIT_CPU, the CPU seconds after which
 // the host is sent SIGXCPU, and SIGKILL Cpu_Grace_Seconds later (default 0: left as inherited);
-// the referee's own limits come first, this ends a host whose referee is gone. --no-seccomp: no system-call filter. --spin-us: how
-// long the host spins for the next request before it sleeps, when the request page's spin_ns
-// is 0 (default 50).
+// the referee's own limits come first, this ends a host whose referee is gone. --no-seccomp: no
+// system-call filter. --spin-us: how long the host spins for the next request before it sleeps,
+// when the request page's spin_ns is 0 (default 50).
 #pragma once
 
 #include <cstdint>

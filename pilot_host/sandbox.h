@@ -18,8 +18,8 @@ struct Limits {
 // catches or blocks SIGXCPU is still ended.
 constexpr std::uint64_t Cpu_Grace_Seconds = 10;
 
-// Sets the limits (RLIMIT_CPU's hard limit Cpu_Grace_Seconds above its soft), a core size of 0, a small descriptor limit and no new privileges. Null on
-// success, else what failed.
+// Sets the limits (RLIMIT_CPU's hard limit Cpu_Grace_Seconds above its soft), a core size of 0, a
+// small descriptor limit and no new privileges. Null on success, else what failed.
 const char* Apply_Limits(const Limits& limits);
 
 // Installs the SIGSYS handler that reports a refused call into `reply` (kept for the life of
