@@ -100,6 +100,7 @@ struct Launch {
     std::vector<Stage_Bind> binds;
     bool stage = false;                    // some bind goes through the staging folder
     std::vector<std::string> stage_paths;  // Stage_Path of each bind, made before the fork
+    bool sandboxed = false;
     bool drop_root = false;
     std::uint32_t uid = 0;
     std::string directory;  // working directory (unsandboxed)
@@ -195,6 +196,12 @@ bool Stage_Binds(const Launch& launch) {
         if (getppid() != launch.parent) _exit(127);
     }
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    // bubblewrap starts its sandbox's init and then lets it go on through an eventfd, which has
+    // no end of file: killed in between, it would leave that init waiting for ever. It is given
+    // its own parent-death signal instead (--die-with-parent), armed where it is safe; until
+    // then, a runner gone is seen by the host, whose liveness pipe has ended, and the sandbox
+    // ends with it.
+    if (launch.sandboxed) prctl(PR_SET_PDEATHSIG, 0);
     execve(argv[0], argv.data(), env.data());
     _exit(127);
 }
@@ -297,6 +304,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     const std::string name = file.empty() ? "probe.so" : file;
     if (sandboxed_) {
         const std::string base = settings.run_directory + "/" + Without_Suffix(file);
+        launch.sandboxed = true;
         launch.drop_root = geteuid() == 0;
         launch.uid = Host_Uid_Base + slot;
         std::vector<std::string>& a = launch.argv;
