@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -80,9 +81,8 @@ Pages Map_Pages() {
     return pages;
 }
 
-// The liveness pipe, checked: a pipe's read end, made non-blocking so that the host can look
-// whether it ended without waiting on it. Which pipe it is, is kept: a pilot that closes or
-// replaces the descriptor is taken for a referee gone, so that it cannot keep its host alive
+// The liveness pipe, checked: a pipe's read end. Which pipe it is, is kept: a pilot that closes
+// or replaces the descriptor is taken for a referee gone, so that it cannot keep its host alive
 // with a pipe of its own.
 struct Liveness {
     dev_t device = 0;
@@ -95,20 +95,20 @@ Liveness Check_Liveness_Pipe() {
     struct stat info {};
     if ((flags & O_ACCMODE) != O_RDONLY || fstat(Alive_Fd, &info) != 0 || !S_ISFIFO(info.st_mode))
         Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", "not a pipe's read end");
-    if (fcntl(Alive_Fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", strerror(errno));
     return Liveness{info.st_dev, info.st_ino};
 }
 
-// True once the referee is gone: its pipe reads as ended (or fails), or it is no longer the
-// pipe the host was given. A byte in it means nothing (the referee writes none).
+// True once the referee is gone: the pipe is no longer the one the host was given, or it has
+// ended (no writer is left). It is polled, never read, so that no descriptor a pilot put there
+// can make the host wait; a byte in it means nothing (the referee writes none).
 bool Referee_Gone(const Liveness& alive) {
-    char byte = 0;
-    const ssize_t n = read(Alive_Fd, &byte, 1);
-    if (n == 0) return true;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return true;
     struct stat info {};
-    return fstat(Alive_Fd, &info) != 0 || info.st_dev != alive.device || info.st_ino != alive.inode;
+    if (fstat(Alive_Fd, &info) != 0 || info.st_dev != alive.device || info.st_ino != alive.inode)
+        return true;
+    pollfd pipe_end{Alive_Fd, POLLIN, 0};
+    const int n = poll(&pipe_end, 1, 0);
+    if (n < 0) return errno != EINTR;
+    return n > 0 && (pipe_end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // Every descriptor above the liveness pipe is closed: the host inherits nothing else.
