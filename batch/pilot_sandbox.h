@@ -13,8 +13,14 @@
 //     bound from a descriptor the runner opened (so a run directory only its owner may enter
 //     still works once the host has dropped root); nothing else of the run directory;
 //   - no capabilities, no new privileges, a scrubbed environment (Passed_Environment);
-//   - the host itself then sets its memory and thread limits, closes every descriptor but its
-//     channel and installs its system-call filter before it loads the pilot.
+//   - the host itself then sets its memory, thread and CPU limits, closes every descriptor but
+//     its channel and its liveness pipe, and installs its system-call filter before it loads
+//     the pilot.
+//
+// Each host gets the read end of a pipe whose write end only its Host_Process holds (close on
+// exec, closed when the host is killed or closed): when the runner ends, however it ends, the
+// pipe ends with it and the host has itself killed, though bubblewrap's init above it lives on;
+// its own CPU limit (cpu_seconds) is the backstop should its pilot have undone that.
 //
 // Unsandboxed (--unsandboxed), the host is exec'd directly in the run directory: the pilot is
 // still a process of its own with its CPU time charged, but it can reach whatever its user

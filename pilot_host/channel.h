@@ -50,6 +50,8 @@ using Exceptions_Function = std::uint32_t (*)();
 //   exit Exit_*        below: the host could not start (these come before `ready`, so before
 //                      any pilot code ran), it was sent a request it does not know, or
 //                      (Exit_Orphaned) its referee was gone
+//   killed by SIGKILL  its liveness pipe ended (the host asked for that signal then): the
+//                      referee is gone, or let go of the host
 //   killed by SIGXCPU  the host used its --cpu-seconds of CPU time (SIGKILL 10 s of CPU time
 //                      later, should it catch that): its own backstop for a referee gone
 //   anything else      the pilot's own doing (its exit status, a signal, the memory limit)

@@ -81,9 +81,13 @@ Pages Map_Pages() {
     return pages;
 }
 
-// The liveness pipe, checked: a pipe's read end. Which pipe it is, is kept: a pilot that closes
-// or replaces the descriptor is taken for a referee gone, so that it cannot keep its host alive
-// with a pipe of its own.
+// The liveness pipe, checked: a pipe's read end. The kernel is asked to send the host SIGKILL
+// the moment the pipe's last write end closes (O_ASYNC with SIGKILL as the signal), so that a
+// host whose referee is gone ends whatever its pilot is doing, blocked in a call included. A
+// pilot may undo that on its own descriptor; the host then still sees the pipe ended whenever a
+// wait slice passes (Referee_Gone). Which pipe it is, is kept: a pilot that closes or replaces
+// the descriptor is taken for a referee gone, so that it cannot keep its host alive with a pipe
+// of its own.
 struct Liveness {
     dev_t device = 0;
     ino_t inode = 0;
@@ -95,6 +99,9 @@ Liveness Check_Liveness_Pipe() {
     struct stat info {};
     if ((flags & O_ACCMODE) != O_RDONLY || fstat(Alive_Fd, &info) != 0 || !S_ISFIFO(info.st_mode))
         Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", "not a pipe's read end");
+    if (fcntl(Alive_Fd, F_SETOWN, getpid()) != 0 || fcntl(Alive_Fd, F_SETSIG, SIGKILL) != 0 ||
+        fcntl(Alive_Fd, F_SETFL, flags | O_ASYNC) != 0)
+        Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", strerror(errno));
     return Liveness{info.st_dev, info.st_ino};
 }
 

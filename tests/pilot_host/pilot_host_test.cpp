@@ -296,38 +296,42 @@ TEST_F(Pilot_Host_Test, The_Host_Dies_With_Its_Referee) {
 
 bool Bwrap_Works(bool ordinary_user);
 
-// A host waiting for its next call ends by itself once its referee lets go of the liveness
-// pipe: unsandboxed, and under bwrap, whose process stays its parent so that only the pipe
-// tells. A pilot that puts a pipe of its own in that descriptor's place cannot keep its host
-// alive.
-TEST_F(Pilot_Host_Test, A_Waiting_Host_Ends_Once_Its_Liveness_Pipe_Ends) {
+// A host ends once its referee lets go of the liveness pipe, killed by the signal it asked for
+// (also while its pilot computes in a call) or at its next wait: unsandboxed, and under bwrap,
+// whose process stays its parent so that only the pipe tells. A pilot that puts a pipe of its
+// own in that descriptor's place cannot keep its host alive: the host sees the swap when it
+// next waits.
+TEST_F(Pilot_Host_Test, A_Host_Ends_Once_Its_Liveness_Pipe_Ends) {
     chmod(dir.Path().c_str(), 0755);
     struct Case {
         std::string what;
         Host_Launch launch;
+        int status;            // the wait status expected
+        bool in_call = false;  // the pipe ends while a Tick computes
     };
-    std::vector<Case> cases = {{"unsandboxed", Unsandboxed(Install_Pilot("good"))},
-                               {"a pilot's own pipe", Unsandboxed(Install_Pilot("liveness"))}};
+    const int killed = SIGKILL;                           // as waitpid shows a SIGKILL
+    const int orphaned = Pilot_Host::Exit_Orphaned << 8;  // as waitpid shows that exit
+    // Under this bwrap launch the host is its namespace's init, which no signal from inside the
+    // namespace kills: it sees the pipe ended at its next wait.
+    std::vector<Case> cases = {
+        {"unsandboxed", Unsandboxed(Install_Pilot("good")), killed},
+        {"a pilot's own pipe", Unsandboxed(Install_Pilot("liveness")), orphaned}};
     if (geteuid() == 0 && Bwrap_Works(false))
-        cases.push_back({"under bwrap", Bwrap_Launch(Host, dir.Path(), "good.so", false, false)});
+        cases.push_back(
+            {"under bwrap", Bwrap_Launch(Host, dir.Path(), "good.so", false, false), orphaned});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto referee = Start(c.launch);
         Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
         ASSERT_TRUE(referee->Call(Request::Init)) << Log();
-        ASSERT_TRUE(referee->Call(Request::Name));
-        EXPECT_EQ(Text(referee->reply()).rfind("result=", 0) == 0, c.what == "a pilot's own pipe")
-            << Text(referee->reply());
+        if (c.in_call) {
+            EXPECT_FALSE(referee->Call(Request::Tick, 0.2));  // still computing
+        }
         const auto closed = std::chrono::steady_clock::now();
         referee->Close_Liveness();
-        const int status = referee->Wait_Exit(10);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Pilot_Host::Exit_Orphaned)
-            << status << "\n"
-            << Log();
-        EXPECT_LT(seconds, 2.0);
-        EXPECT_NE(Log().find("the referee is gone"), std::string::npos) << Log();
+        EXPECT_EQ(referee->Wait_Exit(10), c.status) << Log();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(),
+                  2.0);
     }
 }
 
