@@ -315,7 +315,8 @@ TEST_F(Pilot_Host_Test, A_Host_Ends_Once_Its_Liveness_Pipe_Ends) {
     // namespace kills: it sees the pipe ended at its next wait.
     std::vector<Case> cases = {
         {"unsandboxed", Unsandboxed(Install_Pilot("good")), killed},
-        {"a pilot's own pipe", Unsandboxed(Install_Pilot("liveness")), orphaned}};
+        {"a pilot's own pipe", Unsandboxed(Install_Pilot("liveness")), orphaned},
+        {"computing in a call", Unsandboxed(Install_Pilot("spin")), killed, true}};
     if (geteuid() == 0 && Bwrap_Works(false))
         cases.push_back(
             {"under bwrap", Bwrap_Launch(Host, dir.Path(), "good.so", false, false), orphaned});
