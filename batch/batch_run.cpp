@@ -331,6 +331,7 @@ bool Choose_Way(const Options& options, const std::string& run_directory, Way_Of
     way->sandbox.host_program = Host_Program_Beside_Self();
     way->sandbox.run_directory = run_directory;
     way->sandbox.memory_mb = options.pilot_memory_mb;
+    way->sandbox.cpu_seconds = Host_Cpu_Seconds(options.flight_cpu);
     if (way->in_process) return true;
     std::string refused;
     if (!Probe_Sandbox(way->sandbox, &refused)) {

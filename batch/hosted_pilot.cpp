@@ -79,6 +79,10 @@ std::string Seconds_Text(double seconds) {
 
 double Backstop_Seconds(double call_cpu_seconds) { return 10.0 * call_cpu_seconds + 5.0; }
 
+std::uint64_t Host_Cpu_Seconds(double flight_cpu_seconds) {
+    return static_cast<std::uint64_t>(std::ceil(flight_cpu_seconds + Host_Cpu_Margin_Seconds));
+}
+
 std::string Syscall_Name(std::uint32_t number) {
     char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(number));
     std::string text = name ? name : "number " + std::to_string(number);

@@ -40,6 +40,13 @@ struct Call_Limits {
 // limit on a machine many times oversubscribed is never ended by it.
 double Backstop_Seconds(double call_cpu_seconds);
 
+// The CPU seconds a host may use before it ends itself (Sandbox_Settings::cpu_seconds): the
+// flight's limit and Host_Cpu_Margin_Seconds more, so that a referee still there always ends an
+// overlong flight first (results never depend on it), while a host whose referee is gone cannot
+// compute for ever.
+constexpr double Host_Cpu_Margin_Seconds = 10.0;
+std::uint64_t Host_Cpu_Seconds(double flight_cpu_seconds);
+
 class Hosted_Pilot : public Game_State::Remote_Pilot {
 public:
     Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits& limits);

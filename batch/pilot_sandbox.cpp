@@ -100,6 +100,7 @@ struct Launch {
     std::vector<Stage_Bind> binds;
     bool stage = false;                    // some bind goes through the staging folder
     std::vector<std::string> stage_paths;  // Stage_Path of each bind, made before the fork
+    bool sandboxed = false;
     bool drop_root = false;
     std::uint32_t uid = 0;
     std::string directory;  // working directory (unsandboxed)
@@ -173,9 +174,10 @@ bool Stage_Binds(const Launch& launch) {
     for (std::size_t i = 0; i < count; ++i)
         if (dup2(moved[i], launch.fds[i].second) < 0) _exit(127);
     // Nothing else of this process passes on: not the runner's outputs, not another host's
-    // channel (descriptors 5 to 9 are not used; 10 to 13 are the binds, which bubblewrap
-    // closes once it has bound them).
-    close_range(5, 9, 0);
+    // channel (descriptors 5 and 7 to 9 are not used; 6 is the liveness pipe; 10 to 13 are the
+    // binds, which bubblewrap closes once it has bound them).
+    close_range(5, 5, 0);
+    close_range(7, 9, 0);
     close_range(14, ~0u, 0);
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(127);
     rlimit log_cap{Log_Cap, Log_Cap};
@@ -194,6 +196,12 @@ bool Stage_Binds(const Launch& launch) {
         if (getppid() != launch.parent) _exit(127);
     }
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    // bubblewrap starts its sandbox's init and then lets it go on through an eventfd, which has
+    // no end of file: killed in between, it would leave that init waiting for ever. It is given
+    // its own parent-death signal instead (--die-with-parent), armed where it is safe; until
+    // then, a runner gone is seen by the host, whose liveness pipe has ended, and the sandbox
+    // ends with it.
+    if (launch.sandboxed) prctl(PR_SET_PDEATHSIG, 0);
     execve(argv[0], argv.data(), env.data());
     _exit(127);
 }
@@ -219,7 +227,7 @@ void Host_Process::Close() {
     if (reply_) munmap(const_cast<Pilot_Host::Reply_Page*>(reply_), Pilot_Host::Page_Bytes);
     request_ = nullptr;
     reply_ = nullptr;
-    for (int* fd : {&request_fd_, &reply_fd_, &log_fd_}) {
+    for (int* fd : {&request_fd_, &reply_fd_, &log_fd_, &alive_fd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -237,12 +245,17 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     reply_fd_ = Make_Memfd("quarn-reply", Pilot_Host::Page_Bytes);
     log_fd_ = Make_Memfd("quarn-log", 0);
     const int request_read_only = request_fd_ >= 0 ? Read_Only_Copy(request_fd_) : -1;
-    if (request_fd_ < 0 || reply_fd_ < 0 || log_fd_ < 0 || request_read_only < 0) {
+    // Both ends close on exec, so that no other host (nor its launcher, once it runs) keeps a
+    // write end: the pipe ends exactly when this process lets go of it.
+    int alive[2] = {-1, -1};
+    if (request_fd_ < 0 || reply_fd_ < 0 || log_fd_ < 0 || request_read_only < 0 ||
+        pipe2(alive, O_CLOEXEC) != 0) {
         *error = std::string("no memory for a pilot host's channel: ") + std::strerror(errno);
         if (request_read_only >= 0) close(request_read_only);
         Close();
         return false;
     }
+    alive_fd_ = alive[1];
     void* request =
         mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, request_fd_, 0);
     void* reply =
@@ -252,6 +265,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         if (request != MAP_FAILED) munmap(request, Pilot_Host::Page_Bytes);
         if (reply != MAP_FAILED) munmap(reply, Pilot_Host::Page_Bytes);
         close(request_read_only);
+        close(alive[0]);
         Close();
         return false;
     }
@@ -259,13 +273,14 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     reply_ = new (reply) Pilot_Host::Reply_Page;
 
     const int dev_null = open("/dev/null", O_RDONLY | O_CLOEXEC);  // stdin only
-    std::vector<int> to_close = {request_read_only, dev_null};
+    std::vector<int> to_close = {request_read_only, dev_null, alive[0]};
     Launch launch;
     launch.fds = {{dev_null, 0},
                   {log_fd_, 1},
                   {log_fd_, 2},
                   {request_read_only, Pilot_Host::Request_Fd},
-                  {reply_fd_, Pilot_Host::Reply_Fd}};
+                  {reply_fd_, Pilot_Host::Reply_Fd},
+                  {alive[0], Pilot_Host::Alive_Fd}};
     for (const char* const* name = Passed_Environment; *name; ++name) {
         if (const char* value = std::getenv(*name))
             launch.env.push_back(std::string(*name) + "=" + value);
@@ -283,9 +298,13 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
 
     std::vector<std::string> host_arguments = {"--memory-mb", std::to_string(settings.memory_mb),
                                                "--threads", std::to_string(settings.threads)};
+    if (settings.cpu_seconds > 0)
+        host_arguments.insert(host_arguments.end(),
+                              {"--cpu-seconds", std::to_string(settings.cpu_seconds)});
     const std::string name = file.empty() ? "probe.so" : file;
     if (sandboxed_) {
         const std::string base = settings.run_directory + "/" + Without_Suffix(file);
+        launch.sandboxed = true;
         launch.drop_root = geteuid() == 0;
         launch.uid = Host_Uid_Base + slot;
         std::vector<std::string>& a = launch.argv;
@@ -481,6 +500,9 @@ void Host_Process::Kill() {
     // namespace with it (--die-with-parent), and with it everything the host started.
     kill(-launcher_, SIGKILL);
     kill(launcher_, SIGKILL);
+    // Should anything of it have escaped the kill, it ends itself once it waits.
+    if (alive_fd_ >= 0) close(alive_fd_);
+    alive_fd_ = -1;
     int status = 0;
     while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {}
     ended_ = true;

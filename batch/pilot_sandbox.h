@@ -13,8 +13,14 @@
 //     bound from a descriptor the runner opened (so a run directory only its owner may enter
 //     still works once the host has dropped root); nothing else of the run directory;
 //   - no capabilities, no new privileges, a scrubbed environment (Passed_Environment);
-//   - the host itself then sets its memory and thread limits, closes every descriptor but its
-//     channel and installs its system-call filter before it loads the pilot.
+//   - the host itself then sets its memory, thread and CPU limits, closes every descriptor but
+//     its channel and its liveness pipe, and installs its system-call filter before it loads
+//     the pilot.
+//
+// Each host gets the read end of a pipe whose write end only its Host_Process holds (close on
+// exec, closed when the host is killed or closed): when the runner ends, however it ends, the
+// pipe ends with it and the host has itself killed, though bubblewrap's init above it lives on;
+// its own CPU limit (cpu_seconds) is the backstop should its pilot have undone that.
 //
 // Unsandboxed (--unsandboxed), the host is exec'd directly in the run directory: the pilot is
 // still a process of its own with its CPU time charged, but it can reach whatever its user
@@ -44,6 +50,9 @@ struct Sandbox_Settings {
     std::string run_directory;  // absolute; the pilots' files are opened there
     int memory_mb = 1024;       // the host's address space
     int threads = 64;           // threads (and processes) the host may have
+    // CPU seconds after which the host ends itself (0: no such limit); above every limit the
+    // referee enforces (Host_Cpu_Seconds), so only a host whose referee is gone meets it.
+    std::uint64_t cpu_seconds = 0;
 };
 
 // Environment variables a host gets from the runner's environment, when set.
@@ -107,6 +116,7 @@ private:
     bool ended_ = false;
     Child_End end_;
     int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1;
+    int alive_fd_ = -1;  // the liveness pipe's write end: never written, closed to end the host
     Pilot_Host::Request_Page* request_ = nullptr;
     Pilot_Host::Reply_Page* reply_ = nullptr;
 };

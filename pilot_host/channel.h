@@ -15,7 +15,9 @@
 //
 // The host is started with the request page on descriptor Request_Fd (read-only) and the reply
 // page on Reply_Fd (read-write); each is a memfd of at least Page_Bytes bytes holding its page
-// at offset 0.
+// at offset 0. On Alive_Fd it gets the read end of a pipe whose only write end the referee
+// keeps and never writes to: the pipe reads as ended once the referee is gone, however it went
+// and whatever became of the processes between the two (a sandbox's own init stays alive).
 #pragma once
 
 #include <atomic>
@@ -31,6 +33,7 @@ constexpr std::size_t Page_Bytes = 8192;
 constexpr int Request_Fd = 3;  // the request page, read-only
 constexpr int Reply_Fd = 4;    // the reply page, read-write
 constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
+constexpr int Alive_Fd = 6;    // the read end of the referee's liveness pipe
 
 // The optional export through which a pilot (the Python bridge) tells how many exceptions its
 // code raised in the current flight: uint32_t Quarn_Python_Exceptions(void). The host calls it
@@ -45,14 +48,21 @@ using Exceptions_Function = std::uint32_t (*)();
 //                      holds its number + 1 and the log a line naming it (0 there: a call of
 //                      another architecture's numbering, or a SIGSYS the pilot raised itself)
 //   exit Exit_*        below: the host could not start (these come before `ready`, so before
-//                      any pilot code ran) or it was sent a request it does not know
+//                      any pilot code ran), it was sent a request it does not know, or
+//                      (Exit_Orphaned) its referee was gone
+//   killed by SIGKILL  its liveness pipe ended (the host asked for that signal then): the
+//                      referee is gone, or let go of the host
+//   killed by SIGXCPU  the host used its --cpu-seconds of CPU time (SIGKILL 10 s of CPU time
+//                      later, should it catch that): its own backstop for a referee gone
 //   anything else      the pilot's own doing (its exit status, a signal, the memory limit)
 constexpr int Exit_Usage = 100;        // a bad command line
-constexpr int Exit_Descriptors = 101;  // descriptor 3 or 4 missing, of the wrong mode or size
+constexpr int Exit_Descriptors = 101;  // descriptor 3, 4 or 6 missing, of the wrong mode, size
+                                       // or kind
 constexpr int Exit_Channel = 102;      // a page could not be mapped, or a wrong Channel_Magic
 constexpr int Exit_Limits = 103;       // a resource limit or prctl refused
 constexpr int Exit_Filter = 104;       // the system-call filter could not be installed
-constexpr int Exit_Orphaned = 105;     // the referee was gone (at start, or while waiting)
+constexpr int Exit_Orphaned = 105;     // the referee was gone (at start, or while waiting: its
+                                       // liveness pipe ended or the host's parent changed)
 constexpr int Exit_Bad_Request = 106;  // an unknown request, or one out of order
 
 enum class Request : std::uint32_t {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -80,11 +81,48 @@ Pages Map_Pages() {
     return pages;
 }
 
-// Every descriptor above the pilot's own is closed: the host inherits nothing else.
+// The liveness pipe, checked: a pipe's read end. The kernel is asked to send the host SIGKILL
+// the moment the pipe's last write end closes (O_ASYNC with SIGKILL as the signal), so that a
+// host whose referee is gone ends whatever its pilot is doing, blocked in a call included. A
+// pilot may undo that on its own descriptor; the host then still sees the pipe ended whenever a
+// wait slice passes (Referee_Gone). Which pipe it is, is kept: a pilot that closes or replaces
+// the descriptor is taken for a referee gone, so that it cannot keep its host alive with a pipe
+// of its own.
+struct Liveness {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Liveness Check_Liveness_Pipe() {
+    const int flags = fcntl(Alive_Fd, F_GETFL);
+    if (flags < 0) Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", "not open");
+    struct stat info {};
+    if ((flags & O_ACCMODE) != O_RDONLY || fstat(Alive_Fd, &info) != 0 || !S_ISFIFO(info.st_mode))
+        Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", "not a pipe's read end");
+    if (fcntl(Alive_Fd, F_SETOWN, getpid()) != 0 || fcntl(Alive_Fd, F_SETSIG, SIGKILL) != 0 ||
+        fcntl(Alive_Fd, F_SETFL, flags | O_ASYNC) != 0)
+        Fail(Exit_Descriptors, "the liveness pipe (descriptor 6)", strerror(errno));
+    return Liveness{info.st_dev, info.st_ino};
+}
+
+// True once the referee is gone: the pipe is no longer the one the host was given, or it has
+// ended (no writer is left). It is polled, never read, so that no descriptor a pilot put there
+// can make the host wait; a byte in it means nothing (the referee writes none).
+bool Referee_Gone(const Liveness& alive) {
+    struct stat info {};
+    if (fstat(Alive_Fd, &info) != 0 || info.st_dev != alive.device || info.st_ino != alive.inode)
+        return true;
+    pollfd pipe_end{Alive_Fd, POLLIN, 0};
+    const int n = poll(&pipe_end, 1, 0);
+    if (n < 0) return errno != EINTR;
+    return n > 0 && (pipe_end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Every descriptor above the liveness pipe is closed: the host inherits nothing else.
 void Close_Inherited() {
-    if (close_range(Pilot_Fd + 1, ~0u, 0) == 0) return;
+    if (close_range(Alive_Fd + 1, ~0u, 0) == 0) return;
     const long most = sysconf(_SC_OPEN_MAX);
-    for (long fd = Pilot_Fd + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
+    for (long fd = Alive_Fd + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
 }
 
 // The drawing callbacks the host hands a pilot. The batch runner draws nothing: they keep
@@ -260,13 +298,17 @@ const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* 
         } else if (option == "--threads") {
             if (!Parse_Number(value, 1u << 20, &number)) return "--threads needs a number";
             options->limits.threads = static_cast<std::uint32_t>(number);
+        } else if (option == "--cpu-seconds") {
+            if (!Parse_Number(value, std::uint64_t{1} << 40, &number))
+                return "--cpu-seconds needs a number of seconds";
+            options->limits.cpu_seconds = number;
         } else if (option == "--spin-us") {
             if (!Parse_Number(value, 10000000, &number))
                 return "--spin-us needs a number of microseconds up to 10000000";
             options->spin_ns = number * 1000;
         } else {
             return "unknown option (usage: quarn_pilot_host [--memory-mb N] [--threads N] "
-                   "[--no-seccomp] [--spin-us N] FILE_NAME)";
+                   "[--cpu-seconds N] [--no-seccomp] [--spin-us N] FILE_NAME)";
         }
         ++i;
     }
@@ -280,13 +322,16 @@ const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* 
 }
 
 int Run_Host(const Host_Options& options) {
-    // Gone with the referee, even unsandboxed; a referee gone before this is seen here.
+    // Gone with the parent, when it is the referee (unsandboxed); a parent gone before this is
+    // seen here.
     const pid_t parent = getppid();
     if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) Fail(Exit_Limits, "PR_SET_PDEATHSIG");
     if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
 
     Close_Inherited();
     const Pages pages = Map_Pages();
+    const Liveness alive = Check_Liveness_Pipe();
+    if (Referee_Gone(alive)) Fail(Exit_Orphaned, "the referee is gone");
     if (const char* failed = Apply_Limits(options.limits))
         Fail(Exit_Limits, "cannot set a limit", failed);
     if (options.filter) {
@@ -303,7 +348,10 @@ int Run_Host(const Host_Options& options) {
         std::uint64_t spin_ns = __atomic_load_n(&request.spin_ns, __ATOMIC_RELAXED);
         if (spin_ns == 0) spin_ns = options.spin_ns;
         if (!Wait_For_Change(request.request_seq, last, spin_ns, Slice_Ns, reply->host_sleeping)) {
-            if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
+            // A slice without a request: the referee may be gone. A sandbox's init outlives
+            // it, so the parent alone does not tell; the liveness pipe does.
+            if (getppid() != parent || Referee_Gone(alive))
+                Fail(Exit_Orphaned, "the referee is gone");
             continue;
         }
         const std::uint32_t seq = request.request_seq.load(std::memory_order_acquire);

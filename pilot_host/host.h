@@ -1,13 +1,16 @@
 // The pilot host's program: its command line, and the start-up and request loop that fly one
 // pilot for the referee over the channel (channel.h).
 //
-//   quarn_pilot_host [--memory-mb N] [--threads N] [--no-seccomp] [--spin-us N] FILE_NAME
+//   quarn_pilot_host [--memory-mb N] [--threads N] [--cpu-seconds N] [--no-seccomp]
+//                    [--spin-us N] FILE_NAME
 //
 // FILE_NAME is the pilot's file name in the working directory (no folder), loaded as
 // "./FILE_NAME". --memory-mb: RLIMIT_AS in MiB (default 1024). --threads: RLIMIT_NPROC
-// (default 64; 0 leaves it as inherited). --no-seccomp: no system-call filter. --spin-us: how
-// long the host spins for the next request before it sleeps, when the request page's spin_ns
-// is 0 (default 50).
+// (default 64; 0 leaves it as inherited). --cpu-seconds: RLIMIT_CPU, the CPU seconds after which
+// the host is sent SIGXCPU, and SIGKILL Cpu_Grace_Seconds later (default 0: left as inherited);
+// the referee's own limits come first, this ends a host whose referee is gone. --no-seccomp: no
+// system-call filter. --spin-us: how long the host spins for the next request before it sleeps,
+// when the request page's spin_ns is 0 (default 50).
 #pragma once
 
 #include <cstdint>

@@ -361,6 +361,19 @@ const char* Apply_Limits(const Limits& limits) {
     if (limits.memory_mb == 0 || limits.memory_mb > most_mb) return "--memory-mb out of range";
     if (!set(RLIMIT_AS, static_cast<rlim_t>(limits.memory_mb << 20))) return "RLIMIT_AS";
     if (limits.threads > 0 && !set(RLIMIT_NPROC, limits.threads)) return "RLIMIT_NPROC";
+    if (limits.cpu_seconds > 0) {
+        constexpr std::uint64_t most_seconds = std::uint64_t{1} << 40;
+        if (limits.cpu_seconds > most_seconds) return "--cpu-seconds out of range";
+        // The hard limit first (it may only come down), then the soft one below it.
+        if (!set(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds + Cpu_Grace_Seconds)))
+            return "RLIMIT_CPU";
+        rlimit cpu{};
+        if (getrlimit(RLIMIT_CPU, &cpu) != 0) return "RLIMIT_CPU";
+        cpu.rlim_cur = static_cast<rlim_t>(limits.cpu_seconds) < cpu.rlim_max
+                           ? static_cast<rlim_t>(limits.cpu_seconds)
+                           : cpu.rlim_max;
+        if (setrlimit(RLIMIT_CPU, &cpu) != 0) return "RLIMIT_CPU";
+    }
     if (!set(RLIMIT_CORE, 0)) return "RLIMIT_CORE";
     if (!set(RLIMIT_NOFILE, 64)) return "RLIMIT_NOFILE";
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "PR_SET_NO_NEW_PRIVS";

@@ -60,6 +60,12 @@ Fake_Referee::Fake_Referee(const Host_Launch& launch) {
         extra.emplace_back(High(open(path.c_str(), O_RDONLY)), target);
     const int log = High(open(launch.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
     const int null = High(open("/dev/null", O_RDONLY));
+    int alive[2] = {-1, -1};
+    if (!launch.no_liveness) {
+        if (pipe2(alive, O_CLOEXEC) != 0) throw std::runtime_error("fake referee: pipe2");
+        alive[0] = High(alive[0]);
+        alive_ = High(alive[1]);
+    }
 
     std::vector<char*> argv;
     for (const std::string& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -77,6 +83,7 @@ Fake_Referee::Fake_Referee(const Host_Launch& launch) {
             dup2(launch.writable_request ? request_rw : request_ro, Pilot_Host::Request_Fd);
         dup2(reply_rw, Pilot_Host::Reply_Fd);
         if (pilot >= 0) dup2(pilot, Pilot_Host::Pilot_Fd);
+        if (alive[0] >= 0) dup2(alive[0], Pilot_Host::Alive_Fd);
         for (const auto& [from, to] : extra) dup2(from, to);
         if (chdir(launch.run_dir.c_str()) != 0) _exit(126);
         if (launch.uid >= 0) {
@@ -88,7 +95,7 @@ Fake_Referee::Fake_Referee(const Host_Launch& launch) {
         execve(argv[0], argv.data(), env.data());
         _exit(127);
     }
-    for (const int fd : {request_rw, reply_rw, request_ro, pilot, log, null})
+    for (const int fd : {request_rw, reply_rw, request_ro, pilot, log, null, alive[0]})
         if (fd >= 0) close(fd);
     for (const auto& e : extra) close(e.first);
     if (pid_ < 0) throw std::runtime_error("fake referee: fork");
@@ -99,8 +106,14 @@ Fake_Referee::~Fake_Referee() {
         kill(pid_, SIGKILL);
         Reap(true);
     }
+    Close_Liveness();
     munmap(request_, Pilot_Host::Page_Bytes);
     munmap(reply_, Pilot_Host::Page_Bytes);
+}
+
+void Fake_Referee::Close_Liveness() {
+    if (alive_ >= 0) close(alive_);
+    alive_ = -1;
 }
 
 bool Fake_Referee::Reap(bool block) {

@@ -25,6 +25,7 @@ struct Host_Launch {
     bool no_request = false;
     bool writable_request = false;
     bool bad_magic = false;
+    bool no_liveness = false;  // no liveness pipe at descriptor 6
 };
 
 class Fake_Referee {
@@ -40,6 +41,8 @@ public:
     bool Call(Pilot_Host::Request kind, double seconds = 20);
     // The host's wait status (-1 when it had to be killed after `seconds`).
     int Wait_Exit(double seconds = 20);
+    // Closes the write end of the host's liveness pipe, as a referee's end does.
+    void Close_Liveness();
 
     Pilot_Host::Request_Page& request() { return *request_; }
     const Pilot_Host::Reply_Page& reply() const { return *reply_; }
@@ -52,6 +55,7 @@ private:
     Pilot_Host::Request_Page* request_ = nullptr;
     Pilot_Host::Reply_Page* reply_ = nullptr;
     pid_t pid_ = -1;
+    int alive_ = -1;  // the liveness pipe's write end
     bool exited_ = false;
     int status_ = 0;
     std::uint32_t seq_ = 0;

@@ -2,6 +2,7 @@
 // bwrap as the batch runner starts it): its answers, its limits and its system-call filter.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "fake_referee.h"
 #include "temp_dir.h"
@@ -240,11 +243,14 @@ TEST_F(Pilot_Host_Test, Each_Start_Up_Failure_Has_Its_Exit_Status) {
     Host_Launch folder = Unsandboxed(file);
     folder.argv.back() = "../good.so";
     Host_Launch option = Unsandboxed(file, {"--memory-mb", "lots"});
+    Host_Launch no_liveness = Unsandboxed(file);
+    no_liveness.no_liveness = true;
     for (const Case& c : {Case{"no request page", no_request, Pilot_Host::Exit_Descriptors},
                           Case{"a writable request page", writable, Pilot_Host::Exit_Descriptors},
                           Case{"a wrong magic", bad_magic, Pilot_Host::Exit_Channel},
                           Case{"a folder in the name", folder, Pilot_Host::Exit_Usage},
-                          Case{"a bad option", option, Pilot_Host::Exit_Usage}}) {
+                          Case{"a bad option", option, Pilot_Host::Exit_Usage},
+                          Case{"no liveness pipe", no_liveness, Pilot_Host::Exit_Descriptors}}) {
         SCOPED_TRACE(c.what);
         Fake_Referee referee(c.launch);
         const int status = referee.Wait_Exit();
@@ -286,6 +292,70 @@ TEST_F(Pilot_Host_Test, The_Host_Dies_With_Its_Referee) {
     ASSERT_EQ(waitpid(host, &status, 0), host);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+bool Bwrap_Works(bool ordinary_user);
+
+// A host ends once its referee lets go of the liveness pipe, killed by the signal it asked for
+// (also while its pilot computes in a call) or at its next wait: unsandboxed, and under bwrap,
+// whose process stays its parent so that only the pipe tells. A pilot that puts a pipe of its
+// own in that descriptor's place cannot keep its host alive: the host sees the swap when it
+// next waits.
+TEST_F(Pilot_Host_Test, A_Host_Ends_Once_Its_Liveness_Pipe_Ends) {
+    chmod(dir.Path().c_str(), 0755);
+    struct Case {
+        std::string what;
+        Host_Launch launch;
+        int status;            // the wait status expected
+        bool in_call = false;  // the pipe ends while a Tick computes
+    };
+    const int killed = SIGKILL;                           // as waitpid shows a SIGKILL
+    const int orphaned = Pilot_Host::Exit_Orphaned << 8;  // as waitpid shows that exit
+    // Under this bwrap launch the host is its namespace's init, which no signal from inside the
+    // namespace kills: it sees the pipe ended at its next wait.
+    std::vector<Case> cases = {
+        {"unsandboxed", Unsandboxed(Install_Pilot("good")), killed},
+        {"a pilot's own pipe", Unsandboxed(Install_Pilot("liveness")), orphaned},
+        {"computing in a call", Unsandboxed(Install_Pilot("spin")), killed, true}};
+    if (geteuid() == 0 && Bwrap_Works(false))
+        cases.push_back(
+            {"under bwrap", Bwrap_Launch(Host, dir.Path(), "good.so", false, false), orphaned});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto referee = Start(c.launch);
+        Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+        ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+        if (c.in_call) {
+            EXPECT_FALSE(referee->Call(Request::Tick, 0.2));  // still computing
+        }
+        const auto closed = std::chrono::steady_clock::now();
+        referee->Close_Liveness();
+        EXPECT_EQ(referee->Wait_Exit(10), c.status) << Log();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(),
+                  2.0);
+    }
+}
+
+// A host whose referee is gone while its pilot computes in a call is ended by its own CPU limit
+// (--cpu-seconds), after about that much CPU time.
+TEST_F(Pilot_Host_Test, A_Host_Computing_Past_Its_Cpu_Seconds_Is_Ended_By_Sigxcpu) {
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    auto referee = Start(Unsandboxed(Install_Pilot("spin"), {"--cpu-seconds", "1"}));
+    Expect_Load(*referee, Pilot_Host::Load_Status::Usable);
+    ASSERT_TRUE(referee->Call(Request::Init)) << Log();
+    EXPECT_FALSE(referee->Call(Request::Tick, 30));
+    const int status = referee->Wait_Exit(30);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const double cpu = static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec +
+                                           after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                       static_cast<double>(after.ru_utime.tv_usec - before.ru_utime.tv_usec +
+                                           after.ru_stime.tv_usec - before.ru_stime.tv_usec) *
+                           1e-6;
+    EXPECT_GE(cpu, 0.9);
+    EXPECT_LT(cpu, 2.5);
 }
 
 // The bridge's interpreter starts, imports its library and flies its template under the

@@ -362,6 +362,89 @@ TEST(Batch_Referee, An_Ordinary_User_Flies_The_Same_Contest) {
               Masked_Update_Times(root_report));
 }
 
+// Processes of this machine that name `file` among their arguments, as a pilot's bubblewrap
+// (outside and inside its sandbox) and its host do: "/pilot/FILE" or "FILE".
+int Processes_Naming(const std::string& file) {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::istringstream cmdline(Read_File(std::string("/proc/") + entry->d_name + "/cmdline"));
+        for (std::string argument; std::getline(cmdline, argument, '\0');) {
+            if (argument == file || argument == "/pilot/" + file) {
+                ++count;
+                break;
+            }
+        }
+    }
+    closedir(proc);
+    return count;
+}
+
+// A runner killed (SIGKILL) in the middle of a contest takes every process of its pilots'
+// sandboxes with it within a moment, whatever each was doing (starting, waiting for a call,
+// blocked in one): as root (whose hosts run as uids of their own under a sandbox init that
+// outlives the runner), unsandboxed, and as an ordinary user. The pilots' file names are this
+// test's own, so only this run's processes are counted.
+TEST(Batch_Referee, A_Killed_Runner_Leaves_No_Pilot_Host) {
+    const std::string dir = Make_Dir("referee_killed/private/arena", {"dropstone.so"});
+    const std::string file = "zzk" + std::to_string(getpid()) + ".so";
+    const std::string blocker = "zzk" + std::to_string(getpid()) + "_block.so";
+    fs::rename(fs::path(dir) / "dropstone.so", fs::path(dir) / file);
+    Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / "hostile_tick_block.so", fs::path(dir) / blocker);
+    struct Case {
+        std::string what;
+        std::vector<std::string> prefix, options;
+        int kills;
+        bool block;  // also a pilot that blocks for ever in its 20th Tick
+    };
+    std::vector<Case> cases = {{"sandboxed", {}, {}, 4, false},
+                               {"sandboxed, a pilot blocked in a call", {}, {}, 1, true},
+                               {"unsandboxed", {}, {"--unsandboxed"}, 1, false}};
+    if (geteuid() == 0 && Have_Program("setpriv"))
+        cases.push_back(
+            {"an ordinary user",
+             {"setpriv", "--reuid", "54322", "--regid", "54322", "--clear-groups", "--"},
+             {},
+             2,
+             false});
+    const auto left = [&] { return Processes_Naming(file) + Processes_Naming(blocker); };
+    for (const Case& c : cases) {
+        if (!c.prefix.empty()) {
+            // The run directory is the user's, under a folder only it may enter.
+            const fs::path private_dir = fs::path(dir).parent_path();
+            for (const auto& entry : fs::recursive_directory_iterator(private_dir))
+                if (chown(entry.path().c_str(), 54322, 54322) != 0) FAIL() << entry.path();
+            ASSERT_EQ(chown(private_dir.c_str(), 54322, 54322), 0);
+            ASSERT_EQ(chmod(private_dir.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(private_dir.parent_path().c_str(), 0755), 0);
+        }
+        for (int kill = 0; kill < c.kills; ++kill) {
+            SCOPED_TRACE(c.what + ", kill " + std::to_string(kill));
+            std::vector<std::string> argv = c.prefix;
+            argv.push_back(fs::absolute(fs::path(dir) / "quarn_batch").string());
+            argv.insert(argv.end(), {"--seeds", "1-2000", "--jobs", "2", "--quiet", "--pilots",
+                                     c.block ? file + "," + blocker : file});
+            argv.insert(argv.end(), c.options.begin(), c.options.end());
+            Child_Process runner;
+            ASSERT_TRUE(runner.Start(argv, dir, dir + "/stdout.txt", dir + "/stderr.txt"));
+            // Killed once its hosts fly, a little later each time (the blocker once it has had
+            // time to block).
+            const double give_up = Now_Seconds() + 60.0;
+            while (runner.Running() && Now_Seconds() < give_up && left() == 0) Sleep_Seconds(0.001);
+            Sleep_Seconds(c.block ? 1.0 : 0.013 * kill);
+            ASSERT_TRUE(runner.Running())
+                << "it ended before it could be killed: " << runner.Describe() << "\n"
+                << Read_File(dir + "/stderr.txt");
+            runner.Kill();
+            const double deadline = Now_Seconds() + 3.0;
+            while (left() > 0 && Now_Seconds() < deadline) Sleep_Seconds(0.02);
+            EXPECT_EQ(left(), 0);
+        }
+    }
+}
+
 // `check` tells a contestant what the contest will find: a good pilot ready and
 // deterministic, one that flies by the clock not deterministic, one that forks named with the
 // refused system call.

@@ -1,5 +1,6 @@
 /* A pilot that tries one thing in Init (HOSTILE_*, chosen at build time) and names the result
- * in Get_AI_Name: "result=R errno=E". */
+ * in Get_AI_Name: "result=R errno=E". HOSTILE_LIVENESS puts a pipe of its own (whose write end
+ * it keeps) in place of its host's liveness pipe; HOSTILE_SPIN computes for ever in Tick. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #define HOSTILE_WRITE_FILE 4
 #define HOSTILE_MEMORY 5
 #define HOSTILE_THREADS 6
+#define HOSTILE_LIVENESS 7
+#define HOSTILE_SPIN 8
 
 static long result;
 static int saved_errno;
@@ -75,6 +78,9 @@ void Init(void) {
             break;
         }
     }
+#elif HOSTILE == HOSTILE_LIVENESS
+    int own[2];
+    result = pipe(own) == 0 ? dup2(own[0], 6) : -1;
 #endif
     saved_errno = errno;
 }
@@ -85,6 +91,9 @@ void Tick(float seconds, float x, float y, float vx, float vy, float angle, floa
     (void)seconds, (void)x, (void)y, (void)vx, (void)vy, (void)angle, (void)goal_x, (void)goal_y,
         (void)sensors, (void)fuel, (void)rotate_left, (void)rotate_right;
     *thrust = true;
+#if HOSTILE == HOSTILE_SPIN
+    for (volatile unsigned long spins = 0;; spins = spins + 1) {}
+#endif
 }
 
 void Cleanup(float score) { (void)score; }
