@@ -231,7 +231,14 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     EXPECT_EQ(run.out.find("000000000000000000000"), std::string::npos);
     EXPECT_LT(accept(listener, nullptr, nullptr), 0);
     close(listener);
-    EXPECT_EQ(Hosts_Running(), 0);
+    // A sandbox's inner processes end a moment after the runner has reaped its launcher, so a
+    // host is counted as left behind only when it is still there after a few seconds.
+    int left = Hosts_Running();
+    for (int tries = 0; left > 0 && tries < 50; ++tries) {
+        usleep(100000);
+        left = Hosts_Running();
+    }
+    EXPECT_EQ(left, 0);
 
     // The key reached no output, no log and no pilot: the seeker's environment is the
     // sandbox's own, none of its descriptors leads to the key file, and the JSON lines carry

@@ -268,9 +268,9 @@ std::vector<std::uint8_t> Replay_Without_Tick_Times(const std::string& path) {
 
 // Launchers of pilot hosts (bubblewrap as the runner started it, or a host started without it)
 // left working in `dir`: processes of this PID namespace whose command line starts a host.
-// Bubblewrap's own child in the sandbox's PID namespace, and the host under it, are not
-// counted: bubblewrap does not always end them when their launcher is killed, which nothing
-// the runner starts can change.
+// Processes inside a sandbox's PID namespace (bubblewrap's own child and the host under it) are
+// not counted here: Batch_Referee.A_Killed_Runner_Leaves_No_Pilot_Host checks that they end
+// with a killed runner, naming them by that run's pilot files.
 int Launchers_Left_In(const std::string& dir) {
     int count = 0;
     std::error_code ec;
