@@ -366,6 +366,10 @@ TEST(Resume, Killed_Run_Resumed_Gives_The_Outputs_Of_One_Run) {
     EXPECT_EQ(masked_page(Read_File(cut + "/contest.html")),
               masked_page(Read_File(whole + "/contest.html")));
     EXPECT_EQ(Masked_Summary(resumed.out), Masked_Summary(uninterrupted.out));
+    // The resumed file's digest covers the lines it kept as well as those it added: merge
+    // takes it as a whole part.
+    const Program_Output merged = Run_Batch(cut, {"merge", "--report", "merged.txt", "rows.jsonl"});
+    EXPECT_EQ(merged.status, 0) << Describe(merged);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(whole + "/replays"))
         names.push_back(entry.path().filename().string());
