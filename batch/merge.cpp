@@ -518,16 +518,22 @@ bool Read_Part_Text(const std::string& path, const std::string& text, const std:
     return true;
 }
 
-bool Read_Part(const std::string& path, const std::string& key, Contest_Part* part,
-               std::string* error) {
+bool Read_Whole_File(const std::string& path, std::string* text, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Read_Part_Text(path, text.str(), key, part, error);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    return true;
+}
+
+bool Read_Part(const std::string& path, const std::string& key, Contest_Part* part,
+               std::string* error) {
+    std::string text;
+    return Read_Whole_File(path, &text, error) && Read_Part_Text(path, text, key, part, error);
 }
 
 bool Join_Parts(const std::vector<Contest_Part>& parts, Contest_Header* header,

@@ -23,6 +23,9 @@ struct Contest_Part {
     bool has_hmac = false;    // its "end" line carries rows_hmac
 };
 
+// A file's bytes, as merge and resume read their JSON lines; false with the file and the
+// system's reason in *error.
+bool Read_Whole_File(const std::string& path, std::string* text, std::string* error);
 // Reads a part file. From format 3 on, the SHA-256 of the lines before the "end" line must be
 // the one it records; with a key (not empty) their HMAC must be too, so a part without one
 // (or of an earlier format) is refused. False with "PATH: line N: why" in *error.

@@ -1,12 +1,9 @@
 #include "batch/resume.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "batch/digest.h"
 #include "batch/json_line.h"
@@ -180,14 +177,9 @@ bool Read_Resume_Text(const std::string& path, const std::string& text,
 bool Read_Resume_Point(const std::string& path, const Contest_Header& expected,
                        const std::vector<Planned_Map>& planned, Resume_Point* point,
                        std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Read_Resume_Text(path, text.str(), expected, planned, point, error);
+    std::string text;
+    return Read_Whole_File(path, &text, error) &&
+           Read_Resume_Text(path, text, expected, planned, point, error);
 }
 
 }  // namespace Batch

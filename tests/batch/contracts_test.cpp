@@ -19,11 +19,13 @@
 #include "batch/merge.h"
 #include "batch/outputs.h"
 #include "contest/report.h"
+#include "contest_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace Batch;
+using Contest_Fixture::Flight;  // a flight whose terms follow the report's rule
 
 std::string Read_All(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,25 +55,6 @@ std::vector<std::string> Documented_Csv_Columns() {
             columns.push_back((*m)[1]);
     }
     return columns;
-}
-
-// A flight whose terms follow the report's rule, from a record at `distance` of the goal.
-Flight_Outcome Flight(std::uint32_t number, const char* file, float distance, double flight_time,
-                      std::int32_t state) {
-    Flight_Outcome f;
-    f.number = number;
-    f.steps = static_cast<std::int64_t>(flight_time * 100.0);
-    Game_State::Flight_Record& r = f.block.flight;
-    r.state = state;
-    r.position = {distance, 0.0f, 0.0f};
-    r.flight_time = flight_time;
-    r.fuel = 61.25;
-    r.impact_speed_total = 3.5;
-    f.block.terms = Game_State::Score_Flight(r, {0.0f, 0.0f, 0.0f}, {80.0f, 0.0f, 0.0f});
-    Game_State::Copy_Name(f.block.file_name, file);
-    Game_State::Copy_Name(f.block.ai_name, (std::string("AI ") + file).c_str());
-    Game_State::Copy_Name(f.block.total_name, (std::string("AI ") + file).c_str());
-    return f;
 }
 
 Contest_Header Header(int shard, int shards) {
