@@ -1,6 +1,7 @@
 #include "batch/hosted_pilot.h"
 
 #include <seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
 
@@ -96,9 +97,20 @@ std::string Clean_Text(const char* text, std::size_t capacity, std::size_t limit
 }
 
 Hosted_Pilot::Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits& limits)
-    : host_(std::move(host)), limits_(limits) {}
+    : host_(std::move(host)), limits_(limits) {
+    // A host that flew before has counted its requests on.
+    seq_ = host_->Request().request_seq.load(std::memory_order_relaxed);
+}
 
-Hosted_Pilot::~Hosted_Pilot() { host_->Kill(); }
+Hosted_Pilot::~Hosted_Pilot() {
+    if (host_) host_->Kill();
+}
+
+std::unique_ptr<Host_Process> Hosted_Pilot::Take_Host() {
+    Child_End end;
+    if (!host_ || !host_->Ended(&end)) return nullptr;
+    return std::move(host_);
+}
 
 std::int64_t Hosted_Pilot::Ticks_Of(std::uint64_t ns) const {
     const auto frequency = static_cast<__int128>(Orvane::Platform::Counter().Frequency());
@@ -146,6 +158,7 @@ void Hosted_Pilot::Sample_Memory() {
 }
 
 bool Hosted_Pilot::Wait_Ready() {
+    int polls = 0;
     const long long until = Monotonic_Nanoseconds() + static_cast<long long>(Start_Seconds * 1e9);
     while (!host_->Ready()) {
         Child_End end;
@@ -159,7 +172,13 @@ bool Hosted_Pilot::Wait_Ready() {
                  "its pilot host was not ready within " + Seconds_Text(Start_Seconds) + " s");
             return false;
         }
-        Sleep_Nanoseconds(200000);
+        // A flight's process forked by a host already up is ready within a millisecond or
+        // two; a new host's sandbox takes longer.
+        if (++polls < 200) {
+            sched_yield();
+        } else {
+            Sleep_Nanoseconds(100000);
+        }
     }
     if (!host_->Cpu_Nanoseconds(&last_return_cpu_)) {
         Fail_From_End(Flight_Phase::Starting);

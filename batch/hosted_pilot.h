@@ -100,6 +100,10 @@ public:
     std::uint32_t Exceptions() const { return exceptions_; }
 
     Host_Process& Host() { return *host_; }
+    // Once its flight has ended (answered Cleanup or Quit, failed, or killed): the host, for
+    // the next flight of this pilot; null when it is not there to fly again. The pilot does
+    // nothing more afterwards.
+    std::unique_ptr<Host_Process> Take_Host();
 
 private:
     bool Call(Pilot_Host::Request request, Flight_Phase phase);

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -174,10 +175,10 @@ bool Stage_Binds(const Launch& launch) {
     for (std::size_t i = 0; i < count; ++i)
         if (dup2(moved[i], launch.fds[i].second) < 0) _exit(127);
     // Nothing else of this process passes on: not the runner's outputs, not another host's
-    // channel (descriptors 5 and 7 to 9 are not used; 6 is the liveness pipe; 10 to 13 are the
-    // binds, which bubblewrap closes once it has bound them).
+    // channel (descriptors 5, 8 and 9 are not used; 6 is the liveness pipe, 7 the flights page;
+    // 10 to 13 are the binds, which bubblewrap closes once it has bound them).
     close_range(5, 5, 0);
-    close_range(7, 9, 0);
+    close_range(8, 9, 0);
     close_range(14, ~0u, 0);
     if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(127);
     rlimit log_cap{Log_Cap, Log_Cap};
@@ -218,16 +219,19 @@ std::string Host_Program_Beside_Self() {
 }
 
 Host_Process::~Host_Process() {
-    Kill();
+    Quit_Host();
     Close();
 }
 
 void Host_Process::Close() {
     if (request_) munmap(request_, Pilot_Host::Page_Bytes);
     if (reply_) munmap(const_cast<Pilot_Host::Reply_Page*>(reply_), Pilot_Host::Page_Bytes);
+    if (flights_)
+        munmap(const_cast<Pilot_Host::Flights_Page*>(flights_), Pilot_Host::Page_Bytes);
     request_ = nullptr;
     reply_ = nullptr;
-    for (int* fd : {&request_fd_, &reply_fd_, &log_fd_, &alive_fd_}) {
+    flights_ = nullptr;
+    for (int* fd : {&request_fd_, &reply_fd_, &log_fd_, &alive_fd_, &flights_fd_, &pidfd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -235,21 +239,24 @@ void Host_Process::Close() {
 
 bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& file,
                          std::uint32_t slot, std::string* error) {
-    Kill();
+    Kill_Host();
     Close();
     ended_ = false;
     host_pid_ = 0;
+    first_ = 0;
+    flight_ = 1;
     sandboxed_ = settings.isolation == Isolation::Sandboxed;
 
     request_fd_ = Make_Memfd("quarn-request", Pilot_Host::Page_Bytes);
     reply_fd_ = Make_Memfd("quarn-reply", Pilot_Host::Page_Bytes);
+    flights_fd_ = Make_Memfd("quarn-flights", Pilot_Host::Page_Bytes);
     log_fd_ = Make_Memfd("quarn-log", 0);
     const int request_read_only = request_fd_ >= 0 ? Read_Only_Copy(request_fd_) : -1;
     // Both ends close on exec, so that no other host (nor its launcher, once it runs) keeps a
     // write end: the pipe ends exactly when this process lets go of it.
     int alive[2] = {-1, -1};
-    if (request_fd_ < 0 || reply_fd_ < 0 || log_fd_ < 0 || request_read_only < 0 ||
-        pipe2(alive, O_CLOEXEC) != 0) {
+    if (request_fd_ < 0 || reply_fd_ < 0 || flights_fd_ < 0 || log_fd_ < 0 ||
+        request_read_only < 0 || pipe2(alive, O_CLOEXEC) != 0) {
         *error = std::string("no memory for a pilot host's channel: ") + std::strerror(errno);
         if (request_read_only >= 0) close(request_read_only);
         Close();
@@ -260,10 +267,12 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, request_fd_, 0);
     void* reply =
         mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, reply_fd_, 0);
-    if (request == MAP_FAILED || reply == MAP_FAILED) {
+    void* flights =
+        mmap(nullptr, Pilot_Host::Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, flights_fd_, 0);
+    if (request == MAP_FAILED || reply == MAP_FAILED || flights == MAP_FAILED) {
         *error = std::string("cannot map a pilot host's channel: ") + std::strerror(errno);
-        if (request != MAP_FAILED) munmap(request, Pilot_Host::Page_Bytes);
-        if (reply != MAP_FAILED) munmap(reply, Pilot_Host::Page_Bytes);
+        for (void* page : {request, reply, flights})
+            if (page != MAP_FAILED) munmap(page, Pilot_Host::Page_Bytes);
         close(request_read_only);
         close(alive[0]);
         Close();
@@ -271,6 +280,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     }
     request_ = new (request) Pilot_Host::Request_Page;
     reply_ = new (reply) Pilot_Host::Reply_Page;
+    flights_ = new (flights) Pilot_Host::Flights_Page;
 
     const int dev_null = open("/dev/null", O_RDONLY | O_CLOEXEC);  // stdin only
     std::vector<int> to_close = {request_read_only, dev_null, alive[0]};
@@ -280,7 +290,8 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
                   {log_fd_, 2},
                   {request_read_only, Pilot_Host::Request_Fd},
                   {reply_fd_, Pilot_Host::Reply_Fd},
-                  {alive[0], Pilot_Host::Alive_Fd}};
+                  {alive[0], Pilot_Host::Alive_Fd},
+                  {flights_fd_, Pilot_Host::Flights_Fd}};
     for (const char* const* name = Passed_Environment; *name; ++name) {
         if (const char* value = std::getenv(*name))
             launch.env.push_back(std::string(*name) + "=" + value);
@@ -296,8 +307,9 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     launch.env.push_back("PYTHONDONTWRITEBYTECODE=1");
     launch.env.push_back("PATH=/usr/bin:/bin");
 
-    std::vector<std::string> host_arguments = {"--memory-mb", std::to_string(settings.memory_mb),
-                                               "--threads", std::to_string(settings.threads)};
+    std::vector<std::string> host_arguments = {"--flights", "--memory-mb",
+                                               std::to_string(settings.memory_mb), "--threads",
+                                               std::to_string(settings.threads)};
     if (settings.cpu_seconds > 0)
         host_arguments.insert(host_arguments.end(),
                               {"--cpu-seconds", std::to_string(settings.cpu_seconds)});
@@ -395,7 +407,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
         launch.env = {"PATH=/usr/bin:/bin"};
     } else {
         // Unsandboxed, the host shares its user's process count: no thread limit of its own.
-        host_arguments[3] = "0";
+        host_arguments[4] = "0";
         launch.argv = {settings.host_program, "--no-seccomp"};
         launch.directory = settings.run_directory;
     }
@@ -428,13 +440,23 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
 
 bool Host_Process::Ready() {
     if (host_pid_ > 0) return true;
-    if (!reply_ || reply_->ready.load(std::memory_order_acquire) == 0) return false;
-    // Sandboxed: bubblewrap -> its init in the new process-id namespace -> the host.
-    const pid_t init = sandboxed_ ? First_Child(launcher_) : 0;
-    const pid_t host = sandboxed_ ? (init > 0 ? First_Child(init) : 0) : launcher_;
-    // Its clock is looked up once (each lookup is a system call of its own).
-    if (host <= 0 || clock_getcpuclockid(host, &cpu_clock_) != 0) return false;
-    host_pid_ = host;
+    if (!reply_ || reply_->ready.load(std::memory_order_acquire) != flight_) return false;
+    if (first_ <= 0) {
+        // Sandboxed: bubblewrap -> its init in the new process-id namespace -> the host.
+        const pid_t init = sandboxed_ ? First_Child(launcher_) : 0;
+        first_ = sandboxed_ ? (init > 0 ? First_Child(init) : 0) : launcher_;
+        if (first_ <= 0) return false;
+    }
+    // The host's first process has no other child than the flight's process.
+    const pid_t flight = First_Child(first_);
+    // Its clock is looked up once (each lookup is a system call of its own); it is signalled
+    // through a descriptor of its own, so that a process id used again is never hit.
+    if (flight <= 0 || clock_getcpuclockid(flight, &cpu_clock_) != 0) return false;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, flight, 0));
+    if (pidfd < 0) return false;
+    if (pidfd_ >= 0) close(pidfd_);
+    pidfd_ = pidfd;
+    host_pid_ = flight;
     return true;
 }
 
@@ -463,62 +485,152 @@ bool Host_Process::Memory_Peaks(std::uint64_t* virtual_kb, std::uint64_t* reside
     return found;
 }
 
-bool Host_Process::Ended(Child_End* end) {
-    if (ended_) {
-        *end = end_;
-        return true;
+namespace {
+
+Child_End End_Of(int status, bool through_bwrap) {
+    Child_End end;
+    if (WIFEXITED(status)) {
+        end.exited = true;
+        end.status = WEXITSTATUS(status);
+        // bubblewrap passes a signal that ended the host on as status 128 + the signal.
+        if (through_bwrap && end.status > 128 && end.status < 128 + NSIG) {
+            end.exited = false;
+            end.signal = end.status - 128;
+            end.status = 0;
+        }
+    } else if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
     }
-    if (launcher_ <= 0) return false;
+    return end;
+}
+
+}  // namespace
+
+bool Host_Process::Flight_Ended() const {
+    return flights_ && flights_->ended.load(std::memory_order_acquire) == flight_;
+}
+
+bool Host_Process::Launcher_Ended() {
+    if (launcher_ <= 0) return true;
     int status = 0;
     pid_t r;
     do {
         r = waitpid(launcher_, &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
     if (r != launcher_) return false;
-    ended_ = true;
     launcher_ = -1;
-    end_ = Child_End{};
-    if (WIFEXITED(status)) {
-        end_.exited = true;
-        end_.status = WEXITSTATUS(status);
-        // bubblewrap passes a signal that ended the host on as status 128 + the signal.
-        if (sandboxed_ && end_.status > 128 && end_.status < 128 + NSIG) {
-            end_.exited = false;
-            end_.signal = end_.status - 128;
-            end_.status = 0;
-        }
-    } else if (WIFSIGNALED(status)) {
-        end_.signal = WTERMSIG(status);
+    launcher_end_ = End_Of(status, sandboxed_);
+    return true;
+}
+
+bool Host_Process::Ended(Child_End* end) {
+    if (ended_) {
+        *end = end_;
+        return true;
     }
+    if (Flight_Ended()) {
+        // As the host's first process saw it end.
+        end_ = End_Of(flights_->wait_status.load(std::memory_order_relaxed), false);
+    } else if (launcher_ <= 0 || Launcher_Ended()) {
+        // The whole host is gone, and the flight with it.
+        end_ = launcher_end_;
+    } else {
+        return false;
+    }
+    ended_ = true;
+    if (pidfd_ >= 0) close(pidfd_);
+    pidfd_ = -1;
     *end = end_;
     return true;
 }
 
 void Host_Process::Kill() {
-    if (launcher_ <= 0) return;
-    // Unsandboxed the host leads a session of its own; sandboxed, bubblewrap's end takes its
-    // namespace with it (--die-with-parent), and with it everything the host started.
-    kill(-launcher_, SIGKILL);
-    kill(launcher_, SIGKILL);
-    // Should anything of it have escaped the kill, it ends itself once it waits.
-    if (alive_fd_ >= 0) close(alive_fd_);
-    alive_fd_ = -1;
-    int status = 0;
-    while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {}
-    ended_ = true;
-    end_ = Child_End{};
-    end_.signal = SIGKILL;
-    launcher_ = -1;
+    Child_End end;
+    if (Ended(&end)) return;
+    if (host_pid_ > 0 && pidfd_ >= 0 &&
+        syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) == 0) {
+        // The host's first process reaps it at once and says so; should it not, the host goes.
+        for (int waited = 0; waited < 20000; ++waited) {
+            if (Ended(&end)) return;
+            if (waited > 100) {
+                timespec pause{0, 50000};
+                nanosleep(&pause, nullptr);
+            } else {
+                sched_yield();
+            }
+        }
+    }
+    Kill_Host();
+}
+
+void Host_Process::Kill_Host() {
+    if (pidfd_ >= 0) close(pidfd_);
+    pidfd_ = -1;
+    if (launcher_ > 0) {
+        // Unsandboxed the host leads a session of its own; sandboxed, bubblewrap's end takes
+        // its namespace with it (--die-with-parent), and with it everything the host started.
+        kill(-launcher_, SIGKILL);
+        kill(launcher_, SIGKILL);
+        // Should anything of it have escaped the kill, it ends itself once it waits.
+        if (alive_fd_ >= 0) close(alive_fd_);
+        alive_fd_ = -1;
+        int status = 0;
+        while (waitpid(launcher_, &status, 0) < 0 && errno == EINTR) {}
+        launcher_ = -1;
+        launcher_end_ = Child_End{};
+        launcher_end_.signal = SIGKILL;
+    }
+    if (!ended_) {
+        ended_ = true;
+        end_ = Child_End{};
+        end_.signal = SIGKILL;
+    }
 }
 
 void Host_Process::Finish() {
     Child_End end;
-    for (int waited = 0; waited < 200 && launcher_ > 0; ++waited) {
+    for (int waited = 0; waited < 1000; ++waited) {
         if (Ended(&end)) return;
-        timespec pause{0, 250000};
-        nanosleep(&pause, nullptr);
+        if (waited > 100) {
+            timespec pause{0, 50000};
+            nanosleep(&pause, nullptr);
+        } else {
+            sched_yield();
+        }
     }
     Kill();
+}
+
+bool Host_Process::Next_Flight() {
+    Child_End end;
+    if (!Ended(&end) || !Flight_Ended() || launcher_ <= 0 || Launcher_Ended()) return false;
+    // The next flight's log starts empty (its process writes from the start).
+    if (ftruncate(log_fd_, 0) != 0) return false;
+    ++flight_;
+    host_pid_ = 0;
+    ended_ = false;
+    end_ = Child_End{};
+    request_->request = static_cast<std::uint32_t>(Pilot_Host::Request::Next_Flight);
+    Pilot_Host::Publish(request_->request_seq,
+                        request_->request_seq.load(std::memory_order_relaxed) + 1,
+                        reply_->host_sleeping);
+    return true;
+}
+
+void Host_Process::Quit_Host() {
+    Child_End end;
+    if (launcher_ > 0 && Ended(&end) && Flight_Ended()) {
+        // Between flights the host's first process ends by itself when asked to.
+        request_->request = static_cast<std::uint32_t>(Pilot_Host::Request::Quit);
+        Pilot_Host::Publish(request_->request_seq,
+                            request_->request_seq.load(std::memory_order_relaxed) + 1,
+                            reply_->host_sleeping);
+        for (int waited = 0; waited < 1000 && !Launcher_Ended(); ++waited) {
+            timespec pause{0, 50000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    Kill_Host();
 }
 
 std::string Host_Process::Log(bool* cut) const {

@@ -66,23 +66,31 @@ std::string Host_Program_Beside_Self();
 // False with the layer that was refused in *refused.
 bool Probe_Sandbox(const Sandbox_Settings& settings, std::string* refused);
 
-// One pilot host process and its channel.
+// One pilot host and its channel. The host flies one flight after another, each in a process
+// of its own that its first process forks before any pilot code ran (quarn_pilot_host
+// --flights), so that every flight starts from the same state, as a newly started host's,
+// without a sandbox started for each: what follows speaks of the current flight's process
+// unless it says otherwise.
 class Host_Process {
 public:
     Host_Process() = default;
     Host_Process(const Host_Process&) = delete;
     Host_Process& operator=(const Host_Process&) = delete;
-    ~Host_Process();  // kills it (with all it started) and reaps it
+    ~Host_Process();  // asks the host to end, or kills it (with all it started), and reaps it
 
-    // Starts a host for the pilot `file` of the run directory; `slot` picks its dedicated uid
-    // when run as root. False with the reason in *error (nothing is left running).
+    // Starts a host for the pilot `file` of the run directory, its first flight under way;
+    // `slot` picks its dedicated uid when run as root. False with the reason in *error
+    // (nothing is left running).
     bool Start(const Sandbox_Settings& settings, const std::string& file, std::uint32_t slot,
                std::string* error);
+    // Once the current flight has ended: the next flight under way, with an empty log. False
+    // when the host can fly no more (it is gone): start another.
+    bool Next_Flight();
 
     Pilot_Host::Request_Page& Request() const { return *request_; }
     const Pilot_Host::Reply_Page& Reply() const { return *reply_; }
 
-    // The host is up and has sandboxed itself (it said so and its process was found).
+    // The flight's process is up and has sandboxed itself (it said so and it was found).
     bool Ready();
     // The host's own process id as this process sees it (0 until Ready).
     pid_t Host_Pid() const { return host_pid_; }
@@ -94,11 +102,12 @@ public:
     // be read (the host is gone).
     bool Memory_Peaks(std::uint64_t* virtual_kb, std::uint64_t* resident_kb) const;
 
-    // True once the process this runner started has ended, with how in *end.
+    // True once the flight's process has ended (or the whole host), with how in *end.
     bool Ended(Child_End* end);
-    // Ends the host and everything it started, and reaps it.
+    // Ends the flight's process and everything it started; the host stays for its next
+    // flight, unless it does not answer, when it is ended as a whole.
     void Kill();
-    // A host that was asked to end: given a moment to end by itself (so that its end is
+    // A flight that was asked to end: given a moment to end by itself (so that its end is
     // accounted as any process's is), then killed like any other.
     void Finish();
 
@@ -108,17 +117,26 @@ public:
 
 private:
     void Close();
+    bool Flight_Ended() const;  // the host's first process said the flight's process ended
+    bool Launcher_Ended();      // the whole host is gone (reaped; how in launcher_end_)
+    void Kill_Host();           // ends the whole host and reaps it
+    void Quit_Host();           // asks the host to end between flights, then Kill_Host
 
     pid_t launcher_ = -1;  // the process this runner started (bwrap, or the host itself)
-    pid_t host_pid_ = 0;
-    clockid_t cpu_clock_ = 0;  // the host's process CPU clock, once it is Ready
+    pid_t first_ = 0;      // the host's first process, once found
+    pid_t host_pid_ = 0;   // the flight's process, once Ready
+    int pidfd_ = -1;       // the flight's process, to signal it
+    clockid_t cpu_clock_ = 0;  // the flight's process CPU clock, once it is Ready
+    std::uint32_t flight_ = 1;  // the current flight's number
     bool sandboxed_ = false;
-    bool ended_ = false;
+    bool ended_ = false;  // the current flight's process has ended, as end_ says
     Child_End end_;
-    int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1;
+    Child_End launcher_end_;
+    int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1, flights_fd_ = -1;
     int alive_fd_ = -1;  // the liveness pipe's write end: never written, closed to end the host
     Pilot_Host::Request_Page* request_ = nullptr;
     Pilot_Host::Reply_Page* reply_ = nullptr;
+    const Pilot_Host::Flights_Page* flights_ = nullptr;
 };
 
 }  // namespace Batch

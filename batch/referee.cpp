@@ -139,27 +139,44 @@ bool Read_All(int fd, void* data, std::size_t size) {
 
 // --- One map's pilots ---------------------------------------------------------------------
 
-// The hosts of one map, one per pilot of the contest, started ahead of the map; the contest's
-// loader opens its files here.
+// The pilots of one map, one per pilot of the contest, each flying in its own host: the one
+// that flew its previous map in this flight process when it is there to fly again, a new one
+// otherwise. The contest's loader opens its files here.
 class Map_Hosts : public Game_State::Remote_Pilot_Source {
 public:
-    Map_Hosts(const Referee_Settings& settings, std::uint32_t* serial) : settings_(settings) {
-        for (const std::string& file : settings.pilot_files) {
-            auto host = std::make_unique<Host_Process>();
+    // `kept`: the hosts between maps, by pilot (null: none).
+    Map_Hosts(const Referee_Settings& settings, std::uint32_t* serial,
+              std::vector<std::unique_ptr<Host_Process>>* kept)
+        : settings_(settings) {
+        kept->resize(settings.pilot_files.size());
+        for (std::size_t k = 0; k < settings.pilot_files.size(); ++k) {
+            std::unique_ptr<Host_Process> host = std::move((*kept)[k]);
+            if (host && !host->Next_Flight()) host.reset();
             std::string error;
-            const std::uint32_t slot = (*serial)++ % 65536u;
-            if (!host->Start(settings.sandbox, file, slot, &error)) {
-                pilots_.push_back(nullptr);
-                start_errors_.push_back(error);
-                continue;
+            if (!host) {
+                host = std::make_unique<Host_Process>();
+                const std::uint32_t slot = (*serial)++ % 65536u;
+                if (!host->Start(settings.sandbox, settings.pilot_files[k], slot, &error)) {
+                    pilots_.push_back(nullptr);
+                    start_errors_.push_back(error);
+                    continue;
+                }
             }
             pilots_.push_back(std::make_unique<Hosted_Pilot>(std::move(host), settings.limits));
             start_errors_.emplace_back();
         }
     }
-    ~Map_Hosts() override {
-        for (auto& pilot : pilots_)
-            if (pilot) pilot->Quit();
+    ~Map_Hosts() override { End_Flights(nullptr); }
+
+    // Ends every pilot's flight (Quit where it still flies) and hands the hosts that can fly
+    // again to `kept` (null: they end too).
+    void End_Flights(std::vector<std::unique_ptr<Host_Process>>* kept) {
+        for (std::size_t k = 0; k < pilots_.size(); ++k) {
+            if (!pilots_[k]) continue;
+            pilots_[k]->Quit();
+            if (kept) (*kept)[k] = pilots_[k]->Take_Host();
+            pilots_[k].reset();
+        }
     }
 
     bool Open(const std::string& file, std::uint32_t, Game_State::Lander_Entry* entry) override {
@@ -186,24 +203,6 @@ private:
     const Referee_Settings& settings_;
     std::vector<std::unique_ptr<Hosted_Pilot>> pilots_;
     std::vector<std::string> start_errors_;
-};
-
-// Starts the next map's hosts once the current map's pilots are loaded and flying.
-class Prestart_Observer : public Flight_Observer {
-public:
-    Prestart_Observer(Flight_Observer* inner, std::function<void()> prestart)
-        : inner_(inner), prestart_(std::move(prestart)) {}
-    void Phase_Begins(Flight_Phase phase) override {
-        if (inner_) inner_->Phase_Begins(phase);
-        if (phase == Flight_Phase::Flying && prestart_) prestart_();
-    }
-    void Step_Done(std::int64_t step, const Game_State::Contest& contest) override {
-        if (inner_) inner_->Step_Done(step, contest);
-    }
-
-private:
-    Flight_Observer* inner_;
-    std::function<void()> prestart_;
 };
 
 void Describe_Failure(const Hosted_Pilot& pilot, Flight_Outcome* f) {
@@ -290,20 +289,18 @@ public:
     int Run(int commands, int results) {
         std::deque<Planned_Map> queue;
         bool no_more = false;
-        std::unique_ptr<Map_Hosts> next;
+        // Each pilot's host between maps: a map's flights start in the hosts that flew the
+        // one before (each flight in a fresh process of its host's), so a sandbox is started
+        // once per pilot and flight process, not once per map.
+        std::vector<std::unique_ptr<Host_Process>> kept;
         while (true) {
             while (queue.empty() && !no_more) Read_Command(commands, &queue, &no_more, true);
             if (queue.empty()) break;
             const Planned_Map map = queue.front();
             queue.pop_front();
-            std::unique_ptr<Map_Hosts> hosts =
-                next ? std::move(next) : std::make_unique<Map_Hosts>(settings_, &serial_);
-            auto prestart = [&] {
-                Read_Command(commands, &queue, &no_more, false);
-                if (!queue.empty() || !no_more)
-                    next = std::make_unique<Map_Hosts>(settings_, &serial_);
-            };
-            const Map_Outcome outcome = Fly(map, *hosts, prestart);
+            Map_Hosts hosts(settings_, &serial_, &kept);
+            const Map_Outcome outcome = Fly(map, hosts);
+            hosts.End_Flights(&kept);
             const std::string bytes = Encode(outcome);
             const auto size = static_cast<std::uint32_t>(bytes.size());
             if (!Write_All(results, &size, sizeof size) ||
@@ -328,8 +325,7 @@ private:
         }
     }
 
-    Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts,
-                    const std::function<void()>& prestart) {
+    Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts) {
         Game_State::Contest& contest = Game_State::Contest_Data();
         contest.lineup.files = settings_.pilot_files;
         contest.lineup.first_number = 0;
@@ -337,9 +333,8 @@ private:
         contest.lineup.remote = &hosts;
         Replay_Observer recording(nullptr, map);
         const bool record = !settings_.replay_dir.empty();
-        Prestart_Observer observer(record ? &recording : nullptr, prestart);
-        const Map_Outcome flown =
-            Fly_Map(state_, map, settings_.max_steps, Map_Ending::At_Last_Stop, &observer);
+        const Map_Outcome flown = Fly_Map(state_, map, settings_.max_steps,
+                                          Map_Ending::At_Last_Stop, record ? &recording : nullptr);
         Replay::Replay_File replay;
         if (record) replay = recording.Finish(flown);
         // Cleanup with each score, then every host is gone.

@@ -15,7 +15,9 @@
 //
 // The host is started with the request page on descriptor Request_Fd (read-only) and the reply
 // page on Reply_Fd (read-write); each is a memfd of at least Page_Bytes bytes holding its page
-// at offset 0. On Alive_Fd it gets the read end of a pipe whose only write end the referee
+// at offset 0. Started with --flights it also gets the flights page on Flights_Fd (read-write):
+// it then flies each flight in a process of its own, forked from it before any pilot code ran,
+// and says there how each one ended (Flights_Page). On Alive_Fd it gets the read end of a pipe whose only write end the referee
 // keeps and never writes to: the pipe reads as ended once the referee is gone, however it went
 // and whatever became of the processes between the two (a sandbox's own init stays alive).
 #pragma once
@@ -34,6 +36,7 @@ constexpr int Request_Fd = 3;  // the request page, read-only
 constexpr int Reply_Fd = 4;    // the reply page, read-write
 constexpr int Pilot_Fd = 5;    // the pilot library, opened read-only (unsandboxed: also by path)
 constexpr int Alive_Fd = 6;    // the read end of the referee's liveness pipe
+constexpr int Flights_Fd = 7;  // the flights page (--flights only), read-write
 
 // The optional export through which a pilot (the Python bridge) tells how many exceptions its
 // code raised in the current flight: uint32_t Quarn_Python_Exceptions(void). The host calls it
@@ -55,6 +58,9 @@ using Exceptions_Function = std::uint32_t (*)();
 //   killed by SIGXCPU  the host used its --cpu-seconds of CPU time (SIGKILL 10 s of CPU time
 //                      later, should it catch that): its own backstop for a referee gone
 //   anything else      the pilot's own doing (its exit status, a signal, the memory limit)
+// With --flights each flight's process ends in these ways (its status in the flights page), and
+// the host's first process ends with exit 0 when asked to Quit between flights, or as above when
+// it cannot start or its referee is gone.
 constexpr int Exit_Usage = 100;        // a bad command line
 constexpr int Exit_Descriptors = 101;  // descriptor 3, 4 or 6 missing, of the wrong mode, size
                                        // or kind
@@ -79,6 +85,8 @@ enum class Request : std::uint32_t {
     Quit,            // end without another pilot call
     Record_Drawing,  // Set_Callback_Functions with the host's drawing callbacks, which from
                      // now on keep what each Tick draws
+    Next_Flight,     // (--flights, between flights) start the next flight's process; its
+                     // ready word then holds the flight's number
 };
 
 // How a call other than Load went (reply.status).
@@ -120,7 +128,9 @@ struct alignas(64) Reply_Page {
     std::uint8_t thrust = 0, rotate_left = 0, rotate_right = 0;
     char text[Text_Capacity] = {};  // Name: the name; Load: the detail (not always terminated)
     // Side data, untrusted and only ever shown, capped, in messages.
-    std::atomic<std::uint32_t> ready{0};              // 1 once the host is up and sandboxed
+    // Once the host is up and sandboxed: 1, or with --flights the number of the flight whose
+    // process is.
+    std::atomic<std::uint32_t> ready{0};
     std::atomic<std::uint32_t> forbidden_syscall{0};  // number + 1 of a refused system call
     // What the pilot's Exceptions_Export said after the last request (0 without one): the
     // exceptions its Python code raised in this flight so far. Display only, and clamped.
@@ -155,6 +165,17 @@ struct Drawing_Page {
     Drawing_Text text[Drawing_Text_Capacity];
 };
 
+// Written by a --flights host's own first process only, never by a flight's (which unmaps it
+// before any pilot code runs): the number of the flight whose process was started last, and
+// of the last one that ended with its wait status. The referee reads it to learn how a
+// flight's process ended, as a parent learns it from waitpid.
+struct alignas(64) Flights_Page {
+    std::atomic<std::uint32_t> started{0};
+    std::atomic<std::uint32_t> ended{0};
+    std::atomic<std::int32_t> wait_status{0};  // of flight `ended`, as waitpid gives it
+};
+
+static_assert(sizeof(Flights_Page) <= Page_Bytes, "flights page too large");
 static_assert(sizeof(Request_Page) <= Page_Bytes, "request page too large");
 static_assert(sizeof(Reply_Page) <= Drawing_Offset, "reply page too large");
 static_assert(Drawing_Offset + sizeof(Drawing_Page) <= Page_Bytes, "drawing page too large");

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -118,11 +119,12 @@ bool Referee_Gone(const Liveness& alive) {
     return n > 0 && (pipe_end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// Every descriptor above the liveness pipe is closed: the host inherits nothing else.
-void Close_Inherited() {
-    if (close_range(Alive_Fd + 1, ~0u, 0) == 0) return;
+// Every descriptor above `kept` (the liveness pipe, or the flights page) is closed: the host
+// inherits nothing else.
+void Close_Inherited(int kept) {
+    if (close_range(static_cast<unsigned>(kept) + 1, ~0u, 0) == 0) return;
     const long most = sysconf(_SC_OPEN_MAX);
-    for (long fd = Alive_Fd + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
+    for (long fd = kept + 1; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
 }
 
 // The drawing callbacks the host hands a pilot. The batch runner draws nothing: they keep
@@ -289,6 +291,10 @@ const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* 
             options->filter = false;
             continue;
         }
+        if (option == "--flights") {
+            options->flights = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         std::uint64_t number = 0;
         if (option == "--memory-mb") {
@@ -308,7 +314,7 @@ const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* 
             options->spin_ns = number * 1000;
         } else {
             return "unknown option (usage: quarn_pilot_host [--memory-mb N] [--threads N] "
-                   "[--cpu-seconds N] [--no-seccomp] [--spin-us N] FILE_NAME)";
+                   "[--cpu-seconds N] [--no-seccomp] [--spin-us N] [--flights] FILE_NAME)";
         }
         ++i;
     }
@@ -321,29 +327,31 @@ const char* Parse_Host_Options(int argc, const char* const* argv, Host_Options* 
     return nullptr;
 }
 
-int Run_Host(const Host_Options& options) {
-    // Gone with the parent, when it is the referee (unsandboxed); a parent gone before this is
-    // seen here.
-    const pid_t parent = getppid();
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) Fail(Exit_Limits, "PR_SET_PDEATHSIG");
-    if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
+namespace {
 
-    Close_Inherited();
-    const Pages pages = Map_Pages();
-    const Liveness alive = Check_Liveness_Pipe();
-    if (Referee_Gone(alive)) Fail(Exit_Orphaned, "the referee is gone");
-    if (const char* failed = Apply_Limits(options.limits))
-        Fail(Exit_Limits, "cannot set a limit", failed);
+// One flight: limits, filter, ready, then the pilot's requests until Cleanup or Quit ends the
+// process. `parent` is the process this one dies with; `last` the request sequence number
+// already seen; `number` what the ready word says.
+[[noreturn]] void Serve_Flight(const Host_Options& options, const Pages& pages,
+                               const Liveness& alive, pid_t parent, std::uint32_t last,
+                               std::uint32_t number) {
+    Limits limits = options.limits;
+    // A flight's process shares its user's process count with the host's first process, which
+    // it did not have to without --flights: one more, so a pilot may start as many threads.
+    if (options.flights && limits.threads > 0) ++limits.threads;
+    if (const char* failed = Apply_Limits(limits)) Fail(Exit_Limits, "cannot set a limit", failed);
+    Reply_Page* reply = pages.reply;
+    // What an earlier flight's process left in the reply page says nothing of this one.
+    reply->forbidden_syscall.store(0, std::memory_order_relaxed);
+    reply->python_exceptions.store(0, std::memory_order_relaxed);
     if (options.filter) {
-        if (const char* failed = Install_Filter(pages.reply))
+        if (const char* failed = Install_Filter(reply))
             Fail(Exit_Filter, "cannot install the system-call filter", failed);
     }
-    pages.reply->ready.store(1, std::memory_order_seq_cst);
+    reply->ready.store(number, std::memory_order_seq_cst);
 
     const Request_Page& request = *pages.request;
-    Reply_Page* reply = pages.reply;
     Pilot pilot;
-    std::uint32_t last = 0;
     for (;;) {
         std::uint64_t spin_ns = __atomic_load_n(&request.spin_ns, __ATOMIC_RELAXED);
         if (spin_ns == 0) spin_ns = options.spin_ns;
@@ -381,6 +389,85 @@ int Run_Host(const Host_Options& options) {
         Publish(reply->reply_seq, seq, request.referee_sleeping);
         if (kind == Request::Cleanup || kind == Request::Quit) End(0);
     }
+}
+
+Flights_Page* Map_Flights_Page() {
+    Check_Descriptor(Flights_Fd, O_RDWR, "the flights page (descriptor 7)");
+    void* page = mmap(nullptr, Page_Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, Flights_Fd, 0);
+    if (page == MAP_FAILED) Fail(Exit_Channel, "cannot map the flights page", strerror(errno));
+    close(Flights_Fd);
+    return static_cast<Flights_Page*>(page);
+}
+
+// --flights: this process runs no pilot code. It forks each flight's process, waits for it to
+// end, says how in the flights page, and waits for the referee's next request: Next_Flight or
+// Quit. A flight's process is a copy of this one as it was before any pilot was loaded, so
+// every flight starts from the same state, as a freshly started host would.
+[[noreturn]] void Serve_Flights(const Host_Options& options, const Pages& pages,
+                                const Liveness& alive, pid_t parent) {
+    Flights_Page* flights = Map_Flights_Page();
+    if (options.filter) Prepare_Filter();
+    const Request_Page& request = *pages.request;
+    Reply_Page* reply = pages.reply;
+    const pid_t self = getpid();
+    std::uint32_t last = 0;
+    for (std::uint32_t number = 1;; ++number) {
+        // A flight's output starts its log (the referee empties the log before it asks).
+        lseek(STDOUT_FILENO, 0, SEEK_SET);
+        lseek(STDERR_FILENO, 0, SEEK_SET);
+        std::fflush(nullptr);
+        const pid_t flight = fork();
+        if (flight < 0) Fail(Exit_Limits, "cannot start a flight's process", strerror(errno));
+        if (flight == 0) {
+            // Nothing of the flights page is left to the pilot; it dies with this process.
+            munmap(flights, Page_Bytes);
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+                Fail(Exit_Limits, "PR_SET_PDEATHSIG");
+            if (getppid() != self) _exit(Exit_Orphaned);
+            Serve_Flight(options, pages, alive, self, last, number);
+        }
+        flights->started.store(number, std::memory_order_seq_cst);
+        int status = 0;
+        while (waitpid(flight, &status, 0) < 0 && errno == EINTR) {}
+        // The referee asks for nothing more until it sees this flight ended: the requests up
+        // to here were the flight's.
+        last = request.request_seq.load(std::memory_order_acquire);
+        flights->wait_status.store(status, std::memory_order_relaxed);
+        flights->ended.store(number, std::memory_order_seq_cst);
+        for (;;) {
+            if (!Wait_For_Change(request.request_seq, last, 0, Slice_Ns, reply->host_sleeping)) {
+                if (getppid() != parent || Referee_Gone(alive))
+                    Fail(Exit_Orphaned, "the referee is gone");
+                continue;
+            }
+            last = request.request_seq.load(std::memory_order_acquire);
+            const auto kind =
+                static_cast<Request>(__atomic_load_n(&request.request, __ATOMIC_RELAXED));
+            if (kind == Request::Quit) {
+                Publish(reply->reply_seq, last, request.referee_sleeping);
+                End(0);
+            }
+            if (kind != Request::Next_Flight) Fail(Exit_Bad_Request, "an unknown request");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int Run_Host(const Host_Options& options) {
+    // Gone with the parent, when it is the referee (unsandboxed); a parent gone before this is
+    // seen here.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) Fail(Exit_Limits, "PR_SET_PDEATHSIG");
+    if (getppid() != parent) Fail(Exit_Orphaned, "the referee is gone");
+
+    Close_Inherited(options.flights ? Flights_Fd : Alive_Fd);
+    const Pages pages = Map_Pages();
+    const Liveness alive = Check_Liveness_Pipe();
+    if (Referee_Gone(alive)) Fail(Exit_Orphaned, "the referee is gone");
+    if (options.flights) Serve_Flights(options, pages, alive, parent);
+    Serve_Flight(options, pages, alive, parent, 0, 1);
 }
 
 }  // namespace Pilot_Host

@@ -2,7 +2,7 @@
 // pilot for the referee over the channel (channel.h).
 //
 //   quarn_pilot_host [--memory-mb N] [--threads N] [--cpu-seconds N] [--no-seccomp]
-//                    [--spin-us N] FILE_NAME
+//                    [--spin-us N] [--flights] FILE_NAME
 //
 // FILE_NAME is the pilot's file name in the working directory (no folder), loaded as
 // "./FILE_NAME". --memory-mb: RLIMIT_AS in MiB (default 1024). --threads: RLIMIT_NPROC
@@ -10,7 +10,9 @@
 // the host is sent SIGXCPU, and SIGKILL Cpu_Grace_Seconds later (default 0: left as inherited);
 // the referee's own limits come first, this ends a host whose referee is gone. --no-seccomp: no
 // system-call filter. --spin-us: how long the host spins for the next request before it sleeps,
-// when the request page's spin_ns is 0 (default 50).
+// when the request page's spin_ns is 0 (default 50). --flights: one flight after another, each in
+// a process of its own forked before any pilot code ran (Request::Next_Flight, Flights_Page);
+// the limits and the filter are a flight's, set in its process.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ namespace Pilot_Host {
 struct Host_Options {
     Limits limits;
     bool filter = true;
+    bool flights = false;
     std::uint64_t spin_ns = 50000;
     std::string file;
 };

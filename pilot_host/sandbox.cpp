@@ -68,7 +68,10 @@ char call_names[Named_Calls][Name_Bytes];
 
 Reply_Page* reporting_to = nullptr;
 
+bool names_filled = false;
 void Fill_Names() {
+    if (names_filled) return;
+    names_filled = true;
     for (int nr = 0; nr < Named_Calls; ++nr) {
         char* name = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, nr);
         if (!name) continue;
@@ -379,6 +382,8 @@ const char* Apply_Limits(const Limits& limits) {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "PR_SET_NO_NEW_PRIVS";
     return nullptr;
 }
+
+void Prepare_Filter() { Fill_Names(); }
 
 const char* Install_Filter(Reply_Page* reply) {
     Fill_Names();

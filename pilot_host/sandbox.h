@@ -22,6 +22,10 @@ constexpr std::uint64_t Cpu_Grace_Seconds = 10;
 // small descriptor limit and no new privileges. Null on success, else what failed.
 const char* Apply_Limits(const Limits& limits);
 
+// Looks up ahead what Install_Filter's reports need (the calls' names), once a process: a
+// process that forks one flight after another does it before the first.
+void Prepare_Filter();
+
 // Installs the SIGSYS handler that reports a refused call into `reply` (kept for the life of
 // the process) and then the filter. Null on success, else what failed.
 const char* Install_Filter(Reply_Page* reply);
