@@ -1,7 +1,7 @@
 #include "batch/hosted_pilot.h"
 
-#include <seccomp.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <time.h>
 

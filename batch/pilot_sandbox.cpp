@@ -226,8 +226,7 @@ Host_Process::~Host_Process() {
 void Host_Process::Close() {
     if (request_) munmap(request_, Pilot_Host::Page_Bytes);
     if (reply_) munmap(const_cast<Pilot_Host::Reply_Page*>(reply_), Pilot_Host::Page_Bytes);
-    if (flights_)
-        munmap(const_cast<Pilot_Host::Flights_Page*>(flights_), Pilot_Host::Page_Bytes);
+    if (flights_) munmap(const_cast<Pilot_Host::Flights_Page*>(flights_), Pilot_Host::Page_Bytes);
     request_ = nullptr;
     reply_ = nullptr;
     flights_ = nullptr;

@@ -122,11 +122,11 @@ private:
     void Kill_Host();           // ends the whole host and reaps it
     void Quit_Host();           // asks the host to end between flights, then Kill_Host
 
-    pid_t launcher_ = -1;  // the process this runner started (bwrap, or the host itself)
-    pid_t first_ = 0;      // the host's first process, once found
-    pid_t host_pid_ = 0;   // the flight's process, once Ready
-    int pidfd_ = -1;       // the flight's process, to signal it
-    clockid_t cpu_clock_ = 0;  // the flight's process CPU clock, once it is Ready
+    pid_t launcher_ = -1;       // the process this runner started (bwrap, or the host itself)
+    pid_t first_ = 0;           // the host's first process, once found
+    pid_t host_pid_ = 0;        // the flight's process, once Ready
+    int pidfd_ = -1;            // the flight's process, to signal it
+    clockid_t cpu_clock_ = 0;   // the flight's process CPU clock, once it is Ready
     std::uint32_t flight_ = 1;  // the current flight's number
     bool sandboxed_ = false;
     bool ended_ = false;  // the current flight's process has ended, as end_ says

@@ -17,9 +17,10 @@
 // page on Reply_Fd (read-write); each is a memfd of at least Page_Bytes bytes holding its page
 // at offset 0. Started with --flights it also gets the flights page on Flights_Fd (read-write):
 // it then flies each flight in a process of its own, forked from it before any pilot code ran,
-// and says there how each one ended (Flights_Page). On Alive_Fd it gets the read end of a pipe whose only write end the referee
-// keeps and never writes to: the pipe reads as ended once the referee is gone, however it went
-// and whatever became of the processes between the two (a sandbox's own init stays alive).
+// and says there how each one ended (Flights_Page). On Alive_Fd it gets the read end of a pipe
+// whose only write end the referee keeps and never writes to: the pipe reads as ended once the
+// referee is gone, however it went and whatever became of the processes between the two (a
+// sandbox's own init stays alive).
 #pragma once
 
 #include <atomic>

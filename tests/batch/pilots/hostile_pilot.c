@@ -27,6 +27,9 @@
  *   DRAW_FORGER  writes the reply page's drawing half itself in every Tick: counts of
  *               4294967295, records that are not finite, a screen flag of 0x7F, a text without
  *               its terminator and with control bytes
+ *   REMEMBERER  counts its Inits in a static and prints the count in Init; from its second
+ *               Init in one process on it thrusts in every Tick, so a flight that does not
+ *               start from a freshly loaded library flies differently from dropstone
  *   KEY_SEEKER  looks for the organiser's key (--key): prints its environment, where each of
  *               its descriptors leads and what it can read of the key file and of the
  *               processes' command lines
@@ -68,6 +71,7 @@
 #define DRAW_FLOODER 17
 #define DRAW_FORGER 18
 #define KEY_SEEKER 19
+#define REMEMBERER 20
 
 extern char** environ;
 
@@ -129,6 +133,7 @@ QUARN_AI_EXPORT uint32_t Quarn_Python_Exceptions(void) { return 0xFFFFFFFFu; }
 #endif
 
 static int ticks = 0;
+static int inits = 0;
 static Tick_Function rival_tick = 0;
 static volatile unsigned long sink = 0;
 
@@ -257,7 +262,12 @@ QUARN_AI_EXPORT void Set_Callback_Functions(Text_Callback text, Line_Callback li
 
 QUARN_AI_EXPORT void Init(void) {
     ticks = 0;
+    ++inits;
     switch (HOSTILE) {
+        case REMEMBERER:
+            printf("INIT %d\n", inits);
+            fflush(stdout);
+            break;
         case THIEF:
             Steal();
             break;
@@ -327,6 +337,7 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
         return;
     }
     if (HOSTILE == DRAW_FORGER) Forge();
+    if (HOSTILE == REMEMBERER && inits > 1) *thrust = true;
     if (ticks != 20) return;
     switch (HOSTILE) {
         case FORKER: {

@@ -263,6 +263,62 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     EXPECT_NE(Read_File(dir + "/rows.jsonl").find("\"rows_hmac\":\""), std::string::npos);
 }
 
+// One flight process flies map after map, each pilot's flights in the one host it started for
+// it: every flight still starts from a freshly loaded pilot (the rememberer, which would thrust
+// from its second Init in one process, flies as its twin dropstone on every map), and a flight
+// that failed (refused system call, segfault, exit) leaves its host to fly the next map, where
+// it fails alike.
+TEST(Batch_Referee, Each_Map_Flies_From_A_Freshly_Loaded_Pilot) {
+    const std::vector<std::string> honest = {"autopilot.so", "dropstone.so"};
+    const std::string clean = Make_Dir("referee_fresh_clean", honest);
+    const std::string dir = Make_Dir("referee_fresh", honest);
+    for (const char* mode : {"rememberer", "signaller"})
+        Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("hostile_") + mode + ".so"),
+                fs::path(dir) / (std::string("zzh_") + mode + ".so"));
+    for (const char* mode : {"segv", "exit"})
+        Copy_In(fs::path(QUARN_FAULT_PILOT_DIR) / (std::string("fault_") + mode + ".so"),
+                fs::path(dir) / (std::string("zz_") + mode + ".so"));
+    const std::vector<std::string> arguments = {"--seeds", "3,27,5",       "--jobs",
+                                                "1",       "--pilot-logs", "pilot-logs"};
+    const Program_Output good = Run_Batch(clean, arguments);
+    ASSERT_EQ(good.status, 0) << Describe(good);
+    const Program_Output run = Run_Batch(dir, arguments);
+    ASSERT_EQ(run.status, 0) << Describe(run);
+
+    const std::string report = Read_File(dir + "/results.txt");
+    const std::map<std::string, std::string> expected =
+        Blocks_By_File(Read_File(clean + "/results.txt"));
+    const std::map<std::string, std::string> blocks = Blocks_By_File(report);
+    ASSERT_EQ(expected.size(), 6u);
+    for (const auto& [key, block] : expected) EXPECT_EQ(blocks.at(key), block) << key;
+    const std::map<std::string, std::vector<double>> scores = Scores(report);
+    EXPECT_EQ(scores.at("zzh_rememberer.so"), scores.at("dropstone.so"));
+    const std::pair<const char*, int> seeds[] = {{"3", 0}, {"27", 1}, {"5", 2}};
+    for (const auto& [seed, map] : seeds) {
+        char name[96];
+        std::snprintf(name, sizeof name, "/pilot-logs/map-%04d-seed-%s-zzh_rememberer.so.log", map,
+                      seed);
+        EXPECT_EQ(Read_File(dir + name), "INIT 1\n") << name;
+    }
+
+    const std::pair<const char*, const char*> failures[] = {
+        {"zzh_signaller.so", "made the system call kill, which the sandbox refuses, during Tick"},
+        {"zz_segv.so", "(SIGSEGV) during Tick"},
+        {"zz_exit.so", "ended its process (exited with status 7) during Tick"},
+    };
+    for (const auto& [file, how] : failures) {
+        for (const auto& [seed, map] : seeds) {
+            const std::string line =
+                "quarn_batch: map " + std::to_string(map) + " (seed " + seed + "): " + file;
+            const std::size_t at = run.err.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.err;
+            EXPECT_NE(run.err.substr(at, run.err.find('\n', at) - at).find(how), std::string::npos)
+                << line << "\n"
+                << run.err;
+        }
+    }
+}
+
 // A pilot that computes for ever while loading (in its constructor) or in Init is stopped at
 // the call's CPU limit, as a Tick is: the loading one is passed over by the table, the Init
 // one flies as Crashed, and the others fly.
