@@ -102,11 +102,10 @@ Hosted_Pilot::Hosted_Pilot(std::unique_ptr<Host_Process> host, const Call_Limits
     seq_ = host_->Request().request_seq.load(std::memory_order_relaxed);
 }
 
-Hosted_Pilot::~Hosted_Pilot() {
-    if (host_) host_->Kill();
-}
+Hosted_Pilot::~Hosted_Pilot() { Finish(); }
 
 std::unique_ptr<Host_Process> Hosted_Pilot::Take_Host() {
+    Finish();
     Child_End end;
     if (!host_ || !host_->Ended(&end)) return nullptr;
     return std::move(host_);
@@ -459,14 +458,22 @@ void Hosted_Pilot::Post(const Game_State::Tick_Call& call) {
 
 void Hosted_Pilot::Cleanup(float score) {
     host_->Request().score = score;
-    if (Call(Request::Cleanup, Flight_Phase::Cleaning)) host_->Finish();
+    Call(Request::Cleanup, Flight_Phase::Cleaning);
     done_ = true;
 }
 
 void Hosted_Pilot::Quit() {
     if (!failed_ && !done_ && host_->Ready()) Call(Request::Quit, Flight_Phase::Done);
     done_ = true;
-    host_->Finish();
+}
+
+void Hosted_Pilot::Finish() {
+    if (!host_) return;
+    if (done_) {
+        host_->Finish();
+    } else {
+        host_->Kill();
+    }
 }
 
 }  // namespace Batch

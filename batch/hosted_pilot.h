@@ -64,9 +64,14 @@ public:
     void Post(const Game_State::Tick_Call& call) override;
     bool Tick(const Game_State::Tick_Call& call, bool* thrust, bool* rotate_left,
               bool* rotate_right, std::int64_t* charged) override;
+    // Cleanup and Quit ask the flight's process to end and return once it answered; Finish
+    // (or the destructor) then awaits its end, so that several pilots end side by side.
     void Cleanup(float score) override;
-    // Ends the host without another pilot call.
+    // Ends the flight without another pilot call.
     void Quit();
+    // Once Cleanup or Quit was answered: awaits the end of the flight's process (its log is
+    // then whole); otherwise ends it.
+    void Finish();
     // Hands the pilot the host's drawing callbacks (before Init): from now on what each Tick
     // draws is kept, checked and capped, for the replay (Drawing).
     void Record_Drawing();
@@ -100,9 +105,8 @@ public:
     std::uint32_t Exceptions() const { return exceptions_; }
 
     Host_Process& Host() { return *host_; }
-    // Once its flight has ended (answered Cleanup or Quit, failed, or killed): the host, for
-    // the next flight of this pilot; null when it is not there to fly again. The pilot does
-    // nothing more afterwards.
+    // Finish, then the host, for the next flight of this pilot; null when it is not there to
+    // fly again. The pilot does nothing more afterwards.
     std::unique_ptr<Host_Process> Take_Host();
 
 private:

@@ -168,12 +168,20 @@ public:
     }
     ~Map_Hosts() override { End_Flights(nullptr); }
 
-    // Ends every pilot's flight (Quit where it still flies) and hands the hosts that can fly
-    // again to `kept` (null: they end too).
+    // Asks every pilot's flight to end (Quit where it still flies), then awaits their ends,
+    // which come side by side.
+    void Finish_Flights() {
+        for (auto& pilot : pilots_)
+            if (pilot) pilot->Quit();
+        for (auto& pilot : pilots_)
+            if (pilot) pilot->Finish();
+    }
+
+    // Finish_Flights, then hands the hosts that can fly again to `kept` (null: they end too).
     void End_Flights(std::vector<std::unique_ptr<Host_Process>>* kept) {
+        Finish_Flights();
         for (std::size_t k = 0; k < pilots_.size(); ++k) {
             if (!pilots_[k]) continue;
-            pilots_[k]->Quit();
             if (kept) (*kept)[k] = pilots_[k]->Take_Host();
             pilots_[k].reset();
         }
@@ -294,7 +302,7 @@ public:
         // once per pilot and flight process, not once per map.
         std::vector<std::unique_ptr<Host_Process>> kept;
         while (true) {
-            while (queue.empty() && !no_more) Read_Command(commands, &queue, &no_more, true);
+            while (queue.empty() && !no_more) Read_Command(commands, &queue, &no_more);
             if (queue.empty()) break;
             const Planned_Map map = queue.front();
             queue.pop_front();
@@ -311,18 +319,13 @@ public:
     }
 
 private:
-    static void Read_Command(int fd, std::deque<Planned_Map>* queue, bool* no_more, bool block) {
-        while (!*no_more) {
-            pollfd p{fd, POLLIN, 0};
-            if (!block && poll(&p, 1, 0) <= 0) return;
-            Planned_Map map;
-            if (!Read_All(fd, &map, sizeof map) || map.index < 0) {
-                *no_more = true;
-                return;
-            }
-            queue->push_back(map);
-            if (block) return;
+    static void Read_Command(int fd, std::deque<Planned_Map>* queue, bool* no_more) {
+        Planned_Map map;
+        if (!Read_All(fd, &map, sizeof map) || map.index < 0) {
+            *no_more = true;
+            return;
         }
+        queue->push_back(map);
     }
 
     Map_Outcome Fly(const Planned_Map& map, Map_Hosts& hosts) {
@@ -342,7 +345,10 @@ private:
         contest.lineup.remote = nullptr;
         Map_Outcome judged = Judge_Map(flown, hosts, settings_);
         if (record) Write_Replay(map, judged, hosts, &replay);
-        if (!settings_.log_dir.empty()) Write_Logs(map, hosts);
+        if (!settings_.log_dir.empty()) {
+            hosts.Finish_Flights();  // each log is whole once its flight's process has ended
+            Write_Logs(map, hosts);
+        }
         return judged;
     }
 
@@ -572,8 +578,8 @@ public:
     }
 
 private:
-    // Up to two maps in hand (the one flying and the next, whose hosts start meanwhile); once
-    // the plan is handed out, the end marker.
+    // Up to two maps in hand (the one flying and the next, so that a flight process never waits
+    // for the runner between maps); once the plan is handed out, the end marker.
     void Hand_Out(Flight_Worker& w) {
         while (w.assigned < 2 && next_ < plan_.size()) {
             const Planned_Map& map = plan_[next_++];

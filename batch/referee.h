@@ -7,9 +7,11 @@
 // as trusted as the runner), and hands each a map at a time, one more queued behind it. A
 // flight process flies a map with all its landers at once through the contest's own code
 // (Fly_Map: Start_Map, the contest's steps, its end-of-map rule), so a map's cave and index
-// are built once for all its landers; each lander's pilot calls go to a fresh host (one host
-// flies one map of one pilot, then is gone), started while the previous map flew. The
-// outcome goes back to the runner, which hands the maps on in schedule order.
+// are built once for all its landers. Each lander's pilot calls go to its pilot's host: one
+// host a pilot and flight process, started with the process's first map, which flies each map
+// in a process of its own forked before any pilot code ran (Host_Process), so every flight
+// starts from a freshly loaded pilot without a sandbox started for each map. The outcome goes
+// back to the runner, which hands the maps on in schedule order.
 #pragma once
 
 #include <functional>
