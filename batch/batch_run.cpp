@@ -313,9 +313,9 @@ bool Read_Plan(const Options& options, const std::string& start, const Shard& sh
 }
 
 Pilot_Prober Prober_For(const Way_Of_Flying& way) {
-    if (way.in_process) return &Probe_Here;
-    return [&way](const std::string& file, Probe_Result* result, std::string* failure) {
-        return Probe_In_Host(way.sandbox, way.limits, file, result, failure);
+    if (way.in_process) return &Probe_All_Here;
+    return [&way](const std::vector<std::string>& files) {
+        return Probe_In_Hosts(way.sandbox, way.limits, files);
     };
 }
 

@@ -77,32 +77,43 @@ bool Probe_Here(const std::string& file, Probe_Result* result, std::string*) {
     return true;
 }
 
+std::vector<Probe_Answer> Probe_All_Here(const std::vector<std::string>& files) {
+    std::vector<Probe_Answer> answers(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        answers[i].opened = Probe_Here(files[i], &answers[i].result, &answers[i].failure);
+    return answers;
+}
+
 bool Build_Pilot_Table(const std::vector<std::string>& wanted, const Pilot_Prober& probe,
                        Pilot_Table* table, std::string* error) {
     *table = Pilot_Table{};
     std::vector<std::string> names;
     Orvane::Platform::List_Directory(".", &names);
+    std::vector<std::string> probed;  // the files named as pilots, all opened in one go
     for (const std::string& name : names) {
         Pilot_Candidate c;
         c.file = name;
         c.verdict = Game_State::Check_Plugin_Name(name);
-        if (c.verdict == Plugin_Verdict::Usable) {
-            Probe_Result result;
-            std::string failure;
-            if (!probe(name, &result, &failure)) {
-                c.probe_failed = true;
-                c.detail = failure;
-            }
-            if (!c.probe_failed) {
-                c.verdict = result.verdict;
-                c.detail = result.detail;
-                c.ai_name = result.ai_name;
-            }
-        }
+        if (c.verdict == Plugin_Verdict::Usable) probed.push_back(name);
         c.selected =
             wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
-        c.taken = c.selected && !c.probe_failed && c.verdict == Plugin_Verdict::Usable;
         table->candidates.push_back(c);
+    }
+    const std::vector<Probe_Answer> answers = probe(probed);
+    std::size_t next = 0;
+    for (Pilot_Candidate& c : table->candidates) {
+        if (c.verdict == Plugin_Verdict::Usable && next < answers.size()) {
+            const Probe_Answer& answer = answers[next++];
+            if (answer.opened) {
+                c.verdict = answer.result.verdict;
+                c.detail = answer.result.detail;
+                c.ai_name = answer.result.ai_name;
+            } else {
+                c.probe_failed = true;
+                c.detail = answer.failure;
+            }
+        }
+        c.taken = c.selected && !c.probe_failed && c.verdict == Plugin_Verdict::Usable;
     }
 
     for (const std::string& file : wanted) {

@@ -44,11 +44,20 @@ struct Probe_Result {
     std::string detail;
     std::string ai_name;
 };
+// What probing one file gave: `opened` with the result, or how the attempt failed.
+struct Probe_Answer {
+    bool opened = false;
+    Probe_Result result;
+    std::string failure;
+};
+// Probes every file of the list (side by side where it can); one answer a file, in order.
 using Pilot_Prober =
-    std::function<bool(const std::string& file, Probe_Result* result, std::string* failure)>;
+    std::function<std::vector<Probe_Answer>(const std::vector<std::string>& files)>;
 
 // Opens the file in this process, as the loader does, and asks for its name (--in-process).
 bool Probe_Here(const std::string& file, Probe_Result* result, std::string* failure);
+// Probe_Here for each file, one after another.
+std::vector<Probe_Answer> Probe_All_Here(const std::vector<std::string>& files);
 
 // Scans the working directory (the run directory) as the loader does and opens every
 // candidate with `probe`. `wanted` (from --pilots) limits the taken ones; a wanted file that

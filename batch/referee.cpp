@@ -423,10 +423,11 @@ struct Flight_Worker {
 
 }  // namespace
 
-bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
-                   const std::string& file, Probe_Result* result, std::string* failure) {
-    auto host = std::make_unique<Host_Process>();
-    if (!host->Start(sandbox, file, 0, failure)) return false;
+namespace {
+
+// The probe in a host already started.
+bool Probe_Started_Host(std::unique_ptr<Host_Process> host, const Call_Limits& limits,
+                        Probe_Result* result, std::string* failure) {
     Hosted_Pilot pilot(std::move(host), limits);
     if (pilot.Load()) {
         char name[Game_State::Name_Capacity];
@@ -446,6 +447,33 @@ bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
     }
     pilot.Quit();
     return true;
+}
+
+}  // namespace
+
+bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
+                   const std::string& file, Probe_Result* result, std::string* failure) {
+    auto host = std::make_unique<Host_Process>();
+    if (!host->Start(sandbox, file, 0, failure)) return false;
+    return Probe_Started_Host(std::move(host), limits, result, failure);
+}
+
+std::vector<Probe_Answer> Probe_In_Hosts(const Sandbox_Settings& sandbox, const Call_Limits& limits,
+                                         const std::vector<std::string>& files) {
+    std::vector<Probe_Answer> answers(files.size());
+    std::vector<std::unique_ptr<Host_Process>> hosts(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        hosts[i] = std::make_unique<Host_Process>();
+        if (!hosts[i]->Start(sandbox, files[i], static_cast<std::uint32_t>(i % 65536u),
+                             &answers[i].failure))
+            hosts[i].reset();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!hosts[i]) continue;
+        answers[i].opened = Probe_Started_Host(std::move(hosts[i]), limits, &answers[i].result,
+                                               &answers[i].failure);
+    }
+    return answers;
 }
 
 std::string Pilot_Log_Path(const std::string& dir, int map_index, std::int32_t seed,

@@ -62,6 +62,9 @@ Flight_Outcome Failed_Flight(std::uint32_t number, const std::string& file,
 // (the pilot table's probe). False with how the host failed in *failure.
 bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
                    const std::string& file, Probe_Result* result, std::string* failure);
+// Probe_In_Host for every file, their hosts started side by side.
+std::vector<Probe_Answer> Probe_In_Hosts(const Sandbox_Settings& sandbox, const Call_Limits& limits,
+                                         const std::vector<std::string>& files);
 
 // The log file of one flight: DIR/map-NNNN-seed-S-FILE.log.
 std::string Pilot_Log_Path(const std::string& dir, int map_index, std::int32_t seed,

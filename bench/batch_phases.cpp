@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     Orvane::Renderer& renderer = devices.renderer;
     Batch::Pilot_Table table;
     std::string error;
-    if (!Batch::Build_Pilot_Table({}, &Batch::Probe_Here, &table, &error) || table.taken.empty()) {
+    if (!Batch::Build_Pilot_Table({}, &Batch::Probe_All_Here, &table, &error) ||
+        table.taken.empty()) {
         std::fprintf(stderr, "batch_phases: no pilots here (%s)\n", error.c_str());
         return 1;
     }
