@@ -13,9 +13,9 @@
 //     bound from a descriptor the runner opened (so a run directory only its owner may enter
 //     still works once the host has dropped root); nothing else of the run directory;
 //   - no capabilities, no new privileges, a scrubbed environment (Passed_Environment);
-//   - the host itself then sets its memory, thread and CPU limits, closes every descriptor but
-//     its channel and its liveness pipe, and installs its system-call filter before it loads
-//     the pilot.
+//   - the host itself then closes every descriptor but its channel, its liveness pipe and its
+//     flights page, and forks each flight's process, which sets its memory, thread and CPU
+//     limits and installs its system-call filter before it loads the pilot.
 //
 // Each host gets the read end of a pipe whose write end only its Host_Process holds (close on
 // exec, closed when the host is killed or closed): when the runner ends, however it ends, the

@@ -543,7 +543,9 @@ public:
                 return false;
             }
         }
-        for (Flight_Worker& w : workers_) Hand_Out(w);
+        // A map for each process before a second for any, so that a short plan is spread.
+        for (Flight_Worker& w : workers_) Hand_Out(w, 1);
+        for (Flight_Worker& w : workers_) Hand_Out(w, 2);
         return true;
     }
 
@@ -575,7 +577,7 @@ public:
                 continue;
             }
             --w.assigned;
-            Hand_Out(w);
+            Hand_Out(w, 2);
             outcomes->push_back(std::move(outcome));
         }
         return true;
@@ -606,10 +608,11 @@ public:
     }
 
 private:
-    // Up to two maps in hand (the one flying and the next, so that a flight process never waits
-    // for the runner between maps); once the plan is handed out, the end marker.
-    void Hand_Out(Flight_Worker& w) {
-        while (w.assigned < 2 && next_ < plan_.size()) {
+    // Up to `most` maps in hand (two once running: the one flying and the next, so that a
+    // flight process never waits for the runner between maps); once the plan is handed out,
+    // the end marker.
+    void Hand_Out(Flight_Worker& w, int most) {
+        while (w.assigned < most && next_ < plan_.size()) {
             const Planned_Map& map = plan_[next_++];
             if (!Write_All(w.commands, &map, sizeof map)) return;
             ++w.assigned;
