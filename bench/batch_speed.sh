@@ -6,8 +6,10 @@
 #             --in-process lander-seconds per wall-second (target at least 20,000)
 #   shipped   the run directory's three pilots, seeds 1-200: --in-process wall time against
 #             the steps and Ticks alone, from batch_phases (target at most 1.3 times them)
-#   refereed  the default (refereed) way with --jobs 1, 2, 4 and all cores: speed-up over
-#             --jobs 1 and its share of N (target at least 0.8), for both pilot sets
+#   refereed  the default (refereed) way with --jobs 1, 2, the default (cores / (pilots + 1),
+#             as many as the cores keep busy), 4 and all cores: speed-up over --jobs 1 and its
+#             share of N (target at least 0.8 up to the default; beyond it the flight processes
+#             and their hosts outnumber the cores), for both pilot sets
 #   verify    quarn_batch verify over the shipped run's replays: lander-seconds verified per
 #             wall-second (target at least 20,000)
 #   peak RSS  of the largest process of every run (the runner or one it started)
@@ -97,7 +99,9 @@ for set in fixture shipped; do
   [ "$set" = fixture ] && target="at least 20,000 /wall-s"
   line "$set" "--in-process" "$target" "$wall" "$peak" "$flown"
   eval "in_process_$set=$wall"
-  for jobs in 1 2 4 "$cores"; do
+  pilots_in_set="$(ls "$dir"/*.so | wc -l)"
+  for jobs in $(printf '%s\n' 1 2 "$((cores / (pilots_in_set + 1)))" 4 "$cores" | awk '$1 > 0' |
+                sort -n -u); do
     # Not pinned: a pilot's host and the flight process wait on each other, and one core
     # would make each Tick's round trip two context switches.
     read -r wall peak flown < <(best_of - "$dir" "${common[@]}" --jobs "$jobs")
