@@ -273,6 +273,9 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
         count = sum;
         sum += here;
     }
+    // One lander a call, in turn, flies through its pilot's call, which checks its
+    // observation; the others are handed their flags straight.
+    const std::size_t checked = which.empty() ? 0 : check_turn_++ % which.size();
     order_.resize(which.size());
     for (std::uint32_t k = 0; k < which.size(); ++k)
         order_[cave_counts_[flights_[which[k]].cave->ordinal]++] = k;
@@ -286,11 +289,21 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
             const std::uint32_t position = order_[k];
             const std::uint32_t i = which[position];
             Flight& flight = flights_[i];
-            hook_->action = actions[position];
-            hook_->expected = Observation(i);
-            hook_->expected_sensors = flight.sensors;
-            Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
-                                                      flight.sensors);
+            const std::uint8_t action = actions[position];
+            if (position == checked) {
+                hook_->action = action;
+                hook_->expected = Observation(i);
+                hook_->expected_sensors = flight.sensors;
+                Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
+                                                          flight.sensors);
+            } else {
+                Game_State::Step_Flags flags;
+                flags.thrust = (action & Action_Thrust) != 0;
+                flags.rotate_left = (action & Action_Rotate_Left) != 0;
+                flags.rotate_right = (action & Action_Rotate_Right) != 0;
+                Game_State::Step_Lander_With_Flags(cave.contest, cave.index, flight.entry,
+                                                   flight.sensors, flags);
+            }
             results[position] = Finish_Step(i);
         }
     }

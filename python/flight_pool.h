@@ -1,6 +1,7 @@
-// The training environment's flights: landers flown through the contest's own Step_Lander in
-// caves kept built, with the action handed in through the contest's remote-pilot hook, so
-// that sensors, physics, contacts and scoring are the contest's arithmetic and nothing else.
+// The training environment's flights: landers flown through the contest's own step in caves
+// kept built, with the action handed in through the contest's remote-pilot hook or straight as
+// the step's flags, so that sensors, physics, contacts and scoring are the contest's
+// arithmetic and nothing else.
 //
 // A cave is the contest's cave of a seed, copied line for line (in the arena's component
 // order) into a scene set of its own, with its own flight index built with it; a pool keeps
@@ -12,10 +13,14 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state); the remote hook compares its values bit for
-// bit with what the next step hands the pilot, checks that the call's sensors are the lander's
-// own readings (which the observation copied, and which nothing writes between the two), and
-// counts every difference (Observation_Mismatches, always 0 unless the two drift apart).
+// it after each step (also the last: the end state). A step through the remote hook compares
+// the observation's values bit for bit with what the step hands the pilot, checks that the
+// call's sensors are the lander's own readings (which the observation copied, and which nothing
+// writes between the two), and counts every difference (Observation_Mismatches, always 0 unless
+// the two drift apart). Step takes every step through the hook. Step_Many takes one lander a
+// call through it, each lander of `which` in turn, and hands the others their flags straight
+// (Step_Lander_With_Flags, which flies a lander exactly as the hook's answer does) to spare
+// the pilot's call: the check then covers a sample of the many landers' steps.
 //
 // The reward of a step is the change of the flight's score, as Score_Lander would give it if
 // the flight ended now (0 at the start); the last step of a flight instead gives the final
@@ -90,7 +95,8 @@ public:
     // under the step limit. Lock held.
     Step_Result Step(std::size_t i, std::uint8_t action);
     // One step of every lander in `which` (each flying), results into `results[k]` for
-    // which[k]. The landers are taken cave by cave. Lock held.
+    // which[k]. The landers are taken cave by cave; one of them, in turn from call to call,
+    // through the remote hook. Lock held.
     void Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                    Step_Result* results);
 
@@ -129,6 +135,7 @@ private:
     // Step_Many's order: positions into `which`, grouped by cave.
     std::vector<std::uint32_t> order_;
     std::vector<std::uint32_t> cave_counts_;
+    std::uint64_t check_turn_ = 0;  // Step_Many's calls so far
 };
 
 }  // namespace Quarn_Env
