@@ -191,6 +191,22 @@ class Vector_Env_Test(unittest.TestCase):
         np.testing.assert_array_equal(info["final_observation"][0], last)
         self.assertEqual(info["final_score"][0], single_info["score"])
 
+    def test_final_rows_of_flights_that_did_not_end_are_blank(self):
+        # Also in the env's own buffers, which an earlier step's ends had filled.
+        for copy in (True, False):
+            env = quarn.VectorEnv(2, [21], max_flight=0.02, copy=copy)
+            env.reset()
+            for ends in (False, True, False, True, False):
+                info = env.step(np.zeros(2, np.uint8))[4]
+                self.assertEqual(info["_final_observation"].all(), ends)
+                if ends:
+                    self.assertFalse(np.isnan(info["final_observation"]).any())
+                    continue
+                self.assertTrue(np.isnan(info["final_observation"]).all())
+                self.assertTrue(np.isnan(info["final_score"]).all())
+                np.testing.assert_array_equal(info["final_state"], [-1, -1])
+                np.testing.assert_array_equal(info["final_steps"], [0, 0])
+
     def test_faults_are_errors(self):
         with self.assertRaises(ValueError):
             quarn.VectorEnv(0, [1])
