@@ -132,6 +132,8 @@ Flight_Pool::Flight_Pool(std::size_t count, std::int64_t max_steps)
       flights_(new Flight[count]),
       lander_objects_(new Orvane::Dynamic_Graphic_Object[count]),
       count_(count),
+      cave_of_(count, 0),
+      ready_(count, 0),
       observations_(count * Observation_Size, 0.0f),
       hook_(std::make_unique<Hook>()) {
     if (max_steps < 1) throw std::invalid_argument("a flight needs at least one step");
@@ -188,6 +190,8 @@ void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
     Flight& flight = flights_[i];
     Cave& cave = Cave_Of(seed);
     flight.cave = &cave;
+    cave_of_[i] = static_cast<std::uint32_t>(cave.ordinal);
+    ready_[i] = 1;
     flight.seed = seed;
     flight.steps = 0;
     flight.reward_sum = 0.0;
@@ -228,6 +232,7 @@ Step_Result Flight_Pool::Finish_Step(std::size_t i) {
     ++flight.steps;
     result.terminated = flight.entry.state != Game_State::Flying;
     result.truncated = !result.terminated && flight.steps >= max_steps_;
+    ready_[i] = result.terminated || result.truncated ? 0 : 1;
     const float potential = Potential(flight);
     if (result.terminated || result.truncated) {
         const float score = Terms(i).score;
@@ -245,8 +250,7 @@ Step_Result Flight_Pool::Finish_Step(std::size_t i) {
 Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
     if (i >= count_) throw std::out_of_range("no lander of that number");
     Flight& flight = flights_[i];
-    if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
-        throw std::logic_error("step of a flight that has ended: reset it first");
+    if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
     hook_->action = action;
     hook_->expected = Observation(i);
     hook_->expected_sensors = flight.sensors;
@@ -262,10 +266,8 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
     for (std::uint32_t i : which) {
         if (i >= count_) throw std::out_of_range("no lander of that number");
-        const Flight& flight = flights_[i];
-        if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
-            throw std::logic_error("step of a flight that has ended: reset it first");
-        ++cave_counts_[flight.cave->ordinal];
+        if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
+        ++cave_counts_[cave_of_[i]];
     }
     std::uint32_t sum = 0;
     for (std::uint32_t& count : cave_counts_) {
@@ -277,8 +279,7 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     // observation; the others are handed their flags straight.
     const std::size_t checked = which.empty() ? 0 : check_turn_++ % which.size();
     order_.resize(which.size());
-    for (std::uint32_t k = 0; k < which.size(); ++k)
-        order_[cave_counts_[flights_[which[k]].cave->ordinal]++] = k;
+    for (std::uint32_t k = 0; k < which.size(); ++k) order_[cave_counts_[cave_of_[which[k]]]++] = k;
 
     // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;
@@ -290,6 +291,9 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
             const std::uint32_t i = which[position];
             Flight& flight = flights_[i];
             const std::uint8_t action = actions[position];
+            // The next lander's position, which its step reads first, on its way to the cache.
+            if (k + 1 < order_.size())
+                __builtin_prefetch(&lander_objects_[which[order_[k + 1]]].position);
             if (position == checked) {
                 hook_->action = action;
                 hook_->expected = Observation(i);

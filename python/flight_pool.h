@@ -128,6 +128,10 @@ private:
     std::unique_ptr<Flight[]> flights_;
     std::unique_ptr<Orvane::Dynamic_Graphic_Object[]> lander_objects_;
     std::size_t count_ = 0;
+    // Per lander, side by side for Step_Many's sort: its cave's ordinal, and 1 while it may
+    // step (started, flying and under the step limit).
+    std::vector<std::uint32_t> cave_of_;
+    std::vector<std::uint8_t> ready_;
     std::vector<float> observations_;
     float* mirror_ = nullptr;
     std::uint64_t score_mismatches_ = 0;

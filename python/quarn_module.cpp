@@ -203,7 +203,12 @@ struct Step_Arrays {
           seed(static_cast<py::ssize_t>(n)),
           final_state(static_cast<py::ssize_t>(n)),
           final_steps(static_cast<py::ssize_t>(n)) {
-        for (std::size_t i = 0; i < n; ++i) Clear_Final(i);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::fill_n(final_obs.mutable_data(), n * Observation_Size, nan);
+        std::fill_n(final_score.mutable_data(), n, std::numeric_limits<double>::quiet_NaN());
+        std::fill_n(final_seed.mutable_data(), n, 0);
+        std::fill_n(final_state.mutable_data(), n, std::int8_t{-1});
+        std::fill_n(final_steps.mutable_data(), n, 0);
     }
     // Lander i's final_* row as for a flight that did not end.
     void Clear_Final(std::size_t i) {
