@@ -262,12 +262,16 @@ Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
 void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                             Step_Result* results) {
     // A counting sort of the landers by cave, so that each cave's lines and index stay in the
-    // cache while its landers fly.
+    // cache while its landers fly. The caves are taken first to last and last to first in
+    // turn, so that the caves a call ends with, still in the cache, begin the next one.
+    const std::uint32_t last = static_cast<std::uint32_t>(cave_counts_.size()) - 1;
+    const bool reverse = (check_turn_ & 1) != 0;
+    auto slot = [&](std::uint32_t cave) { return reverse ? last - cave : cave; };
     std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
     for (std::uint32_t i : which) {
         if (i >= count_) throw std::out_of_range("no lander of that number");
         if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
-        ++cave_counts_[cave_of_[i]];
+        ++cave_counts_[slot(cave_of_[i])];
     }
     std::uint32_t sum = 0;
     for (std::uint32_t& count : cave_counts_) {
@@ -279,7 +283,8 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
     // observation; the others are handed their flags straight.
     const std::size_t checked = which.empty() ? 0 : check_turn_++ % which.size();
     order_.resize(which.size());
-    for (std::uint32_t k = 0; k < which.size(); ++k) order_[cave_counts_[cave_of_[which[k]]]++] = k;
+    for (std::uint32_t k = 0; k < which.size(); ++k)
+        order_[cave_counts_[slot(cave_of_[which[k]])]++] = k;
 
     // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;

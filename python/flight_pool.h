@@ -28,7 +28,9 @@
 // double precision give its score.
 //
 // The landers' states lie in arrays (not one block each), and a step of many takes them cave by
-// cave, so that each cave's lines and index serve all its landers while they are in the cache.
+// cave, so that each cave's lines and index serve all its landers while they are in the cache;
+// one call takes the caves in their order, the next in the reverse order, so that the caves
+// last flown, whose data the cache still holds, are flown again first.
 #pragma once
 
 #include <cstdint>
