@@ -122,7 +122,7 @@ public:
 
     static constexpr int Scalar_Count = 9;
     std::uint8_t action = 0;
-    const float* expected = nullptr;
+    float expected[Observation_Size] = {};
     const float* expected_sensors = nullptr;
     std::uint64_t mismatches = 0;
 };
@@ -134,7 +134,7 @@ Flight_Pool::Flight_Pool(std::size_t count, std::int64_t max_steps)
       count_(count),
       cave_of_(count, 0),
       ready_(count, 0),
-      observations_(count * Observation_Size, 0.0f),
+      observations_(new float[count * Observation_Size]()),
       hook_(std::make_unique<Hook>()) {
     if (max_steps < 1) throw std::invalid_argument("a flight needs at least one step");
     for (std::size_t i = 0; i < count; ++i) {
@@ -163,14 +163,15 @@ void Flight_Pool::Prepare(const std::vector<std::int32_t>& seeds) {
     for (std::int32_t seed : seeds) Cave_Of(seed);
 }
 
-void Flight_Pool::Observe(std::size_t i) {
+void Flight_Pool::Observe(std::size_t i) { Compute_Observation(i, Row(i)); }
+
+void Flight_Pool::Compute_Observation(std::size_t i, float* o) const {
     const Flight& flight = flights_[i];
     const Lander_Entry& lander = flight.entry;
     const Orvane::Vector3 p = lander.lander->position;
     const Orvane::Vector3 v = lander.velocity;
     const Orvane::Vector3 goal = flight.cave->contest.goal_position;
     const float* sensors = flight.sensors;
-    float* o = &observations_[i * Observation_Size];
     // As Step_Lander builds the pilot's call.
     o[0] = Game_State::Sim_Step_Float;
     o[1] = p.x;
@@ -182,7 +183,6 @@ void Flight_Pool::Observe(std::size_t i) {
     o[7] = static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - goal.y);
     for (int k = 0; k < Game_State::Sensor_Count; ++k) o[8 + k] = sensors[k];
     o[16] = static_cast<float>(lander.fuel * Game_State::Pilot_Fuel_Scale);
-    if (mirror_) std::memcpy(mirror_ + i * Observation_Size, o, sizeof(float) * Observation_Size);
 }
 
 void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
@@ -252,7 +252,7 @@ Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
     Flight& flight = flights_[i];
     if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
     hook_->action = action;
-    hook_->expected = Observation(i);
+    Compute_Observation(i, hook_->expected);
     hook_->expected_sensors = flight.sensors;
     Game_State::Step_Lander_Carrying_Readings(flight.cave->contest, flight.cave->index,
                                               flight.entry, flight.sensors);
@@ -301,7 +301,7 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
                 __builtin_prefetch(&lander_objects_[which[order_[k + 1]]].position);
             if (position == checked) {
                 hook_->action = action;
-                hook_->expected = Observation(i);
+                Compute_Observation(i, hook_->expected);
                 hook_->expected_sensors = flight.sensors;
                 Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
                                                           flight.sensors);

@@ -13,11 +13,12 @@
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state). A step through the remote hook compares
-// the observation's values bit for bit with what the step hands the pilot, checks that the
-// call's sensors are the lander's own readings (which the observation copied, and which nothing
-// writes between the two), and counts every difference (Observation_Mismatches, always 0 unless
-// the two drift apart). Step takes every step through the hook. Step_Many takes one lander a
+// it after each step (also the last: the end state). A step through the remote hook computes
+// the observation again as the step begins (what the pool gave out, as nothing moves a lander
+// in between), compares its values bit for bit with what the step hands the pilot, checks that
+// the call's sensors are the lander's own readings (which the observation copied, and which
+// nothing writes between the two), and counts every difference (Observation_Mismatches, always 0
+// unless the two drift apart). Step takes every step through the hook. Step_Many takes one lander a
 // call through it, each lander of `which` in turn, and hands the others their flags straight
 // (Step_Lander_With_Flags, which flies a lander exactly as the hook's answer does) to spare
 // the pilot's call: the check then covers a sample of the many landers' steps.
@@ -103,8 +104,8 @@ public:
                    Step_Result* results);
 
     const Flight& At(std::size_t i) const { return flights_[i]; }
-    // Lander i's observation (Observation_Size floats).
-    const float* Observation(std::size_t i) const { return &observations_[i * Observation_Size]; }
+    // Lander i's observation (Observation_Size floats), where the pool wrote it.
+    const float* Observation(std::size_t i) const { return Row(i); }
     // The lander's score terms as the report would give them now (no slow-call penalty: the
     // pool times no call).
     Game_State::Score_Terms Terms(std::size_t i) const;
@@ -113,14 +114,20 @@ public:
     // Flight ends and starts at which the pool's own reckoning of the score (the rewards'
     // potential) differed from Score_Lander's: always 0 unless the two drift apart.
     std::uint64_t Score_Mismatches() const { return score_mismatches_; }
-    // Every observation the pool computes from now on also goes to out + i x Observation_Size
-    // for lander i (Size() x Observation_Size floats; null: nowhere).
-    void Mirror_Observations(float* out) { mirror_ = out; }
+    // Every observation the pool computes from now on goes to out + i x Observation_Size for
+    // lander i (Size() x Observation_Size floats) instead of the pool's own array, and
+    // Observation reads it there; null: the pool's own array again. A lander's observation is
+    // then only where its last start or step since this call wrote it.
+    void Write_Observations_To(float* out) { out_ = out; }
 
 private:
     class Hook;
     Cave& Cave_Of(std::int32_t seed);
     void Observe(std::size_t i);
+    void Compute_Observation(std::size_t i, float* o) const;
+    float* Row(std::size_t i) const {
+        return (out_ ? out_ : observations_.get()) + i * Observation_Size;
+    }
     float Potential(const Flight& flight) const;
     Step_Result Finish_Step(std::size_t i);
 
@@ -134,8 +141,8 @@ private:
     // step (started, flying and under the step limit).
     std::vector<std::uint32_t> cave_of_;
     std::vector<std::uint8_t> ready_;
-    std::vector<float> observations_;
-    float* mirror_ = nullptr;
+    std::unique_ptr<float[]> observations_;
+    float* out_ = nullptr;
     std::uint64_t score_mismatches_ = 0;
     std::unique_ptr<Hook> hook_;
     // Step_Many's order: positions into `which`, grouped by cave.

@@ -270,9 +270,9 @@ public:
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
-            pool_.Mirror_Observations(obs_out);
+            pool_.Write_Observations_To(obs_out);
             for (std::size_t i = 0; i < n; ++i) Start(i, seeds_[i % seeds_.size()]);
-            pool_.Mirror_Observations(nullptr);
+            pool_.Write_Observations_To(nullptr);
             std::memcpy(seed_out, seed_now_.data(), sizeof(std::int32_t) * n);
         }
         if (!copy_) {
@@ -313,7 +313,7 @@ public:
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
             // Every lander's observation is computed in the step (and again at a restart),
             // written where it is returned.
-            pool_.Mirror_Observations(obs_out);
+            pool_.Write_Observations_To(obs_out);
             pool_.Step_Many(which_, actions_.data(), results_.data());
             for (std::size_t i = 0; i < n; ++i) {
                 const Step_Result& r = results_[i];
@@ -334,7 +334,7 @@ public:
                 Start(i, seeds_[cursor_]);
                 cursor_ = (cursor_ + 1) % seeds_.size();
             }
-            pool_.Mirror_Observations(nullptr);
+            pool_.Write_Observations_To(nullptr);
             std::memcpy(seed_out, seed_now_.data(), sizeof(std::int32_t) * n);
         }
         py::dict info;
@@ -380,7 +380,7 @@ public:
             std::vector<std::uint32_t> flying(n);
             // The env's observation buffer is overwritten as the flights go (with copy no
             // returned array is).
-            pool_.Mirror_Observations(copy_ ? nullptr : own_.obs.mutable_data());
+            pool_.Write_Observations_To(copy_ ? nullptr : own_.obs.mutable_data());
             for (std::size_t i = 0; i < n; ++i) {
                 Start(i, seeds_[i % seeds_.size()]);
                 flying[i] = static_cast<std::uint32_t>(i);
@@ -404,7 +404,7 @@ public:
                 }
                 flying.resize(kept);
             }
-            pool_.Mirror_Observations(nullptr);
+            pool_.Write_Observations_To(nullptr);
         }
         return py::make_tuple(scores, cut, steps);
     }
