@@ -378,9 +378,9 @@ public:
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
             std::vector<std::uint32_t> flying(n);
-            // The env's observation buffer is overwritten as the flights go (with copy no
-            // returned array is).
-            pool_.Write_Observations_To(copy_ ? nullptr : own_.obs.mutable_data());
+            // The policies decide on the pool's own observations, which no caller can reach
+            // (another thread may write into a returned buffer while the flights go).
+            pool_.Write_Observations_To(nullptr);
             for (std::size_t i = 0; i < n; ++i) {
                 Start(i, seeds_[i % seeds_.size()]);
                 flying[i] = static_cast<std::uint32_t>(i);
@@ -404,7 +404,6 @@ public:
                 }
                 flying.resize(kept);
             }
-            pool_.Write_Observations_To(nullptr);
         }
         return py::make_tuple(scores, cut, steps);
     }
