@@ -296,9 +296,18 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
             const std::uint32_t i = which[position];
             Flight& flight = flights_[i];
             const std::uint8_t action = actions[position];
-            // The next lander's position, which its step reads first, on its way to the cache.
-            if (k + 1 < order_.size())
-                __builtin_prefetch(&lander_objects_[which[order_[k + 1]]].position);
+            // The next lander's position, which its step reads first, and the lines of its
+            // flight that a step reads, on their way to the cache.
+            if (k + 1 < order_.size()) {
+                const std::uint32_t next = which[order_[k + 1]];
+                __builtin_prefetch(&lander_objects_[next].position);
+                const Flight& ahead = flights_[next];
+                __builtin_prefetch(&ahead.entry.state);
+                __builtin_prefetch(&ahead.entry.flight_time);
+                __builtin_prefetch(&ahead.entry.calm_time);
+                __builtin_prefetch(&ahead.cave);
+                __builtin_prefetch(&ahead.sensors);
+            }
             if (position == checked) {
                 hook_->action = action;
                 Compute_Observation(i, hook_->expected);

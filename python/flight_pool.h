@@ -60,8 +60,9 @@ std::mutex& Flight_Lock();
 
 struct Cave;
 
-// One lander's flight.
-struct Flight {
+// One lander's flight. On whole cache lines (its size is nine), so that the parts a step
+// touches lie in as few lines as their places allow.
+struct alignas(64) Flight {
     Game_State::Lander_Entry entry;
     Cave* cave = nullptr;
     std::int32_t seed = 0;
