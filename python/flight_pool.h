@@ -6,8 +6,9 @@
 // A cave is the contest's cave of a seed, copied line for line (in the arena's component
 // order) into a scene set of its own, with its own flight index built with it; a pool keeps
 // every cave it has flown in, so many caves stay ready at once. A lander is stepped with
-// Step_Lander_Carrying_Readings against its cave's index: the readings where a step leaves the
-// lander are the next observation's and the next step's, so the sensors are read once a step.
+// Step_Lander_Carrying_Readings (through the hook) or Step_Lander_With_Flags against its cave's
+// index: the readings where a step leaves the lander are the next observation's and the next
+// step's, so the sensors are read once a step.
 // Everything that touches the contest's state runs under one process-wide lock (Flight_Lock),
 // which makes two pools on two threads safe.
 //
