@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The training module's speed, on one core (run by hand, never by the tests):
 
-  PYTHONPATH=build/python taskset -c 2 /usr/bin/python3 bench/env_speed.py
+  PYTHONPATH=build/python taskset -c 12 /usr/bin/python3 bench/env_speed.py
 
 - VectorEnv: 1,024 landers cycling through 64 seeds (caves built before the clock starts),
   the same action every step, resets of ended flights included; lander-steps per second, for

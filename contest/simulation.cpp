@@ -172,9 +172,10 @@ void Read_Sensors(const Flight_Index& index, const Lander_Entry& lander,
 
 namespace {
 
-// A lander's step from the readings at its position (`index` null: the full scan).
+// A lander's step from the readings at its position (`index` null: the full scan), with the
+// flags its pilot sets (`given` null) or the given ones.
 void Step_From_Readings(const Contest& contest, const Flight_Index* index, Lander_Entry& lander,
-                        float* sensors) {
+                        float* sensors, const Step_Flags* given) {
     Orvane::Dynamic_Graphic_Object& sprite = *lander.lander;
     Vector3& v = lander.velocity;
 
@@ -190,7 +191,12 @@ void Step_From_Readings(const Contest& contest, const Flight_Index* index, Lande
     const Vector3 goal = contest.goal_position;
     std::int64_t t0 = 0;
     std::int64_t t1 = 0;
-    if (lander.remote) {
+    if (given) {
+        // Flags decided by the caller: no pilot is asked and no call is timed.
+        lander.thrust = given->thrust;
+        lander.rotate_left = given->rotate_left;
+        lander.rotate_right = given->rotate_right;
+    } else if (lander.remote) {
         // A pilot in another process: the call says what it is charged. One that failed in
         // the call crashes where it is, as if the step had not begun.
         const Tick_Call call = Remote_Call(contest, lander, sensors);
@@ -323,12 +329,18 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander) {
     const Flight_Index* index = Arena_Index(contest);
     float sensors[Sensor_Count];
     Read_Sensors(contest, index, lander.lander->position, sensors);
-    Step_From_Readings(contest, index, lander, sensors);
+    Step_From_Readings(contest, index, lander, sensors, nullptr);
 }
 
 void Step_Lander_Carrying_Readings(const Contest& contest, const Flight_Index& index,
                                    Lander_Entry& lander, float (&readings)[Sensor_Count]) {
-    Step_From_Readings(contest, &index, lander, readings);
+    Step_From_Readings(contest, &index, lander, readings, nullptr);
+    Read_Sensors(index, lander, readings);
+}
+
+void Step_Lander_With_Flags(const Contest& contest, const Flight_Index& index, Lander_Entry& lander,
+                            float (&readings)[Sensor_Count], Step_Flags flags) {
+    Step_From_Readings(contest, &index, lander, readings, &flags);
     Read_Sensors(index, lander, readings);
 }
 

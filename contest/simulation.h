@@ -89,6 +89,20 @@ void Step_Lander(const Contest& contest, Lander_Entry& lander);
 void Step_Lander_Carrying_Readings(const Contest& contest, const Flight_Index& index,
                                    Lander_Entry& lander, float (&readings)[Sensor_Count]);
 
+// The flags of one step, as a pilot's Tick sets them.
+struct Step_Flags {
+    bool thrust = false;
+    bool rotate_left = false;
+    bool rotate_right = false;
+};
+
+// Step_Lander_Carrying_Readings with the step's flags handed in instead of asked of the
+// lander's pilot, for callers that decide them themselves: no pilot is called, and the lander
+// ends exactly as it would had its pilot's Tick set these flags and been charged nothing (its
+// longest call stays as it was).
+void Step_Lander_With_Flags(const Contest& contest, const Flight_Index& index, Lander_Entry& lander,
+                            float (&readings)[Sensor_Count], Step_Flags flags);
+
 // Offers a remote pilot (Lander_Entry::remote) the Tick its Flying lander's next step makes.
 void Post_Remote_Tick(const Contest& contest, Lander_Entry& lander);
 

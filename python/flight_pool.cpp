@@ -122,7 +122,7 @@ public:
 
     static constexpr int Scalar_Count = 9;
     std::uint8_t action = 0;
-    const float* expected = nullptr;
+    float expected[Observation_Size] = {};
     const float* expected_sensors = nullptr;
     std::uint64_t mismatches = 0;
 };
@@ -132,7 +132,9 @@ Flight_Pool::Flight_Pool(std::size_t count, std::int64_t max_steps)
       flights_(new Flight[count]),
       lander_objects_(new Orvane::Dynamic_Graphic_Object[count]),
       count_(count),
-      observations_(count * Observation_Size, 0.0f),
+      cave_of_(count, 0),
+      ready_(count, 0),
+      observations_(new float[count * Observation_Size]()),
       hook_(std::make_unique<Hook>()) {
     if (max_steps < 1) throw std::invalid_argument("a flight needs at least one step");
     for (std::size_t i = 0; i < count; ++i) {
@@ -161,14 +163,15 @@ void Flight_Pool::Prepare(const std::vector<std::int32_t>& seeds) {
     for (std::int32_t seed : seeds) Cave_Of(seed);
 }
 
-void Flight_Pool::Observe(std::size_t i) {
+void Flight_Pool::Observe(std::size_t i) { Compute_Observation(i, Row(i)); }
+
+void Flight_Pool::Compute_Observation(std::size_t i, float* o) const {
     const Flight& flight = flights_[i];
     const Lander_Entry& lander = flight.entry;
     const Orvane::Vector3 p = lander.lander->position;
     const Orvane::Vector3 v = lander.velocity;
     const Orvane::Vector3 goal = flight.cave->contest.goal_position;
     const float* sensors = flight.sensors;
-    float* o = &observations_[i * Observation_Size];
     // As Step_Lander builds the pilot's call.
     o[0] = Game_State::Sim_Step_Float;
     o[1] = p.x;
@@ -180,7 +183,6 @@ void Flight_Pool::Observe(std::size_t i) {
     o[7] = static_cast<float>(static_cast<double>(Game_State::Pilot_Frame_Flip) - goal.y);
     for (int k = 0; k < Game_State::Sensor_Count; ++k) o[8 + k] = sensors[k];
     o[16] = static_cast<float>(lander.fuel * Game_State::Pilot_Fuel_Scale);
-    if (mirror_) std::memcpy(mirror_ + i * Observation_Size, o, sizeof(float) * Observation_Size);
 }
 
 void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
@@ -188,6 +190,8 @@ void Flight_Pool::Start(std::size_t i, std::int32_t seed) {
     Flight& flight = flights_[i];
     Cave& cave = Cave_Of(seed);
     flight.cave = &cave;
+    cave_of_[i] = static_cast<std::uint32_t>(cave.ordinal);
+    ready_[i] = 1;
     flight.seed = seed;
     flight.steps = 0;
     flight.reward_sum = 0.0;
@@ -228,6 +232,7 @@ Step_Result Flight_Pool::Finish_Step(std::size_t i) {
     ++flight.steps;
     result.terminated = flight.entry.state != Game_State::Flying;
     result.truncated = !result.terminated && flight.steps >= max_steps_;
+    ready_[i] = result.terminated || result.truncated ? 0 : 1;
     const float potential = Potential(flight);
     if (result.terminated || result.truncated) {
         const float score = Terms(i).score;
@@ -245,10 +250,9 @@ Step_Result Flight_Pool::Finish_Step(std::size_t i) {
 Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
     if (i >= count_) throw std::out_of_range("no lander of that number");
     Flight& flight = flights_[i];
-    if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
-        throw std::logic_error("step of a flight that has ended: reset it first");
+    if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
     hook_->action = action;
-    hook_->expected = Observation(i);
+    Compute_Observation(i, hook_->expected);
     hook_->expected_sensors = flight.sensors;
     Game_State::Step_Lander_Carrying_Readings(flight.cave->contest, flight.cave->index,
                                               flight.entry, flight.sensors);
@@ -258,14 +262,16 @@ Step_Result Flight_Pool::Step(std::size_t i, std::uint8_t action) {
 void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                             Step_Result* results) {
     // A counting sort of the landers by cave, so that each cave's lines and index stay in the
-    // cache while its landers fly.
+    // cache while its landers fly. The caves are taken first to last and last to first in
+    // turn, so that the caves a call ends with, still in the cache, begin the next one.
+    const std::uint32_t last = static_cast<std::uint32_t>(cave_counts_.size()) - 1;
+    const bool reverse = (check_turn_ & 1) != 0;
+    auto slot = [&](std::uint32_t cave) { return reverse ? last - cave : cave; };
     std::fill(cave_counts_.begin(), cave_counts_.end(), 0u);
     for (std::uint32_t i : which) {
         if (i >= count_) throw std::out_of_range("no lander of that number");
-        const Flight& flight = flights_[i];
-        if (flight.entry.state != Game_State::Flying || flight.steps >= max_steps_)
-            throw std::logic_error("step of a flight that has ended: reset it first");
-        ++cave_counts_[flight.cave->ordinal];
+        if (!ready_[i]) throw std::logic_error("step of a flight that has ended: reset it first");
+        ++cave_counts_[slot(cave_of_[i])];
     }
     std::uint32_t sum = 0;
     for (std::uint32_t& count : cave_counts_) {
@@ -273,9 +279,12 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
         count = sum;
         sum += here;
     }
+    // One lander a call, in turn, flies through its pilot's call, which checks its
+    // observation; the others are handed their flags straight.
+    const std::size_t checked = which.empty() ? 0 : check_turn_++ % which.size();
     order_.resize(which.size());
     for (std::uint32_t k = 0; k < which.size(); ++k)
-        order_[cave_counts_[flights_[which[k]].cave->ordinal]++] = k;
+        order_[cave_counts_[slot(cave_of_[which[k]])]++] = k;
 
     // cave_counts_[c] is now where the landers of the cave after c begin in order_.
     std::size_t k = 0;
@@ -286,11 +295,33 @@ void Flight_Pool::Step_Many(const std::vector<std::uint32_t>& which, const std::
             const std::uint32_t position = order_[k];
             const std::uint32_t i = which[position];
             Flight& flight = flights_[i];
-            hook_->action = actions[position];
-            hook_->expected = Observation(i);
-            hook_->expected_sensors = flight.sensors;
-            Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
-                                                      flight.sensors);
+            const std::uint8_t action = actions[position];
+            // The next lander's position, which its step reads first, and the lines of its
+            // flight that a step reads, on their way to the cache.
+            if (k + 1 < order_.size()) {
+                const std::uint32_t next = which[order_[k + 1]];
+                __builtin_prefetch(&lander_objects_[next].position);
+                const Flight& ahead = flights_[next];
+                __builtin_prefetch(&ahead.entry.state);
+                __builtin_prefetch(&ahead.entry.flight_time);
+                __builtin_prefetch(&ahead.entry.calm_time);
+                __builtin_prefetch(&ahead.cave);
+                __builtin_prefetch(&ahead.sensors);
+            }
+            if (position == checked) {
+                hook_->action = action;
+                Compute_Observation(i, hook_->expected);
+                hook_->expected_sensors = flight.sensors;
+                Game_State::Step_Lander_Carrying_Readings(cave.contest, cave.index, flight.entry,
+                                                          flight.sensors);
+            } else {
+                Game_State::Step_Flags flags;
+                flags.thrust = (action & Action_Thrust) != 0;
+                flags.rotate_left = (action & Action_Rotate_Left) != 0;
+                flags.rotate_right = (action & Action_Rotate_Right) != 0;
+                Game_State::Step_Lander_With_Flags(cave.contest, cave.index, flight.entry,
+                                                   flight.sensors, flags);
+            }
             results[position] = Finish_Step(i);
         }
     }

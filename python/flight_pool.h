@@ -1,21 +1,28 @@
-// The training environment's flights: landers flown through the contest's own Step_Lander in
-// caves kept built, with the action handed in through the contest's remote-pilot hook, so
-// that sensors, physics, contacts and scoring are the contest's arithmetic and nothing else.
+// The training environment's flights: landers flown through the contest's own step in caves
+// kept built, with the action handed in through the contest's remote-pilot hook or straight as
+// the step's flags, so that sensors, physics, contacts and scoring are the contest's
+// arithmetic and nothing else.
 //
 // A cave is the contest's cave of a seed, copied line for line (in the arena's component
 // order) into a scene set of its own, with its own flight index built with it; a pool keeps
 // every cave it has flown in, so many caves stay ready at once. A lander is stepped with
-// Step_Lander_Carrying_Readings against its cave's index: the readings where a step leaves the
-// lander are the next observation's and the next step's, so the sensors are read once a step.
+// Step_Lander_Carrying_Readings (through the hook) or Step_Lander_With_Flags against its cave's
+// index: the readings where a step leaves the lander are the next observation's and the next
+// step's, so the sensors are read once a step.
 // Everything that touches the contest's state runs under one process-wide lock (Flight_Lock),
 // which makes two pools on two threads safe.
 //
 // The observation of a lander is what its pilot's Tick receives, in the same order: seconds,
 // x, y, vx, vy, angle, goal x, goal y, the eight sensors, fuel (17 floats). The pool computes
-// it after each step (also the last: the end state); the remote hook compares its values bit for
-// bit with what the next step hands the pilot, checks that the call's sensors are the lander's
-// own readings (which the observation copied, and which nothing writes between the two), and
-// counts every difference (Observation_Mismatches, always 0 unless the two drift apart).
+// it after each step (also the last: the end state). A step through the remote hook computes
+// the observation again as the step begins (what the pool gave out, as nothing moves a lander
+// in between), compares its values bit for bit with what the step hands the pilot, checks that
+// the call's sensors are the lander's own readings (which the observation copied, and which
+// nothing writes between the two), and counts every difference (Observation_Mismatches, always 0
+// unless the two drift apart). Step takes every step through the hook. Step_Many takes one lander a
+// call through it, each lander of `which` in turn, and hands the others their flags straight
+// (Step_Lander_With_Flags, which flies a lander exactly as the hook's answer does) to spare
+// the pilot's call: the check then covers a sample of the many landers' steps.
 //
 // The reward of a step is the change of the flight's score, as Score_Lander would give it if
 // the flight ended now (0 at the start); the last step of a flight instead gives the final
@@ -23,7 +30,9 @@
 // double precision give its score.
 //
 // The landers' states lie in arrays (not one block each), and a step of many takes them cave by
-// cave, so that each cave's lines and index serve all its landers while they are in the cache.
+// cave, so that each cave's lines and index serve all its landers while they are in the cache;
+// one call takes the caves in their order, the next in the reverse order, so that the caves
+// last flown, whose data the cache still holds, are flown again first.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +61,9 @@ std::mutex& Flight_Lock();
 
 struct Cave;
 
-// One lander's flight.
-struct Flight {
+// One lander's flight. On whole cache lines (its size is nine), so that the parts a step
+// touches lie in as few lines as their places allow.
+struct alignas(64) Flight {
     Game_State::Lander_Entry entry;
     Cave* cave = nullptr;
     std::int32_t seed = 0;
@@ -90,13 +100,14 @@ public:
     // under the step limit. Lock held.
     Step_Result Step(std::size_t i, std::uint8_t action);
     // One step of every lander in `which` (each flying), results into `results[k]` for
-    // which[k]. The landers are taken cave by cave. Lock held.
+    // which[k]. The landers are taken cave by cave; one of them, in turn from call to call,
+    // through the remote hook. Lock held.
     void Step_Many(const std::vector<std::uint32_t>& which, const std::uint8_t* actions,
                    Step_Result* results);
 
     const Flight& At(std::size_t i) const { return flights_[i]; }
-    // Lander i's observation (Observation_Size floats).
-    const float* Observation(std::size_t i) const { return &observations_[i * Observation_Size]; }
+    // Lander i's observation (Observation_Size floats), where the pool wrote it.
+    const float* Observation(std::size_t i) const { return Row(i); }
     // The lander's score terms as the report would give them now (no slow-call penalty: the
     // pool times no call).
     Game_State::Score_Terms Terms(std::size_t i) const;
@@ -105,14 +116,20 @@ public:
     // Flight ends and starts at which the pool's own reckoning of the score (the rewards'
     // potential) differed from Score_Lander's: always 0 unless the two drift apart.
     std::uint64_t Score_Mismatches() const { return score_mismatches_; }
-    // Every observation the pool computes from now on also goes to out + i x Observation_Size
-    // for lander i (Size() x Observation_Size floats; null: nowhere).
-    void Mirror_Observations(float* out) { mirror_ = out; }
+    // Every observation the pool computes from now on goes to out + i x Observation_Size for
+    // lander i (Size() x Observation_Size floats) instead of the pool's own array, and
+    // Observation reads it there; null: the pool's own array again. A lander's observation is
+    // then only where its last start or step since this call wrote it.
+    void Write_Observations_To(float* out) { out_ = out; }
 
 private:
     class Hook;
     Cave& Cave_Of(std::int32_t seed);
     void Observe(std::size_t i);
+    void Compute_Observation(std::size_t i, float* o) const;
+    float* Row(std::size_t i) const {
+        return (out_ ? out_ : observations_.get()) + i * Observation_Size;
+    }
     float Potential(const Flight& flight) const;
     Step_Result Finish_Step(std::size_t i);
 
@@ -122,13 +139,18 @@ private:
     std::unique_ptr<Flight[]> flights_;
     std::unique_ptr<Orvane::Dynamic_Graphic_Object[]> lander_objects_;
     std::size_t count_ = 0;
-    std::vector<float> observations_;
-    float* mirror_ = nullptr;
+    // Per lander, side by side for Step_Many's sort: its cave's ordinal, and 1 while it may
+    // step (started, flying and under the step limit).
+    std::vector<std::uint32_t> cave_of_;
+    std::vector<std::uint8_t> ready_;
+    std::unique_ptr<float[]> observations_;
+    float* out_ = nullptr;
     std::uint64_t score_mismatches_ = 0;
     std::unique_ptr<Hook> hook_;
     // Step_Many's order: positions into `which`, grouped by cave.
     std::vector<std::uint32_t> order_;
     std::vector<std::uint32_t> cave_counts_;
+    std::uint64_t check_turn_ = 0;  // Step_Many's calls so far
 };
 
 }  // namespace Quarn_Env

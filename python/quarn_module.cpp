@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,33 +187,60 @@ private:
     bool started_ = false;
 };
 
+// The arrays a VectorEnv step fills and returns: the env's own, or fresh ones (copy). The
+// final_* rows of a lander whose flight did not end in the step hold NaN (observation and
+// score), seed 0, state -1 and 0 steps.
+struct Step_Arrays {
+    explicit Step_Arrays(std::size_t n)
+        : obs({static_cast<py::ssize_t>(n), py::ssize_t{Observation_Size}}),
+          final_obs({static_cast<py::ssize_t>(n), py::ssize_t{Observation_Size}}),
+          rewards(static_cast<py::ssize_t>(n)),
+          final_score(static_cast<py::ssize_t>(n)),
+          terminated(static_cast<py::ssize_t>(n)),
+          truncated(static_cast<py::ssize_t>(n)),
+          ended(static_cast<py::ssize_t>(n)),
+          final_seed(static_cast<py::ssize_t>(n)),
+          seed(static_cast<py::ssize_t>(n)),
+          final_state(static_cast<py::ssize_t>(n)),
+          final_steps(static_cast<py::ssize_t>(n)) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::fill_n(final_obs.mutable_data(), n * Observation_Size, nan);
+        std::fill_n(final_score.mutable_data(), n, std::numeric_limits<double>::quiet_NaN());
+        std::fill_n(final_seed.mutable_data(), n, 0);
+        std::fill_n(final_state.mutable_data(), n, std::int8_t{-1});
+        std::fill_n(final_steps.mutable_data(), n, 0);
+    }
+    // Lander i's final_* row as for a flight that did not end.
+    void Clear_Final(std::size_t i) {
+        float* row = final_obs.mutable_data() + i * Observation_Size;
+        std::fill(row, row + Observation_Size, std::numeric_limits<float>::quiet_NaN());
+        final_score.mutable_data()[i] = std::numeric_limits<double>::quiet_NaN();
+        final_seed.mutable_data()[i] = 0;
+        final_state.mutable_data()[i] = -1;
+        final_steps.mutable_data()[i] = 0;
+    }
+
+    py::array_t<float> obs, final_obs;
+    py::array_t<double> rewards, final_score;
+    py::array_t<bool> terminated, truncated, ended;
+    py::array_t<std::int32_t> final_seed, seed;
+    py::array_t<std::int8_t> final_state;
+    py::array_t<std::int64_t> final_steps;
+};
+
 class Vector_Env {
 public:
     Vector_Env(std::size_t n, std::vector<std::int32_t> seeds, double max_flight, bool copy)
-        : pool_(n, Checked_Steps(max_flight)), seeds_(std::move(seeds)), copy_(copy) {
+        : pool_(n, Checked_Steps(max_flight)), seeds_(std::move(seeds)), copy_(copy), own_(n) {
         if (n < 1) throw py::value_error("a VectorEnv needs at least one lander");
         if (seeds_.empty()) throw py::value_error("a VectorEnv needs at least one map seed");
         observation_space = Observation_Space();
         action_space = Action_Space();
-        obs_ = py::array_t<float>({static_cast<py::ssize_t>(n), py::ssize_t{Observation_Size}});
-        final_obs_ =
-            py::array_t<float>({static_cast<py::ssize_t>(n), py::ssize_t{Observation_Size}});
-        rewards_ = py::array_t<double>(static_cast<py::ssize_t>(n));
-        terminated_ = py::array_t<bool>(static_cast<py::ssize_t>(n));
-        truncated_ = py::array_t<bool>(static_cast<py::ssize_t>(n));
-        ended_ = py::array_t<bool>(static_cast<py::ssize_t>(n));
-        final_score_ = py::array_t<double>(static_cast<py::ssize_t>(n));
-        final_seed_ = py::array_t<std::int32_t>(static_cast<py::ssize_t>(n));
-        final_state_ = py::array_t<std::int8_t>(static_cast<py::ssize_t>(n));
-        final_steps_ = py::array_t<std::int64_t>(static_cast<py::ssize_t>(n));
-        seed_now_ = py::array_t<std::int32_t>(static_cast<py::ssize_t>(n));
         which_.resize(n);
         for (std::size_t i = 0; i < n; ++i) which_[i] = static_cast<std::uint32_t>(i);
         results_.resize(n);
         actions_.resize(n);
-        // The pool writes every observation it computes into obs_ as well, so a step leaves
-        // them there with no copy.
-        pool_.Mirror_Observations(obs_.mutable_data());
+        seed_now_.assign(n, 0);
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
         pool_.Prepare(seeds_);
@@ -230,37 +258,62 @@ public:
 
     py::tuple Reset(const py::object& seeds) {
         if (!seeds.is_none()) Replace_Seeds(seeds);
+        const std::size_t n = pool_.Size();
+        // The observations go where they are returned: the env's buffer or a fresh array.
+        py::array_t<float> obs =
+            copy_ ? py::array_t<float>({static_cast<py::ssize_t>(n), py::ssize_t{Observation_Size}})
+                  : own_.obs;
+        py::array_t<std::int32_t> seed_now =
+            copy_ ? py::array_t<std::int32_t>(static_cast<py::ssize_t>(n)) : own_.seed;
+        float* obs_out = obs.mutable_data();
+        std::int32_t* seed_out = seed_now.mutable_data();
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
-            for (std::size_t i = 0; i < pool_.Size(); ++i)
-                pool_.Start(i, seeds_[i % seeds_.size()]);
+            pool_.Write_Observations_To(obs_out);
+            for (std::size_t i = 0; i < n; ++i) Start(i, seeds_[i % seeds_.size()]);
+            pool_.Write_Observations_To(nullptr);
+            std::memcpy(seed_out, seed_now_.data(), sizeof(std::int32_t) * n);
         }
-        cursor_ = pool_.Size() % seeds_.size();
+        if (!copy_) {
+            for (std::uint32_t i : last_ended_) own_.Clear_Final(i);
+        }
+        last_ended_.clear();
+        cursor_ = n % seeds_.size();
         started_ = true;
-        Fill_Seeds(seed_now_.mutable_data());
         py::dict info;
-        info["seed"] = Out(seed_now_);
-        return py::make_tuple(Out(obs_), info);
+        info["seed"] = seed_now;
+        return py::make_tuple(obs, info);
     }
 
     py::tuple Step(const py::array& actions) {
         if (!started_) throw py::value_error("step before reset: call reset() first");
         Read_Actions(actions);
         const std::size_t n = pool_.Size();
-        bool* ended = ended_.mutable_data();
-        double* rewards = rewards_.mutable_data();
-        bool* terminated = terminated_.mutable_data();
-        bool* truncated = truncated_.mutable_data();
-        float* final_obs = final_obs_.mutable_data();
-        double* final_score = final_score_.mutable_data();
-        std::int32_t* final_seed = final_seed_.mutable_data();
-        std::int8_t* final_state = final_state_.mutable_data();
-        std::int64_t* final_steps = final_steps_.mutable_data();
-        std::int32_t* seed_now = seed_now_.mutable_data();
+        // With copy, fresh arrays that the step fills itself, so nothing is copied after it.
+        std::unique_ptr<Step_Arrays> fresh = copy_ ? std::make_unique<Step_Arrays>(n) : nullptr;
+        Step_Arrays& out = copy_ ? *fresh : own_;
+        if (!copy_) {
+            for (std::uint32_t i : last_ended_) out.Clear_Final(i);
+        }
+        last_ended_.clear();
+        bool* ended = out.ended.mutable_data();
+        double* rewards = out.rewards.mutable_data();
+        bool* terminated = out.terminated.mutable_data();
+        bool* truncated = out.truncated.mutable_data();
+        float* final_obs = out.final_obs.mutable_data();
+        double* final_score = out.final_score.mutable_data();
+        std::int32_t* final_seed = out.final_seed.mutable_data();
+        std::int8_t* final_state = out.final_state.mutable_data();
+        std::int64_t* final_steps = out.final_steps.mutable_data();
+        std::int32_t* seed_out = out.seed.mutable_data();
+        float* obs_out = out.obs.mutable_data();
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
+            // Every lander's observation is computed in the step (and again at a restart),
+            // written where it is returned.
+            pool_.Write_Observations_To(obs_out);
             pool_.Step_Many(which_, actions_.data(), results_.data());
             for (std::size_t i = 0; i < n; ++i) {
                 const Step_Result& r = results_[i];
@@ -268,10 +321,7 @@ public:
                 terminated[i] = r.terminated;
                 truncated[i] = r.truncated;
                 ended[i] = r.terminated || r.truncated;
-                if (!ended[i]) {
-                    final_score[i] = std::numeric_limits<double>::quiet_NaN();
-                    continue;
-                }
+                if (!ended[i]) continue;
                 // The ended flight's last observation and score, then the next map of the list.
                 const Quarn_Env::Flight& flight = pool_.At(i);
                 std::memcpy(final_obs + i * Observation_Size, pool_.Observation(i),
@@ -280,20 +330,22 @@ public:
                 final_seed[i] = flight.seed;
                 final_state[i] = static_cast<std::int8_t>(flight.entry.state);
                 final_steps[i] = flight.steps;
-                pool_.Start(i, seeds_[cursor_]);
+                last_ended_.push_back(static_cast<std::uint32_t>(i));
+                Start(i, seeds_[cursor_]);
                 cursor_ = (cursor_ + 1) % seeds_.size();
             }
-            Fill_Seeds(seed_now);
+            pool_.Write_Observations_To(nullptr);
+            std::memcpy(seed_out, seed_now_.data(), sizeof(std::int32_t) * n);
         }
         py::dict info;
-        info["final_observation"] = Out(final_obs_);
-        info["_final_observation"] = Out(ended_);
-        info["final_score"] = Out(final_score_);
-        info["final_seed"] = Out(final_seed_);
-        info["final_state"] = Out(final_state_);
-        info["final_steps"] = Out(final_steps_);
-        info["seed"] = Out(seed_now_);
-        return py::make_tuple(Out(obs_), Out(rewards_), Out(terminated_), Out(truncated_), info);
+        info["final_observation"] = out.final_obs;
+        info["_final_observation"] = out.ended;
+        info["final_score"] = out.final_score;
+        info["final_seed"] = out.final_seed;
+        info["final_state"] = out.final_state;
+        info["final_steps"] = out.final_steps;
+        info["seed"] = out.seed;
+        return py::make_tuple(out.obs, out.rewards, out.terminated, out.truncated, info);
     }
 
     // Every lander's first flight from reset()'s start (on `seeds` when given, which then
@@ -326,8 +378,11 @@ public:
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(Quarn_Env::Flight_Lock());
             std::vector<std::uint32_t> flying(n);
+            // The policies decide on the pool's own observations, which no caller can reach
+            // (another thread may write into a returned buffer while the flights go).
+            pool_.Write_Observations_To(nullptr);
             for (std::size_t i = 0; i < n; ++i) {
-                pool_.Start(i, seeds_[i % seeds_.size()]);
+                Start(i, seeds_[i % seeds_.size()]);
                 flying[i] = static_cast<std::uint32_t>(i);
             }
             while (!flying.empty()) {
@@ -367,9 +422,10 @@ public:
     py::object observation_space, action_space;
 
 private:
-    // The env's own buffer, or a copy of it (the default).
-    py::array Out(const py::array& buffer) const {
-        return copy_ ? py::array(buffer.attr("copy")()) : buffer;
+    // Lander i at the start of the cave of `seed`. Lock held.
+    void Start(std::size_t i, std::int32_t seed) {
+        pool_.Start(i, seed);
+        seed_now_[i] = seed;
     }
 
     void Read_Actions(const py::array& given) {
@@ -414,10 +470,6 @@ private:
         throw py::value_error("actions: shape (n,) of bitmasks 0 .. 7 or (n, 3) of flags");
     }
 
-    void Fill_Seeds(std::int32_t* out) const {
-        for (std::size_t i = 0; i < pool_.Size(); ++i) out[i] = pool_.At(i).seed;
-    }
-
     Flight_Pool pool_;
     std::vector<std::int32_t> seeds_;
     bool copy_;
@@ -426,12 +478,9 @@ private:
     std::vector<std::uint32_t> which_;
     std::vector<Step_Result> results_;
     std::vector<std::uint8_t> actions_;
-    py::array_t<float> obs_, final_obs_;
-    py::array_t<double> rewards_, final_score_;
-    py::array_t<bool> terminated_, truncated_, ended_;
-    py::array_t<std::int32_t> final_seed_, seed_now_;
-    py::array_t<std::int8_t> final_state_;
-    py::array_t<std::int64_t> final_steps_;
+    std::vector<std::int32_t> seed_now_;     // every lander's map seed
+    Step_Arrays own_;                        // returned when not copying
+    std::vector<std::uint32_t> last_ended_;  // the landers whose final_* rows are set
 };
 
 struct Policy_Free {

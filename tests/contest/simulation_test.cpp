@@ -674,7 +674,9 @@ TEST_F(Simulation_Test, A_Scripted_Flight_Is_The_Reviewed_Flight) {
 }
 
 // Flights stepped with the readings carried from step to step end every step exactly where
-// Step_Lander's flights do, and the readings carried are the sensors' at the new position.
+// Step_Lander's flights do, and the readings carried are the sensors' at the new position; so
+// do flights handed each step's flags (here the ones Step_Lander's pilot chose), which call no
+// pilot (theirs has no Tick).
 TEST_F(Simulation_Test, Carried_Readings_Fly_As_Step_Lander_And_Match_The_Sensors) {
     Generate_Terrain(42);
     Add_Terrain_To_Arena(Contest_Data().arena_set);
@@ -686,28 +688,41 @@ TEST_F(Simulation_Test, Carried_Readings_Fly_As_Step_Lander_And_Match_The_Sensor
     for (Quarn_AI::Tick_Function tick : {Idle_Tick, Hover_Tick, Homing_Tick}) {
         Lander_Entry& plain = Add_Lander(start.x, start.y, tick);
         Lander_Entry& carried = Add_Lander(start.x, start.y, tick);
+        Lander_Entry& given = Add_Lander(start.x, start.y, nullptr);
         float readings[Sensor_Count];
         Read_Sensors(index, carried, readings);
+        float given_readings[Sensor_Count];
+        Read_Sensors(index, given, given_readings);
         int step = 0;
         for (; step < 6000 && plain.state == Flying; ++step) {
             Step_Lander(Contest_Data(), plain);
             Step_Lander_Carrying_Readings(Contest_Data(), index, carried, readings);
-            const Vector3 p = plain.lander->position, q = carried.lander->position;
-            ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "step " << step;
-            ASSERT_EQ(std::memcmp(&plain.velocity, &carried.velocity, sizeof plain.velocity), 0);
-            ASSERT_EQ(std::memcmp(&plain.angle, &carried.angle, sizeof plain.angle), 0);
-            ASSERT_EQ(std::memcmp(&plain.fuel, &carried.fuel, sizeof plain.fuel), 0);
-            ASSERT_EQ(std::memcmp(&plain.calm_time, &carried.calm_time, sizeof plain.calm_time), 0);
-            ASSERT_EQ(std::memcmp(&plain.impact_speed_total, &carried.impact_speed_total,
-                                  sizeof plain.impact_speed_total),
-                      0);
-            ASSERT_EQ(plain.state, carried.state);
-            ASSERT_EQ(plain.thrust, carried.thrust);
+            Step_Flags flags;
+            flags.thrust = plain.thrust;  // false also when the pilot wanted it on an empty tank
+            flags.rotate_left = plain.rotate_left;
+            flags.rotate_right = plain.rotate_right;
+            Step_Lander_With_Flags(Contest_Data(), index, given, given_readings, flags);
+            for (const Lander_Entry* other : {&carried, &given}) {
+                const Vector3 p = plain.lander->position, q = other->lander->position;
+                ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "step " << step;
+                ASSERT_EQ(std::memcmp(&plain.velocity, &other->velocity, sizeof plain.velocity), 0);
+                ASSERT_EQ(std::memcmp(&plain.angle, &other->angle, sizeof plain.angle), 0);
+                ASSERT_EQ(std::memcmp(&plain.fuel, &other->fuel, sizeof plain.fuel), 0);
+                ASSERT_EQ(std::memcmp(&plain.calm_time, &other->calm_time, sizeof plain.calm_time),
+                          0);
+                ASSERT_EQ(std::memcmp(&plain.impact_speed_total, &other->impact_speed_total,
+                                      sizeof plain.impact_speed_total),
+                          0);
+                ASSERT_EQ(plain.state, other->state);
+                ASSERT_EQ(plain.thrust, other->thrust);
+            }
             float fresh[Sensor_Count];
             Read_Sensors(Contest_Data(), carried, fresh);
             ASSERT_EQ(std::memcmp(fresh, readings, sizeof fresh), 0) << "step " << step;
+            ASSERT_EQ(std::memcmp(fresh, given_readings, sizeof fresh), 0) << "step " << step;
         }
         EXPECT_GT(step, 100);
+        EXPECT_EQ(given.longest_tick, 0);
     }
 }
 

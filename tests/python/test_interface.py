@@ -191,6 +191,52 @@ class Vector_Env_Test(unittest.TestCase):
         np.testing.assert_array_equal(info["final_observation"][0], last)
         self.assertEqual(info["final_score"][0], single_info["score"])
 
+    def test_each_lander_flies_as_its_own_single_env(self):
+        # Landers of several caves, stepped cave by cave in alternating orders and most of
+        # them with their flags handed straight to the step, give what one env per lander
+        # gives step by step, restarts by the reset rule included.
+        seeds = [5, 6, 7]
+        n = 7
+        env = quarn.VectorEnv(n, seeds, max_flight=0.4)
+        obs, _ = env.reset()
+        singles = [quarn.LanderEnv(max_flight=0.4) for _ in range(n)]
+        for i, single in enumerate(singles):
+            np.testing.assert_array_equal(obs[i], single.reset(seed=seeds[i % 3])[0])
+        cursor = n % 3
+        rng = np.random.default_rng(3)
+        restarts = 0
+        for step in range(130):
+            actions = rng.integers(0, 8, n).astype(np.uint8)
+            obs, rewards, term, trunc, info = env.step(actions)
+            for i, single in enumerate(singles):
+                last, reward, s_term, s_trunc, _ = single.step(int(actions[i]))
+                where = "step %d lander %d" % (step, i)
+                self.assertEqual((rewards[i], term[i], trunc[i]), (reward, s_term, s_trunc), where)
+                if s_term or s_trunc:
+                    np.testing.assert_array_equal(info["final_observation"][i], last, where)
+                    last, _ = single.reset(seed=seeds[cursor])
+                    cursor = (cursor + 1) % 3
+                    restarts += 1
+                np.testing.assert_array_equal(obs[i], last, where)
+        self.assertGreater(restarts, 2 * n)
+        self.assertEqual((env.observation_mismatches, env.score_mismatches), (0, 0))
+
+    def test_final_rows_of_flights_that_did_not_end_are_blank(self):
+        # Also in the env's own buffers, which an earlier step's ends had filled.
+        for copy in (True, False):
+            env = quarn.VectorEnv(2, [21], max_flight=0.02, copy=copy)
+            env.reset()
+            for ends in (False, True, False, True, False):
+                info = env.step(np.zeros(2, np.uint8))[4]
+                self.assertEqual(info["_final_observation"].all(), ends)
+                if ends:
+                    self.assertFalse(np.isnan(info["final_observation"]).any())
+                    continue
+                self.assertTrue(np.isnan(info["final_observation"]).all())
+                self.assertTrue(np.isnan(info["final_score"]).all())
+                np.testing.assert_array_equal(info["final_state"], [-1, -1])
+                np.testing.assert_array_equal(info["final_steps"], [0, 0])
+
     def test_faults_are_errors(self):
         with self.assertRaises(ValueError):
             quarn.VectorEnv(0, [1])
