@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -249,14 +250,22 @@ protected:
         const Flight_Index& index = Simulation().index;
         const auto& components = Arena().collision_components;
         for (const Vector3& p : points) {
+            float scans[Sensor_Count];
             for (int k = 0; k < Sensor_Count; ++k) {
                 const Vector3& reach = Sensor_Directions[k];
                 const Collision_Line ray{p.x, p.y, 0.0f, p.x + reach.x, p.y + reach.y, 0.0f};
                 const float scan =
                     Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component);
+                scans[k] = scan;
                 ASSERT_EQ(Bits(index.Nearest_Crossing(k, ray)), Bits(scan))
                     << "ray " << k << " from (" << p.x << ", " << p.y << ")";
             }
+            // All rays at once, as a step asks (four rays abreast where the lists are short).
+            float all[Sensor_Count];
+            index.Nearest_Crossings(p.x, p.y, all);
+            for (int k = 0; k < Sensor_Count; ++k)
+                ASSERT_EQ(Bits(all[k]), Bits(scans[k]))
+                    << "ray " << k << " of all from (" << p.x << ", " << p.y << ")";
             // Short and long moves, along the axes and the diagonals and anywhere.
             const float length = mixer.Next() % 4 == 0 ? 30.0f : 1.5f;
             const float dx = mixer.Between(-length, length), dy = mixer.Between(-length, length);
@@ -472,6 +481,73 @@ TEST(Flight_Index_Quotients, Decide_As_The_Float_Division_Does) {
             }
         }
     }
+}
+
+// The four-lane range decision answers as the scalar one in every lane, whatever the other
+// lanes hold, and leaves a lane to it only for a numerator of the other sign than d that is
+// within |d| * 2^-60 of zero (or a NaN, which no line set's test meets).
+TEST(Flight_Index_Quotients, Four_Lanes_Decide_As_The_Scalar_Test_Or_Leave_It_To_It) {
+    const float divisors[] = {1.0f,    -3.0f, 1.0e-30f, -7.5e-39f,    1.4e-45f,
+                              3.0e38f, 0.0f,  -0.0f,    std::nanf("")};
+    std::vector<float> cases;
+    for (float d : divisors) {
+        for (float a :
+             {0.0f, -0.0f, d, -d, std::nextafter(d, INFINITY), std::nextafter(d, -INFINITY),
+              d * 0.5f, -std::ldexp(d, -150), -std::ldexp(d, -149), -std::ldexp(d, -61),
+              -std::ldexp(d, -59), -std::ldexp(d, -20), std::nanf("")}) {
+            cases.insert(cases.end(), {a, 0.5f * d, d});
+            cases.insert(cases.end(), {0.5f * d, a, d});
+        }
+    }
+    auto finer = [](float a, float d) {
+        return (a < 0.0f) != (d < 0.0f) && a != 0.0f && !(std::fabs(a) > std::fabs(d) * 0x1p-60f);
+    };
+    const std::size_t count = cases.size() / 3;
+    for (std::size_t first = 0; first < count; ++first) {
+        // Lanes of this case and the next three (around the end), so each case meets others.
+        float a[4], b[4], d[4];
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const float* c = &cases[(first + lane) % count * 3];
+            a[lane] = c[0];
+            b[lane] = c[1];
+            d[lane] = c[2];
+        }
+        int out[4];
+        Quotients_In_Unit_Range_4(a, b, d, out);
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const bool scalar = Quotients_In_Unit_Range(a[lane], b[lane], d[lane]);
+            const bool any_nan = std::isnan(a[lane]) || std::isnan(b[lane]) || std::isnan(d[lane]);
+            const bool may_defer =
+                d[lane] != 0.0f && (any_nan || finer(a[lane], d[lane]) || finer(b[lane], d[lane]));
+            if (out[lane] == 2) {
+                EXPECT_TRUE(may_defer) << a[lane] << ", " << b[lane] << " / " << d[lane];
+            } else {
+                EXPECT_EQ(out[lane], scalar ? 1 : 0)
+                    << a[lane] << ", " << b[lane] << " / " << d[lane];
+            }
+        }
+    }
+}
+
+// A line that passes a subnormal distance beside a sensor's start: only the finer range check
+// finds the float test's crossing (its numerator's quotient rounds to -0), and the rays tested
+// four abreast hand that ray to the scalar path, which reads it as the scan does.
+TEST_F(Flight_Index_Test, A_Crossing_Only_The_Finer_Range_Check_Finds_Reads_As_The_Scan) {
+    const float beside = std::numeric_limits<float>::denorm_min();
+    Use_Lines({{Collision_Line{beside, -5.0f, 0.0f, 10.0f, -5.0f, 0.0f},
+                Collision_Line{-50.0f, 30.0f, 0.0f, 50.0f, 30.0f, 0.0f}}});
+    Prepare_Flight(Contest_Data());
+    const auto& components = Arena().collision_components;
+    float all[Sensor_Count];
+    Simulation().index.Nearest_Crossings(0.0f, 0.0f, all);
+    for (int k = 0; k < Sensor_Count; ++k) {
+        const Vector3& reach = Sensor_Directions[k];
+        const Collision_Line ray{0.0f, 0.0f, 0.0f, reach.x, reach.y, 0.0f};
+        EXPECT_EQ(Bits(all[k]),
+                  Bits(Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component)))
+            << "ray " << k;
+    }
+    EXPECT_EQ(all[1], 0.05f);  // up: the line at y = -5 that starts just right of x = 0
 }
 
 // A change to the lines between steps is seen at the next step.
