@@ -98,32 +98,6 @@ inline Float4 Floats4(Mask4 m) {
     std::memcpy(&v, &m, sizeof v);
     return v;
 }
-inline bool Any4(Mask4 m) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &m, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
-
-// Quotients_In_Unit_Range in each lane: `sure` where its answer is true, `unsure` where it
-// needs Opposite_Numerator_In_Range's finer check; elsewhere the answer is false. A numerator
-// of the other sign than d (and not zero) is in range only when Opposite_Numerator_In_Range
-// says so, which it never does beyond |d| * 2^-60 (as a float); the others are in range
-// exactly when no larger than |d|. The sign test differs from the scalar one only for NaN,
-// where both answer false.
-inline void Quotients_4(Float4 a, Float4 b, Float4 d, Mask4* sure, Mask4* unsure) {
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Mask4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    const Mask4 sign_zero = {0, 0, 0, 0};
-    const Float4 limit = Floats4(Bits4(d) & magnitude);
-    const Float4 tiny = limit * 0x1p-60f;
-    const Float4 abs_a = Floats4(Bits4(a) & magnitude);
-    const Float4 abs_b = Floats4(Bits4(b) & magnitude);
-    const Mask4 opposite_a = ((Bits4(a) ^ Bits4(d)) < sign_zero) & (a != zero);
-    const Mask4 opposite_b = ((Bits4(b) ^ Bits4(d)) < sign_zero) & (b != zero);
-    const Mask4 nonzero_d = d != zero;
-    *sure = nonzero_d & (abs_a <= limit) & (abs_b <= limit) & ~(opposite_a | opposite_b);
-    *unsure = nonzero_d & ((opposite_a & ~(abs_a > tiny)) | (opposite_b & ~(abs_b > tiny)));
-}
 
 // The nearest and farthest along of the part of a line (from a to b, along and across a ray's
 // direction) whose across lies from band_low to band_high; the whole line's when no part does.
@@ -154,12 +128,6 @@ bool Opposite_Numerator_In_Range(float a, float d) {
     // |a| <= |d| * 2^-150, exact in double.
     if (std::fabs(a) > std::fabs(d) * 0x1p-60f) return false;
     return std::fabs(static_cast<double>(a)) <= std::fabs(static_cast<double>(d)) * 0x1p-150;
-}
-
-void Quotients_In_Unit_Range_4(const float* a, const float* b, const float* d, int* out) {
-    Mask4 sure, unsure;
-    Quotients_4(Load4(a), Load4(b), Load4(d), &sure, &unsure);
-    for (int i = 0; i < 4; ++i) out[i] = unsure[i] ? 2 : sure[i] ? 1 : 0;
 }
 
 float Nearest_Crossing_Scan(const std::vector<Collision_Line_Component*>& components,
@@ -956,48 +924,43 @@ void Flight_Index::Fill_Batch(const std::uint32_t* starts) const {
     fine_batches_.push_back(batch);
 }
 
-std::uint32_t Flight_Index::Nearest_In_Batch(float x, float y, std::uint32_t record,
-                                             float* nearest) const {
-    const Fine_Batch& batch = fine_batches_[record];
+void Flight_Index::Nearest_In_Batch(float x, float y, const Fine_Batch& batch,
+                                    float* nearest) const {
     const Batch_Row* row = batch_rows_.data() + batch.first_row;
-    std::uint32_t scalar = batch.scalar_rays;
     const Float4 px = {x, x, x, x}, py = {y, y, y, y};
-    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int g = 0; g * Batch_Lanes < ray_count_; ++g) {
         // The rays' directions as the scalar path computes them: (x + offset) - x.
         const auto base = static_cast<std::size_t>(g * Batch_Lanes);
         const Float4 dx = (px + Load4(batch_offset_x_.data() + base)) - px;
         const Float4 dy = (py + Load4(batch_offset_y_.data() + base)) - py;
         Float4 found = one;
-        Mask4 unsure_seen = {0, 0, 0, 0};
         for (std::uint32_t j = 0; j < batch.depth[g]; ++j, ++row) {
-            // Crosses, lane by lane: the same operations in the same order.
+            // Segment_Crosses_Line, lane by lane: the same float products, differences and
+            // quotients in the same order, and the same decision on them (a lane with a zero
+            // denominator divides by 1 instead and is left out).
             const Float4 lx = Load4(row->lx), ly = Load4(row->ly);
             const Float4 den = dy * lx - dx * ly;
             const Float4 wy = Load4(row->ay) - py;
             const Float4 wx = Load4(row->ax) - px;
-            const Float4 u = dx * wy - dy * wx;
-            const Float4 s = lx * wy - ly * wx;
-            Mask4 sure, unsure;
-            Quotients_4(u, s, den, &sure, &unsure);
-            unsure_seen |= unsure;
-            // Only a crossing's fraction is kept, so the other lanes divide by 1.
-            const Float4 t = s / Floats4((Bits4(den) & sure) | (Bits4(one) & ~sure));
+            const Mask4 crossable = den != zero;
+            const Float4 divisor = Floats4((Bits4(den) & crossable) | (Bits4(one) & ~crossable));
+            const Float4 u = (dx * wy - dy * wx) / divisor;
+            const Float4 t = (lx * wy - ly * wx) / divisor;
+            const Mask4 crosses = crossable & (u >= zero) & (u <= one) & (t >= zero) & (t <= one);
             // Rows in test order: a fraction replaces the nearest only when smaller, so the
             // first of equal ones stays (+0 and -0 among them) as in the full scan.
-            const Mask4 nearer = sure & (t < found);
+            const Mask4 nearer = crosses & (t < found);
             found = Floats4((Bits4(t) & nearer) | (Bits4(found) & ~nearer));
         }
-        float lanes[Batch_Lanes];
-        std::memcpy(lanes, &found, sizeof lanes);
         const int count = std::min(Batch_Lanes, ray_count_ - g * Batch_Lanes);
-        for (int lane = 0; lane < count; ++lane)
-            nearest[base + static_cast<std::size_t>(lane)] = lanes[lane];
-        if (Any4(unsure_seen))
+        if (count == Batch_Lanes) {
+            std::memcpy(nearest + base, &found, sizeof found);
+        } else {
             for (int lane = 0; lane < count; ++lane)
-                if (unsure_seen[lane]) scalar |= 1u << (g * Batch_Lanes + lane);
+                nearest[base + static_cast<std::size_t>(lane)] = found[lane];
+        }
     }
-    return scalar;
 }
 
 [[gnu::always_inline]] inline float Flight_Index::Nearest_In_Fine(
@@ -1051,8 +1014,9 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
                 }
                 return;
             }
-            for (std::uint32_t scalar = Nearest_In_Batch(x, y, record, nearest); scalar != 0;
-                 scalar &= scalar - 1) {
+            const Fine_Batch& batch = fine_batches_[record];
+            Nearest_In_Batch(x, y, batch, nearest);
+            for (std::uint32_t scalar = batch.scalar_rays; scalar != 0; scalar &= scalar - 1) {
                 const int k = __builtin_ctz(scalar);
                 const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
                 const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;

@@ -51,12 +51,11 @@
 // together row by row, each keeping the first of equal nearest fractions. That is the full
 // scan's answer too: a ray's list holds every line a ray from the fine cell can cross (the
 // bounds along only spare tests that would find nothing nearer), no line of it belongs to a
-// component with more than `most` lines that may cross, and each lane computes the crossing
-// test's float operations in the same order, each rounded to float as the scalar code rounds
-// it (no fused multiply-add), deciding the range as Quotients_In_Unit_Range does; a lane whose
-// decision needs Opposite_Numerator_In_Range's finer check is answered by the scalar path. A
-// ray whose list is longer than a few lines, or has a line of such a component, takes the
-// scalar path with its bounds.
+// component with more than `most` lines that may cross, and each lane computes
+// Segment_Crosses_Line as it is written: the same float products, differences and quotients in
+// the same order, each rounded to float (no fused multiply-add), and the same decision on
+// them. A ray whose list is longer than a few lines, or has a line of such a component, takes
+// the scalar path with its bounds.
 //
 // The queries fill fine cells as they reach them and change nothing else: one index may serve
 // every lander flown in a map, one query at a time, and a process that keeps the map keeps
@@ -96,12 +95,6 @@ inline bool Quotients_In_Unit_Range(float a, float b, float d) {
     return (a_opposite ? Opposite_Numerator_In_Range(a, d) : std::fabs(a) <= limit) &&
            (b_opposite ? Opposite_Numerator_In_Range(b, d) : std::fabs(b) <= limit);
 }
-
-// Quotients_In_Unit_Range for four lanes at once, as the batched ray test decides it: out[i]
-// is 1 or 0 where the lane's answer is Quotients_In_Unit_Range(a[i], b[i], d[i]), and 2 where
-// the lane leaves the decision to the scalar function (a numerator of the other sign than d
-// within |d| * 2^-60 of zero, or a NaN).
-void Quotients_In_Unit_Range_4(const float* a, const float* b, const float* d, int* out);
 
 // The full scan: the nearest of the first `most` crossings of every component, in list order,
 // and 1.0 without any.
@@ -177,6 +170,20 @@ private:
     struct Oblique_Line {
         double angle;           // pseudo-angle of its direction, 0 <= angle < 2
         double nx, ny, offset;  // unit normal and nx * ax + ny * ay
+    };
+
+    // A fine cell's rays in groups of four, each group's rows (lines in test order, four rays
+    // abreast) from batch_rows_[first_row], group after group, and the rays the rows do not
+    // answer. Built for at most Batch_Most_Rays rays.
+    static constexpr int Batch_Lanes = 4;
+    static constexpr int Batch_Most_Rays = 32;
+    struct Batch_Row {
+        float ax[Batch_Lanes], ay[Batch_Lanes], lx[Batch_Lanes], ly[Batch_Lanes];
+    };
+    struct Fine_Batch {
+        std::uint32_t first_row;
+        std::uint32_t scalar_rays;  // bit k: ray k takes the scalar path
+        std::uint8_t depth[Batch_Most_Rays / Batch_Lanes];
     };
 
     static constexpr int Block_Shift = 4;
@@ -286,10 +293,9 @@ private:
     bool Fill_Fine(int column, int row) const;
     float Nearest_In_Fine(int ray, float px, float py, float dx, float dy,
                           const std::uint32_t* starts) const;
-    // The fine cell record's rays in groups of four from (x, y) into nearest[]; the rays left
-    // to the scalar path, as a mask (those of the record's scalar_rays, and the lanes that
-    // need Opposite_Numerator_In_Range).
-    std::uint32_t Nearest_In_Batch(float x, float y, std::uint32_t record, float* nearest) const;
+    // The rays of a fine cell's batch in groups of four from (x, y) into nearest[] (those of
+    // its scalar_rays too, which the caller then answers).
+    void Nearest_In_Batch(float x, float y, const Fine_Batch& batch, float* nearest) const;
     // The batched rows of the fine cell record just filled (its lists at `starts`).
     void Fill_Batch(const std::uint32_t* starts) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
@@ -343,19 +349,7 @@ private:
     mutable std::vector<std::uint32_t> fine_slots_;
     mutable std::vector<std::uint32_t> fine_starts_;  // ray_count_ + 1 per record
     mutable std::vector<Candidate> fine_candidates_;
-    // Per fine cell record: its rays in groups of four, each group's rows (lines in test
-    // order, four rays abreast) from batch_rows_[first_row], group after group; the rays the
-    // rows do not answer. Built for at most Batch_Most_Rays rays.
-    static constexpr int Batch_Lanes = 4;
-    static constexpr int Batch_Most_Rays = 32;
-    struct Batch_Row {
-        float ax[Batch_Lanes], ay[Batch_Lanes], lx[Batch_Lanes], ly[Batch_Lanes];
-    };
-    struct Fine_Batch {
-        std::uint32_t first_row;
-        std::uint32_t scalar_rays;  // bit k: ray k takes the scalar path
-        std::uint8_t depth[Batch_Most_Rays / Batch_Lanes];
-    };
+    // Per fine cell record, its batch, and the batches' rows.
     mutable std::vector<Fine_Batch> fine_batches_;
     mutable std::vector<Batch_Row> batch_rows_;
     // The rays' offsets four abreast (zero past the last ray).

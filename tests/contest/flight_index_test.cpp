@@ -483,56 +483,10 @@ TEST(Flight_Index_Quotients, Decide_As_The_Float_Division_Does) {
     }
 }
 
-// The four-lane range decision answers as the scalar one in every lane, whatever the other
-// lanes hold, and leaves a lane to it only for a numerator of the other sign than d that is
-// within |d| * 2^-60 of zero (or a NaN, which no line set's test meets).
-TEST(Flight_Index_Quotients, Four_Lanes_Decide_As_The_Scalar_Test_Or_Leave_It_To_It) {
-    const float divisors[] = {1.0f,    -3.0f, 1.0e-30f, -7.5e-39f,    1.4e-45f,
-                              3.0e38f, 0.0f,  -0.0f,    std::nanf("")};
-    std::vector<float> cases;
-    for (float d : divisors) {
-        for (float a :
-             {0.0f, -0.0f, d, -d, std::nextafter(d, INFINITY), std::nextafter(d, -INFINITY),
-              d * 0.5f, -std::ldexp(d, -150), -std::ldexp(d, -149), -std::ldexp(d, -61),
-              -std::ldexp(d, -59), -std::ldexp(d, -20), std::nanf("")}) {
-            cases.insert(cases.end(), {a, 0.5f * d, d});
-            cases.insert(cases.end(), {0.5f * d, a, d});
-        }
-    }
-    auto finer = [](float a, float d) {
-        return (a < 0.0f) != (d < 0.0f) && a != 0.0f && !(std::fabs(a) > std::fabs(d) * 0x1p-60f);
-    };
-    const std::size_t count = cases.size() / 3;
-    for (std::size_t first = 0; first < count; ++first) {
-        // Lanes of this case and the next three (around the end), so each case meets others.
-        float a[4], b[4], d[4];
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const float* c = &cases[(first + lane) % count * 3];
-            a[lane] = c[0];
-            b[lane] = c[1];
-            d[lane] = c[2];
-        }
-        int out[4];
-        Quotients_In_Unit_Range_4(a, b, d, out);
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const bool scalar = Quotients_In_Unit_Range(a[lane], b[lane], d[lane]);
-            const bool any_nan = std::isnan(a[lane]) || std::isnan(b[lane]) || std::isnan(d[lane]);
-            const bool may_defer =
-                d[lane] != 0.0f && (any_nan || finer(a[lane], d[lane]) || finer(b[lane], d[lane]));
-            if (out[lane] == 2) {
-                EXPECT_TRUE(may_defer) << a[lane] << ", " << b[lane] << " / " << d[lane];
-            } else {
-                EXPECT_EQ(out[lane], scalar ? 1 : 0)
-                    << a[lane] << ", " << b[lane] << " / " << d[lane];
-            }
-        }
-    }
-}
-
-// A line that passes a subnormal distance beside a sensor's start: only the finer range check
-// finds the float test's crossing (its numerator's quotient rounds to -0), and the rays tested
-// four abreast hand that ray to the scalar path, which reads it as the scan does.
-TEST_F(Flight_Index_Test, A_Crossing_Only_The_Finer_Range_Check_Finds_Reads_As_The_Scan) {
+// A line that passes a subnormal distance beside a sensor's start: the float test crosses it
+// only because its first quotient rounds to -0, and the rays tested four abreast read it (and
+// every other ray) as the scan does.
+TEST_F(Flight_Index_Test, A_Crossing_Whose_Quotient_Rounds_To_Minus_Zero_Reads_As_The_Scan) {
     const float beside = std::numeric_limits<float>::denorm_min();
     Use_Lines({{Collision_Line{beside, -5.0f, 0.0f, 10.0f, -5.0f, 0.0f},
                 Collision_Line{-50.0f, 30.0f, 0.0f, 50.0f, 30.0f, 0.0f}}});
