@@ -179,8 +179,9 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
                                   ray_offsets[k].y, 0, 0, grid, Sensor_Grid(grid).lists++});
     }
     const int groups = (ray_count + Batch_Lanes - 1) / Batch_Lanes;
-    batch_offset_x_.assign(static_cast<std::size_t>(groups * Batch_Lanes), 0.0f);
-    batch_offset_y_.assign(static_cast<std::size_t>(groups * Batch_Lanes), 0.0f);
+    const int lanes = groups * Batch_Lanes;
+    batch_offset_x_.assign(static_cast<std::size_t>(lanes), 0.0f);
+    batch_offset_y_.assign(static_cast<std::size_t>(lanes), 0.0f);
     for (int k = 0; k < ray_count; ++k) {
         batch_offset_x_[static_cast<std::size_t>(k)] = ray_offsets[k].x;
         batch_offset_y_[static_cast<std::size_t>(k)] = ray_offsets[k].y;
@@ -910,8 +911,9 @@ void Flight_Index::Fill_Batch(const std::uint32_t* starts) const {
             // zero length: its test's denominator is an exact zero and never crosses.
             Batch_Row row{};
             for (int lane = 0; lane < Batch_Lanes; ++lane) {
-                const auto ray = static_cast<std::size_t>(g * Batch_Lanes + lane);
-                if (static_cast<int>(ray) >= ray_count_ || j >= lengths[ray]) continue;
+                const int k = g * Batch_Lanes + lane;
+                const auto ray = static_cast<std::size_t>(k);
+                if (k >= ray_count_ || j >= lengths[ray]) continue;
                 const Candidate& c = *order[ray][j];
                 row.ax[lane] = c.ax;
                 row.ay[lane] = c.ay;
@@ -931,7 +933,8 @@ void Flight_Index::Nearest_In_Batch(float x, float y, const Fine_Batch& batch,
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int g = 0; g * Batch_Lanes < ray_count_; ++g) {
         // The rays' directions as the scalar path computes them: (x + offset) - x.
-        const auto base = static_cast<std::size_t>(g * Batch_Lanes);
+        const int first_ray = g * Batch_Lanes;
+        const auto base = static_cast<std::size_t>(first_ray);
         const Float4 dx = (px + Load4(batch_offset_x_.data() + base)) - px;
         const Float4 dy = (py + Load4(batch_offset_y_.data() + base)) - py;
         Float4 found = one;
@@ -953,7 +956,7 @@ void Flight_Index::Nearest_In_Batch(float x, float y, const Fine_Batch& batch,
             const Mask4 nearer = crosses & (t < found);
             found = Floats4((Bits4(t) & nearer) | (Bits4(found) & ~nearer));
         }
-        const int count = std::min(Batch_Lanes, ray_count_ - g * Batch_Lanes);
+        const int count = std::min(Batch_Lanes, ray_count_ - first_ray);
         if (count == Batch_Lanes) {
             std::memcpy(nearest + base, &found, sizeof found);
         } else {
