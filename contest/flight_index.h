@@ -35,8 +35,8 @@
 // holds the disc of that radius. The nearest fraction is the minimum with ties kept in test
 // order, so even a reading of -0 comes out as the full scan's; a component's crossings past
 // the `most` first ones in line order are left out as the full scan leaves them out. Rays
-// from outside their grid and moves that leave their cell take the full scan. The crossing
-// test itself keeps the float denominator and numerators of Segment_Crosses_Line, decides the
+// from outside their grid and moves that leave their cell take the full scan. The scalar
+// crossing test keeps the float denominator and numerators of Segment_Crosses_Line, decides the
 // crossing from them exactly without dividing (Quotients_In_Unit_Range) and divides out only
 // a crossing's fraction.
 //
@@ -47,15 +47,18 @@
 //
 // A fine cell also holds its rays' short lists four rays abreast, for the query of every ray
 // from a point: row j of a group of four rays holds each ray's j-th line in test order (a line
-// of zero length, which never crosses, where a ray has fewer), and a group's rays are tested
-// together row by row, each keeping the first of equal nearest fractions. That is the full
-// scan's answer too: a ray's list holds every line a ray from the fine cell can cross (the
-// bounds along only spare tests that would find nothing nearer), no line of it belongs to a
-// component with more than `most` lines that may cross, and each lane computes
-// Segment_Crosses_Line as it is written: the same float products, differences and quotients in
-// the same order, each rounded to float (no fused multiply-add), and the same decision on
-// them. A ray whose list is longer than a few lines, or has a line of such a component, takes
-// the scalar path with its bounds.
+// of zero length where a ray has fewer: its denominator is an exact zero, so it never
+// crosses), and a group's rays are tested together row by row, each lane keeping a fraction
+// only when smaller than its nearest so far, so the first of equal ones stays. That is the full
+// scan's answer: a ray's list holds every line a ray from the fine cell can cross (the bounds
+// along only spare tests that would find nothing nearer), none of its lines is of a component
+// more than `most` of whose lines may cross (whose cap the scalar path checks), and each lane
+// computes Segment_Crosses_Line as it is written, from the direction the scalar path uses ((x +
+// offset) - x): the same float products, differences and quotients in the same order, each rounded
+// to float (no fused multiply-add; a lane whose denominator is zero divides by 1 instead and is
+// left out), and the same decision on them. A ray whose list is longer than a few lines or has a
+// line of such a component takes the scalar path with its bounds, and so does every ray of a fine
+// cell that finds the rows' pool full.
 //
 // The queries fill fine cells as they reach them and change nothing else: one index may serve
 // every lander flown in a map, one query at a time, and a process that keeps the map keeps
