@@ -159,24 +159,7 @@ void Flight_Index::Clear() { *this = Flight_Index{}; }
 
 void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray_offsets,
                          int ray_count, int most) {
-    // The fine cells' pools keep their memory from one build to the next: a process that
-    // flies map after map reuses it instead of taking fresh pages for it each time.
-    std::vector<std::uint32_t> slots = std::move(fine_slots_);
-    std::vector<std::uint32_t> starts = std::move(fine_starts_);
-    std::vector<Candidate> candidates = std::move(fine_candidates_);
-    std::vector<Fine_Batch> batches = std::move(fine_batches_);
-    std::vector<Batch_Row> batch_rows = std::move(batch_rows_);
     Clear();
-    fine_slots_ = std::move(slots);
-    fine_starts_ = std::move(starts);
-    fine_candidates_ = std::move(candidates);
-    fine_batches_ = std::move(batches);
-    batch_rows_ = std::move(batch_rows);
-    fine_slots_.clear();
-    fine_starts_.clear();
-    fine_candidates_.clear();
-    fine_batches_.clear();
-    batch_rows_.clear();
     set_ = set;
     components_ = set ? &set->collision_components : &No_Components;
     generation_ = Orvane::Collision_Generation();

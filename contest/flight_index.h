@@ -112,8 +112,7 @@ public:
     }
     // Builds from the set's collision components, for rays from a point to the point plus
     // ray_offsets[k] (k < ray_count) and at most `most` crossings per component and ray. A null
-    // set builds an index with no lines. Allocates (the fine cells' pools keep the memory of
-    // an earlier build); a step then allocates nothing.
+    // set builds an index with no lines. Allocates; a step then allocates nothing.
     void Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray_offsets, int ray_count,
                int most);
     // Back to never built (frees the memory).
