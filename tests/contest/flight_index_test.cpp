@@ -504,6 +504,31 @@ TEST_F(Flight_Index_Test, A_Crossing_Whose_Quotient_Rounds_To_Minus_Zero_Reads_A
     EXPECT_EQ(all[1], 0.05f);  // up: the line at y = -5 that starts just right of x = 0
 }
 
+// Rays in a number that does not fill their groups of four (here six, of other lengths and
+// directions than the sensors'): every ray from points all over a cave reads as the scan.
+TEST_F(Flight_Index_Test, Rays_That_Leave_A_Group_Part_Empty_Read_As_The_Scan) {
+    Use_Cave(42);
+    const Vector3 offsets[] = {{0.0f, -60.0f, 0.0f}, {45.0f, 0.0f, 0.0f},   {-30.0f, 30.0f, 0.0f},
+                               {20.0f, 70.0f, 0.0f}, {-80.0f, -5.0f, 0.0f}, {7.0f, -7.0f, 0.0f}};
+    constexpr int Rays = sizeof offsets / sizeof offsets[0];
+    Flight_Index index;
+    index.Build(&Arena(), offsets, Rays, Sensor_Hits_Per_Component);
+    const auto& components = Arena().collision_components;
+    Mixer mixer{0x6a7u};
+    std::vector<Vector3> points = Special_Points();
+    for (int i = 0; i < 300; ++i) points.push_back(Random_Point(mixer));
+    for (const Vector3& p : points) {
+        float all[Rays];
+        index.Nearest_Crossings(p.x, p.y, all);
+        for (int k = 0; k < Rays; ++k) {
+            const Collision_Line ray{p.x, p.y, 0.0f, p.x + offsets[k].x, p.y + offsets[k].y, 0.0f};
+            ASSERT_EQ(Bits(all[k]),
+                      Bits(Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component)))
+                << "ray " << k << " from (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
 // A change to the lines between steps is seen at the next step.
 TEST_F(Flight_Index_Test, The_Index_Follows_Lines_Added_And_Removed) {
     Use_Lines({{Collision_Line{0, 50, 0, 200, 50, 0}}});
