@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -38,6 +39,10 @@ constexpr std::size_t Fine_Block_Pool = 128;
 constexpr std::size_t Fine_Cell_Pool = 2048;
 constexpr std::size_t Fine_Candidate_Pool = 32768;
 constexpr double Most_Fine_Blocks = 65536.0;
+// The longest list a ray's batched rows hold, and the rows' pool: about three rows for each
+// group of four rays of a fine cell.
+constexpr std::uint32_t Batch_Depth = 4;
+constexpr std::size_t Fine_Row_Pool_Per_Group = 3;
 
 // The crossing test of Segment_Crosses_Line with the segment's start and direction and the
 // line's start and direction already taken apart: the same float denominator and numerators,
@@ -71,6 +76,28 @@ double Angle_Gap(double a, double b) {
 }
 
 const std::vector<Collision_Line_Component*> No_Components;
+
+// Four floats and four lane masks (all bits set or none), for the batched ray test. The
+// compiler's vector types keep IEEE single precision in every lane: each operation is the
+// scalar one rounded as it is, and with -ffp-contract=off none is fused.
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = std::int32_t __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* values) {
+    Float4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+inline Mask4 Bits4(Float4 v) {
+    Mask4 m;
+    std::memcpy(&m, &v, sizeof m);
+    return m;
+}
+inline Float4 Floats4(Mask4 m) {
+    Float4 v;
+    std::memcpy(&v, &m, sizeof v);
+    return v;
+}
 
 // The nearest and farthest along of the part of a line (from a to b, along and across a ray's
 // direction) whose across lies from band_low to band_high; the whole line's when no part does.
@@ -150,6 +177,14 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         const int grid = ay > 2.0 * ax ? 0 : ax > 2.0 * ay ? 1 : (ox > 0.0) == (oy > 0.0) ? 2 : 3;
         rays_.push_back(Ray_Frame{along_x, along_y, -along_y, along_x, length, ray_offsets[k].x,
                                   ray_offsets[k].y, 0, 0, grid, Sensor_Grid(grid).lists++});
+    }
+    const int groups = (ray_count + Batch_Lanes - 1) / Batch_Lanes;
+    const int lanes = groups * Batch_Lanes;
+    batch_offset_x_.assign(static_cast<std::size_t>(lanes), 0.0f);
+    batch_offset_y_.assign(static_cast<std::size_t>(lanes), 0.0f);
+    for (int k = 0; k < ray_count; ++k) {
+        batch_offset_x_[static_cast<std::size_t>(k)] = ray_offsets[k].x;
+        batch_offset_y_[static_cast<std::size_t>(k)] = ray_offsets[k].y;
     }
 
     // The flat array, in test order.
@@ -291,6 +326,11 @@ void Flight_Index::Build(const Orvane::SceneSet* set, const Orvane::Vector3* ray
         fine_slots_.reserve(Fine_Block_Pool * Block_Cells);
         fine_starts_.reserve(Fine_Cell_Pool * static_cast<std::size_t>(ray_count + 1));
         fine_candidates_.reserve(Fine_Candidate_Pool);
+        if (ray_count <= Batch_Most_Rays) {
+            fine_batches_.reserve(Fine_Cell_Pool);
+            batch_rows_.reserve(Fine_Cell_Pool * Fine_Row_Pool_Per_Group *
+                                static_cast<std::size_t>(groups));
+        }
         break;
     }
 
@@ -608,7 +648,9 @@ std::size_t Flight_Index::Memory_Bytes() const {
         oblique_.capacity() * sizeof(Oblique_Line) + contact_grid_.Memory_Bytes() +
         (fine_blocks_.capacity() + fine_slots_.capacity() + fine_starts_.capacity()) *
             sizeof(std::uint32_t) +
-        fine_candidates_.capacity() * sizeof(Candidate);
+        fine_candidates_.capacity() * sizeof(Candidate) +
+        fine_batches_.capacity() * sizeof(Fine_Batch) + batch_rows_.capacity() * sizeof(Batch_Row) +
+        (batch_offset_x_.capacity() + batch_offset_y_.capacity()) * sizeof(float);
     for (const Grid& grid : sensor_grids_) bytes += grid.Memory_Bytes();
     return bytes;
 }
@@ -680,11 +722,10 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
     return query.nearest;
 }
 
-[[gnu::always_inline]] inline const std::uint32_t* Flight_Index::Fine_Lists(float x,
-                                                                            float y) const {
+[[gnu::always_inline]] inline std::uint32_t Flight_Index::Fine_Record(float x, float y) const {
     const double fx = (x - fine_origin_x_) * fine_inverse_;
     const double fy = (y - fine_origin_y_) * fine_inverse_;
-    if (!(fx >= 0.0 && fx < fine_columns_ && fy >= 0.0 && fy < fine_rows_)) return nullptr;
+    if (!(fx >= 0.0 && fx < fine_columns_ && fy >= 0.0 && fy < fine_rows_)) return Coarse_Only;
     const int column = static_cast<int>(fx), row = static_cast<int>(fy);
     const std::uint32_t block = fine_blocks_[static_cast<std::size_t>(row >> Block_Shift) *
                                                  static_cast<std::size_t>(fine_block_columns_) +
@@ -695,9 +736,12 @@ inline float Flight_Index::Nearest_In_Cell(int ray, float px, float py, float dx
                            (static_cast<std::uint32_t>(row & (Block_Side - 1)) << Block_Shift) +
                            static_cast<std::uint32_t>(column & (Block_Side - 1))];
     if (slot == 0) slot = Reach_Fine(column, row);
-    if (slot == Coarse_Only) return nullptr;
+    return slot == Coarse_Only ? Coarse_Only : slot - 1;
+}
+
+inline const std::uint32_t* Flight_Index::Fine_Starts(std::uint32_t record) const {
     return fine_starts_.data() +
-           static_cast<std::size_t>(slot - 1) * static_cast<std::size_t>(ray_count_ + 1);
+           static_cast<std::size_t>(record) * static_cast<std::size_t>(ray_count_ + 1);
 }
 
 std::uint32_t Flight_Index::Reach_Fine(int column, int row) const {
@@ -819,7 +863,107 @@ bool Flight_Index::Fill_Fine(int column, int row) const {
         fine_candidates_.resize(static_cast<std::size_t>(last - fine_candidates_.data()));
     }
     fine_starts_.push_back(static_cast<std::uint32_t>(fine_candidates_.size()));
+    if (ray_count_ <= Batch_Most_Rays)
+        Fill_Batch(fine_starts_.data() +
+                   (fine_starts_.size() - static_cast<std::size_t>(ray_count_) - 1));
     return true;
+}
+
+void Flight_Index::Fill_Batch(const std::uint32_t* starts) const {
+    Fine_Batch batch{static_cast<std::uint32_t>(batch_rows_.size()), 0, {}};
+    const int groups = (ray_count_ + Batch_Lanes - 1) / Batch_Lanes;
+    // Each ray's lines in test order, when it has few and none with the cap to check.
+    const Candidate* order[Batch_Most_Rays][Batch_Depth] = {};
+    std::uint32_t lengths[Batch_Most_Rays] = {};
+    std::size_t rows = 0;
+    for (int g = 0; g < groups; ++g) {
+        std::uint32_t depth = 0;
+        for (int k = g * Batch_Lanes; k < std::min(ray_count_, (g + 1) * Batch_Lanes); ++k) {
+            const auto ray = static_cast<std::size_t>(k);
+            const Candidate* first = fine_candidates_.data() + starts[k];
+            const Candidate* end = fine_candidates_.data() + starts[k + 1];
+            const auto length = static_cast<std::uint32_t>(end - first);
+            bool batched = length <= Batch_Depth;
+            for (const Candidate* c = first; batched && c != end; ++c) batched = !c->check_cap;
+            if (!batched) {
+                batch.scalar_rays |= 1u << k;
+                continue;
+            }
+            lengths[ray] = length;
+            for (std::uint32_t i = 0; i < length; ++i) order[ray][i] = first + i;
+            std::sort(order[ray], order[ray] + length,
+                      [](const Candidate* a, const Candidate* b) { return a->line < b->line; });
+            depth = std::max(depth, length);
+        }
+        batch.depth[g] = static_cast<std::uint8_t>(depth);
+        rows += depth;
+    }
+    if (batch_rows_.size() + rows > batch_rows_.capacity()) {
+        // The pool is full: every ray of this cell takes the scalar path.
+        batch = Fine_Batch{static_cast<std::uint32_t>(batch_rows_.size()), 0, {}};
+        batch.scalar_rays = ray_count_ == Batch_Most_Rays ? 0xffffffffu : (1u << ray_count_) - 1u;
+        fine_batches_.push_back(batch);
+        return;
+    }
+    for (int g = 0; g < groups; ++g) {
+        for (std::uint32_t j = 0; j < batch.depth[g]; ++j) {
+            // Lanes past a ray's list, or of a ray left to the scalar path, hold a line of
+            // zero length: its test's denominator is an exact zero and never crosses.
+            Batch_Row row{};
+            for (int lane = 0; lane < Batch_Lanes; ++lane) {
+                const int k = g * Batch_Lanes + lane;
+                const auto ray = static_cast<std::size_t>(k);
+                if (k >= ray_count_ || j >= lengths[ray]) continue;
+                const Candidate& c = *order[ray][j];
+                row.ax[lane] = c.ax;
+                row.ay[lane] = c.ay;
+                row.lx[lane] = c.lx;
+                row.ly[lane] = c.ly;
+            }
+            batch_rows_.push_back(row);
+        }
+    }
+    fine_batches_.push_back(batch);
+}
+
+void Flight_Index::Nearest_In_Batch(float x, float y, const Fine_Batch& batch,
+                                    float* nearest) const {
+    const Batch_Row* row = batch_rows_.data() + batch.first_row;
+    const Float4 px = {x, x, x, x}, py = {y, y, y, y};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int g = 0; g * Batch_Lanes < ray_count_; ++g) {
+        // The rays' directions as the scalar path computes them: (x + offset) - x.
+        const int first_ray = g * Batch_Lanes;
+        const auto base = static_cast<std::size_t>(first_ray);
+        const Float4 dx = (px + Load4(batch_offset_x_.data() + base)) - px;
+        const Float4 dy = (py + Load4(batch_offset_y_.data() + base)) - py;
+        Float4 found = one;
+        for (std::uint32_t j = 0; j < batch.depth[g]; ++j, ++row) {
+            // Segment_Crosses_Line, lane by lane: the same float products, differences and
+            // quotients in the same order, and the same decision on them (a lane with a zero
+            // denominator divides by 1 instead and is left out).
+            const Float4 lx = Load4(row->lx), ly = Load4(row->ly);
+            const Float4 den = dy * lx - dx * ly;
+            const Float4 wy = Load4(row->ay) - py;
+            const Float4 wx = Load4(row->ax) - px;
+            const Mask4 crossable = den != zero;
+            const Float4 divisor = Floats4((Bits4(den) & crossable) | (Bits4(one) & ~crossable));
+            const Float4 u = (dx * wy - dy * wx) / divisor;
+            const Float4 t = (lx * wy - ly * wx) / divisor;
+            const Mask4 crosses = crossable & (u >= zero) & (u <= one) & (t >= zero) & (t <= one);
+            // Rows in test order: a fraction replaces the nearest only when smaller, so the
+            // first of equal ones stays (+0 and -0 among them) as in the full scan.
+            const Mask4 nearer = crosses & (t < found);
+            found = Floats4((Bits4(t) & nearer) | (Bits4(found) & ~nearer));
+        }
+        const int count = std::min(Batch_Lanes, ray_count_ - first_ray);
+        if (count == Batch_Lanes) {
+            std::memcpy(nearest + base, &found, sizeof found);
+        } else {
+            for (int lane = 0; lane < count; ++lane)
+                nearest[base + static_cast<std::size_t>(lane)] = found[lane];
+        }
+    }
 }
 
 [[gnu::always_inline]] inline float Flight_Index::Nearest_In_Fine(
@@ -844,9 +988,10 @@ float Flight_Index::Nearest_Crossing(int ray, const Collision_Line& segment) con
     if (usable_ && !has_lines_) return 1.0f;  // no line can be crossed
     int cell = -1;
     if (usable_ && ray >= 0 && ray < ray_count_) {
-        if (const std::uint32_t* fine = Fine_Lists(segment.x1, segment.y1))
+        const std::uint32_t record = Fine_Record(segment.x1, segment.y1);
+        if (record != Coarse_Only)
             return Nearest_In_Fine(ray, segment.x1, segment.y1, segment.x2 - segment.x1,
-                                   segment.y2 - segment.y1, fine);
+                                   segment.y2 - segment.y1, Fine_Starts(record));
         const Grid& grid = Sensor_Grid(rays_[static_cast<std::size_t>(ray)].grid);
         cell = grid.Cell_Of(segment.x1, segment.y1);
     }
@@ -861,11 +1006,24 @@ void Flight_Index::Nearest_Crossings(float x, float y, float* nearest) const {
         return;
     }
     if (usable_) {
-        if (const std::uint32_t* fine = Fine_Lists(x, y)) {
-            for (int k = 0; k < ray_count_; ++k) {
+        const std::uint32_t record = Fine_Record(x, y);
+        if (record != Coarse_Only) {
+            const std::uint32_t* starts = Fine_Starts(record);
+            if (ray_count_ > Batch_Most_Rays) {
+                for (int k = 0; k < ray_count_; ++k) {
+                    const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
+                    const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
+                    nearest[k] = Nearest_In_Fine(k, x, y, dx, dy, starts);
+                }
+                return;
+            }
+            const Fine_Batch& batch = fine_batches_[record];
+            Nearest_In_Batch(x, y, batch, nearest);
+            for (std::uint32_t scalar = batch.scalar_rays; scalar != 0; scalar &= scalar - 1) {
+                const int k = __builtin_ctz(scalar);
                 const Ray_Frame& frame = rays_[static_cast<std::size_t>(k)];
                 const float dx = (x + frame.offset_x) - x, dy = (y + frame.offset_y) - y;
-                nearest[k] = Nearest_In_Fine(k, x, y, dx, dy, fine);
+                nearest[k] = Nearest_In_Fine(k, x, y, dx, dy, starts);
             }
             return;
         }

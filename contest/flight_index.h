@@ -35,8 +35,8 @@
 // holds the disc of that radius. The nearest fraction is the minimum with ties kept in test
 // order, so even a reading of -0 comes out as the full scan's; a component's crossings past
 // the `most` first ones in line order are left out as the full scan leaves them out. Rays
-// from outside their grid and moves that leave their cell take the full scan. The crossing
-// test itself keeps the float denominator and numerators of Segment_Crosses_Line, decides the
+// from outside their grid and moves that leave their cell take the full scan. The scalar
+// crossing test keeps the float denominator and numerators of Segment_Crosses_Line, decides the
 // crossing from them exactly without dividing (Quotients_In_Unit_Range) and divides out only
 // a crossing's fraction.
 //
@@ -44,6 +44,21 @@
 // with its own bounds along; the grids' cells it meets are those of the fine cell shrunk by a
 // millionth of its side, since a start that close to the fine cell is as close to one of
 // them, far within the margin's slack.
+//
+// A fine cell also holds its rays' short lists four rays abreast, for the query of every ray
+// from a point: row j of a group of four rays holds each ray's j-th line in test order (a line
+// of zero length where a ray has fewer: its denominator is an exact zero, so it never
+// crosses), and a group's rays are tested together row by row, each lane keeping a fraction
+// only when smaller than its nearest so far, so the first of equal ones stays. That is the full
+// scan's answer: a ray's list holds every line a ray from the fine cell can cross (the bounds
+// along only spare tests that would find nothing nearer), none of its lines is of a component
+// more than `most` of whose lines may cross (whose cap the scalar path checks), and each lane
+// computes Segment_Crosses_Line as it is written, from the direction the scalar path uses ((x +
+// offset) - x): the same float products, differences and quotients in the same order, each rounded
+// to float (no fused multiply-add; a lane whose denominator is zero divides by 1 instead and is
+// left out), and the same decision on them. A ray whose list is longer than a few lines or has a
+// line of such a component takes the scalar path with its bounds, and so does every ray of a fine
+// cell that finds the rows' pool full.
 //
 // The queries fill fine cells as they reach them and change nothing else: one index may serve
 // every lander flown in a map, one query at a time, and a process that keeps the map keeps
@@ -160,6 +175,20 @@ private:
         double nx, ny, offset;  // unit normal and nx * ax + ny * ay
     };
 
+    // A fine cell's rays in groups of four, each group's rows (lines in test order, four rays
+    // abreast) from batch_rows_[first_row], group after group, and the rays the rows do not
+    // answer. Built for at most Batch_Most_Rays rays.
+    static constexpr int Batch_Lanes = 4;
+    static constexpr int Batch_Most_Rays = 32;
+    struct Batch_Row {
+        float ax[Batch_Lanes], ay[Batch_Lanes], lx[Batch_Lanes], ly[Batch_Lanes];
+    };
+    struct Fine_Batch {
+        std::uint32_t first_row;
+        std::uint32_t scalar_rays;  // bit k: ray k takes the scalar path
+        std::uint8_t depth[Batch_Most_Rays / Batch_Lanes];
+    };
+
     static constexpr int Block_Shift = 4;
     static constexpr int Block_Side = 1 << Block_Shift;
     static constexpr std::uint32_t Block_Cells = Block_Side * Block_Side;
@@ -255,10 +284,11 @@ private:
 
     // The contact grid and its lists, and the oblique lines, over the lines' bounding box.
     void Build_Contact_Lists(double min_x, double min_y, double max_x, double max_y);
-    // The fine cell of (x, y), filled now if it was not yet: its lists' starts, ray by ray
-    // (ray_count_ + 1 offsets into fine_candidates_); null when the queries from it take the
-    // sensor grids' lists.
-    const std::uint32_t* Fine_Lists(float x, float y) const;
+    // The record of the fine cell of (x, y), filled now if it was not yet; Coarse_Only when
+    // the queries from it take the sensor grids' lists.
+    std::uint32_t Fine_Record(float x, float y) const;
+    // A record's lists' starts, ray by ray (ray_count_ + 1 offsets into fine_candidates_).
+    const std::uint32_t* Fine_Starts(std::uint32_t record) const;
     // The slot of a fine cell not yet filled, filled now (or Coarse_Only).
     std::uint32_t Reach_Fine(int column, int row) const;
     // Fills the fine cell's lists from the sensor grids' lists of the cells it meets; false
@@ -266,6 +296,11 @@ private:
     bool Fill_Fine(int column, int row) const;
     float Nearest_In_Fine(int ray, float px, float py, float dx, float dy,
                           const std::uint32_t* starts) const;
+    // The rays of a fine cell's batch in groups of four from (x, y) into nearest[] (those of
+    // its scalar_rays too, which the caller then answers).
+    void Nearest_In_Batch(float x, float y, const Fine_Batch& batch, float* nearest) const;
+    // The batched rows of the fine cell record just filled (its lists at `starts`).
+    void Fill_Batch(const std::uint32_t* starts) const;
     float Nearest_In_Cell(int ray, float px, float py, float dx, float dy, int cell) const;
     // A query for the ray of `frame` from (px, py) with direction (dx, dy), nothing hit yet.
     static Ray_Query Start_Query(const Ray_Frame& frame, float px, float py, float dx, float dy);
@@ -317,6 +352,11 @@ private:
     mutable std::vector<std::uint32_t> fine_slots_;
     mutable std::vector<std::uint32_t> fine_starts_;  // ray_count_ + 1 per record
     mutable std::vector<Candidate> fine_candidates_;
+    // Per fine cell record, its batch, and the batches' rows.
+    mutable std::vector<Fine_Batch> fine_batches_;
+    mutable std::vector<Batch_Row> batch_rows_;
+    // The rays' offsets four abreast (zero past the last ray).
+    std::vector<float> batch_offset_x_, batch_offset_y_;
 
     // Contact lists, of square cells: their lists index contact_components_.
     Grid contact_grid_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -249,14 +250,22 @@ protected:
         const Flight_Index& index = Simulation().index;
         const auto& components = Arena().collision_components;
         for (const Vector3& p : points) {
+            float scans[Sensor_Count];
             for (int k = 0; k < Sensor_Count; ++k) {
                 const Vector3& reach = Sensor_Directions[k];
                 const Collision_Line ray{p.x, p.y, 0.0f, p.x + reach.x, p.y + reach.y, 0.0f};
                 const float scan =
                     Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component);
+                scans[k] = scan;
                 ASSERT_EQ(Bits(index.Nearest_Crossing(k, ray)), Bits(scan))
                     << "ray " << k << " from (" << p.x << ", " << p.y << ")";
             }
+            // All rays at once, as a step asks (four rays abreast where the lists are short).
+            float all[Sensor_Count];
+            index.Nearest_Crossings(p.x, p.y, all);
+            for (int k = 0; k < Sensor_Count; ++k)
+                ASSERT_EQ(Bits(all[k]), Bits(scans[k]))
+                    << "ray " << k << " of all from (" << p.x << ", " << p.y << ")";
             // Short and long moves, along the axes and the diagonals and anywhere.
             const float length = mixer.Next() % 4 == 0 ? 30.0f : 1.5f;
             const float dx = mixer.Between(-length, length), dy = mixer.Between(-length, length);
@@ -470,6 +479,52 @@ TEST(Flight_Index_Quotients, Decide_As_The_Float_Division_Does) {
                 below = std::nextafter(below, -INFINITY);
                 above = std::nextafter(above, INFINITY);
             }
+        }
+    }
+}
+
+// A line that passes a subnormal distance beside a sensor's start: the float test crosses it
+// only because its first quotient rounds to -0, and the rays tested four abreast read it (and
+// every other ray) as the scan does.
+TEST_F(Flight_Index_Test, A_Crossing_Whose_Quotient_Rounds_To_Minus_Zero_Reads_As_The_Scan) {
+    const float beside = std::numeric_limits<float>::denorm_min();
+    Use_Lines({{Collision_Line{beside, -5.0f, 0.0f, 10.0f, -5.0f, 0.0f},
+                Collision_Line{-50.0f, 30.0f, 0.0f, 50.0f, 30.0f, 0.0f}}});
+    Prepare_Flight(Contest_Data());
+    const auto& components = Arena().collision_components;
+    float all[Sensor_Count];
+    Simulation().index.Nearest_Crossings(0.0f, 0.0f, all);
+    for (int k = 0; k < Sensor_Count; ++k) {
+        const Vector3& reach = Sensor_Directions[k];
+        const Collision_Line ray{0.0f, 0.0f, 0.0f, reach.x, reach.y, 0.0f};
+        EXPECT_EQ(Bits(all[k]),
+                  Bits(Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component)))
+            << "ray " << k;
+    }
+    EXPECT_EQ(all[1], 0.05f);  // up: the line at y = -5 that starts just right of x = 0
+}
+
+// Rays in a number that does not fill their groups of four (here six, of other lengths and
+// directions than the sensors'): every ray from points all over a cave reads as the scan.
+TEST_F(Flight_Index_Test, Rays_That_Leave_A_Group_Part_Empty_Read_As_The_Scan) {
+    Use_Cave(42);
+    const Vector3 offsets[] = {{0.0f, -60.0f, 0.0f}, {45.0f, 0.0f, 0.0f},   {-30.0f, 30.0f, 0.0f},
+                               {20.0f, 70.0f, 0.0f}, {-80.0f, -5.0f, 0.0f}, {7.0f, -7.0f, 0.0f}};
+    constexpr int Rays = sizeof offsets / sizeof offsets[0];
+    Flight_Index index;
+    index.Build(&Arena(), offsets, Rays, Sensor_Hits_Per_Component);
+    const auto& components = Arena().collision_components;
+    Mixer mixer{0x6a7u};
+    std::vector<Vector3> points = Special_Points();
+    for (int i = 0; i < 300; ++i) points.push_back(Random_Point(mixer));
+    for (const Vector3& p : points) {
+        float all[Rays];
+        index.Nearest_Crossings(p.x, p.y, all);
+        for (int k = 0; k < Rays; ++k) {
+            const Collision_Line ray{p.x, p.y, 0.0f, p.x + offsets[k].x, p.y + offsets[k].y, 0.0f};
+            ASSERT_EQ(Bits(all[k]),
+                      Bits(Nearest_Crossing_Scan(components, ray, Sensor_Hits_Per_Component)))
+                << "ray " << k << " from (" << p.x << ", " << p.y << ")";
         }
     }
 }
