@@ -368,8 +368,10 @@ int Run_Contest(const Options& options) {
         if (!Load_Key(Absolute_Path(start, options.key_file), &key, &error))
             return Usage_Error(error);
     }
+    // The build's digest is computed beside the pilot table's probes.
     Provenance record;
-    if (!Start_Provenance(options.command, &record, &error)) {
+    Build_Hash build_hash;
+    if (!Start_Provenance(options.command, &record, &error, &build_hash)) {
         std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
     }
@@ -413,6 +415,10 @@ int Run_Contest(const Options& options) {
                                  })
                          ? "every library was passed over (the pilot table says why)"
                          : "the run directory holds no library named NAME.so");
+        return Status_Failed;
+    }
+    if (!build_hash.Finish(&record.build, &error)) {
+        std::fprintf(stderr, "quarn_batch: %s\n", error.c_str());
         return Status_Failed;
     }
     Contest_Header header = Make_Header(shard, options, plan, table, Way_Name(way), record);

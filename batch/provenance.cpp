@@ -1,12 +1,16 @@
 #include "batch/provenance.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
 
+#include "batch/child_process.h"
 #include "batch/digest.h"
 #include "batch/outputs.h"
 #include "replay/build_id.h"
@@ -38,9 +42,84 @@ std::string Label(const std::string& key) {
 
 }  // namespace
 
+Build_Hash::~Build_Hash() {
+    if (read_fd_ >= 0) close(read_fd_);
+    if (pid_ > 0) {
+        Kill_Child(pid_);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void Build_Hash::Start() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+        const int write_fd = ends[1];
+        pid_ = Start_Child([write_fd] {
+            // One line: "+" and the digest, or "-" and why it could not be made.
+            std::string sha256, error;
+            const std::string line =
+                Sha256_File("/proc/self/exe", &sha256, &error) ? "+" + sha256 : "-" + error;
+            const char* p = line.data();
+            std::size_t left = line.size();
+            while (left > 0) {
+                const ssize_t n = write(write_fd, p, left);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return 1;
+                p += n;
+                left -= static_cast<std::size_t>(n);
+            }
+            return 0;
+        });
+        close(ends[1]);
+        if (pid_ > 0) {
+            read_fd_ = ends[0];
+            return;
+        }
+        close(ends[0]);
+    }
+    // No process for it: here and now.
+    done_ = true;
+    if (!Sha256_File("/proc/self/exe", &sha256_, &error_)) sha256_.clear();
+}
+
+bool Build_Hash::Finish(std::string* sha256, std::string* error) {
+    if (!done_) {
+        std::string line;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = read(read_fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(read_fd_);
+        read_fd_ = -1;
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        pid_ = -1;
+        done_ = true;
+        if (line.size() == 65 && line[0] == '+') {
+            sha256_ = line.substr(1);
+        } else {
+            error_ = line.size() > 1 && line[0] == '-'
+                         ? line.substr(1)
+                         : "the executable's SHA-256 could not be computed";
+        }
+    }
+    if (sha256_.empty()) {
+        *error = error_;
+        return false;
+    }
+    *sha256 = sha256_;
+    return true;
+}
+
 bool Start_Provenance(const std::vector<std::string>& command, Provenance* record,
-                      std::string* error) {
-    if (!Sha256_File("/proc/self/exe", &record->build, error)) return false;
+                      std::string* error, Build_Hash* build) {
+    if (build) {
+        build->Start();
+    } else if (!Sha256_File("/proc/self/exe", &record->build, error)) {
+        return false;
+    }
     record->commit = Replay::Harness_Build_Id();
     record->command = command;
     char date[32];

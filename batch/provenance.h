@@ -8,6 +8,8 @@
 // report, the CSV or the JSON lines' map and lander lines.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -41,10 +43,32 @@ struct Provenance {
     bool keyed = false;  // the JSON lines carry an HMAC (the key itself is never recorded)
 };
 
+// The SHA-256 of this process's executable (tens of MB), computed in a process of its own
+// while this one goes on: Start, later Finish for the digest.
+class Build_Hash {
+public:
+    Build_Hash() = default;
+    Build_Hash(const Build_Hash&) = delete;
+    Build_Hash& operator=(const Build_Hash&) = delete;
+    ~Build_Hash();
+
+    void Start();
+    // The digest (64 hex digits); false with the reason in *error when the executable could
+    // not be read.
+    bool Finish(std::string* sha256, std::string* error);
+
+private:
+    pid_t pid_ = -1;
+    int read_fd_ = -1;
+    bool done_ = false;  // computed here (no process could be started): in sha256_ or error_
+    std::string sha256_, error_;
+};
+
 // The build, commit, date and cores of this process, now. False with the reason in *error
-// when the executable cannot be read for its SHA-256.
+// when the executable cannot be read for its SHA-256. With `build` the digest is left to it
+// (record->build stays empty until the caller takes it from build->Finish).
 bool Start_Provenance(const std::vector<std::string>& command, Provenance* record,
-                      std::string* error);
+                      std::string* error, Build_Hash* build = nullptr);
 
 // What a way of flying guarantees, in one sentence (also the line a run prints at its start).
 const char* Way_Guarantee(const std::string& way);

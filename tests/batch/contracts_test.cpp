@@ -18,6 +18,7 @@
 #include "batch/json_line.h"
 #include "batch/merge.h"
 #include "batch/outputs.h"
+#include "batch/provenance.h"
 #include "contest/report.h"
 #include "contest_fixture.h"
 #include "support/temp_dir.h"
@@ -350,6 +351,13 @@ TEST(Batch_Contracts, Digests_And_Key_Files) {
     std::string hex;
     EXPECT_FALSE(Sha256_File(dir.File("absent.so"), &hex, &error));
     EXPECT_NE(error.find("absent.so: cannot be read for its SHA-256"), std::string::npos) << error;
+    // The build's digest made in a process of its own is the executable's.
+    ASSERT_TRUE(Sha256_File("/proc/self/exe", &hex, &error)) << error;
+    Build_Hash build;
+    build.Start();
+    std::string made;
+    ASSERT_TRUE(build.Finish(&made, &error)) << error;
+    EXPECT_EQ(made, hex);
 }
 
 // Two shards written by the runner merge; each edit below is refused, naming what is wrong:
