@@ -318,9 +318,21 @@ void Hosted_Pilot::Read_Exceptions(Request request) {
         static_cast<std::uint32_t>(std::min(said, std::min<std::uint64_t>(most, UINT32_MAX)));
 }
 
+void Hosted_Pilot::Post_Load() {
+    if (failed_ || load_posted_ || !Wait_Ready()) return;
+    Send(Request::Load);
+    load_posted_ = true;
+}
+
 bool Hosted_Pilot::Load() {
-    if (!Wait_Ready()) return false;
-    if (!Call(Request::Load, Flight_Phase::Loading)) return false;
+    last_charged_ = 0;
+    if (failed_) return false;
+    if (!load_posted_) {
+        if (!Wait_Ready()) return false;
+        Send(Request::Load);
+    }
+    load_posted_ = true;
+    if (!Await(Request::Load, Flight_Phase::Loading)) return false;
     const Pilot_Host::Reply_Page& reply = host_->Reply();
     const std::uint32_t status = reply.status;
     const std::string detail = Clean_Text(reply.text, sizeof reply.text, 300);

@@ -55,6 +55,9 @@ public:
     // Waits for the host to be up, then loads the pilot. True when it is usable; otherwise
     // the pilot failed (Failure_Kind "load", or how its host ended).
     bool Load();
+    // Waits for the host to be up and sends the Load ahead, so that several pilots load side
+    // by side; the Load that follows only awaits its answer.
+    void Post_Load();
 
     const char* Get_AI_Name() override;
     void Set_Focus(bool focused) override;
@@ -141,7 +144,8 @@ private:
     std::vector<Replay::Drawn_Step> drawing_;
     bool failed_ = false;
     bool done_ = false;
-    bool posted_ = false;  // a Tick was sent by Post and not yet awaited
+    bool posted_ = false;       // a Tick was sent by Post and not yet awaited
+    bool load_posted_ = false;  // the Load was sent (by Post_Load or Load)
     Pilot_Host::Tick_Arguments posted_arguments_;
     long long sent_at_ = 0;  // when the call under way was sent  // Cleanup or Quit was answered:
                              // the host ends by itself

@@ -165,6 +165,9 @@ public:
             pilots_.push_back(std::make_unique<Hosted_Pilot>(std::move(host), settings.limits));
             start_errors_.emplace_back();
         }
+        // Every pilot loads in its host while the others do; the loader's Open awaits each.
+        for (auto& pilot : pilots_)
+            if (pilot) pilot->Post_Load();
     }
     ~Map_Hosts() override { End_Flights(nullptr); }
 
@@ -425,10 +428,9 @@ struct Flight_Worker {
 
 namespace {
 
-// The probe in a host already started.
-bool Probe_Started_Host(std::unique_ptr<Host_Process> host, const Call_Limits& limits,
-                        Probe_Result* result, std::string* failure) {
-    Hosted_Pilot pilot(std::move(host), limits);
+// The probe of a pilot whose host is started (its Load perhaps sent ahead).
+bool Probe_Pilot(std::unique_ptr<Hosted_Pilot> probed, Probe_Result* result, std::string* failure) {
+    Hosted_Pilot& pilot = *probed;
     if (pilot.Load()) {
         char name[Game_State::Name_Capacity];
         Game_State::Copy_Name(name, pilot.Get_AI_Name());
@@ -455,7 +457,7 @@ bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
                    const std::string& file, Probe_Result* result, std::string* failure) {
     auto host = std::make_unique<Host_Process>();
     if (!host->Start(sandbox, file, 0, failure)) return false;
-    return Probe_Started_Host(std::move(host), limits, result, failure);
+    return Probe_Pilot(std::make_unique<Hosted_Pilot>(std::move(host), limits), result, failure);
 }
 
 std::vector<Probe_Answer> Probe_In_Hosts(const Sandbox_Settings& sandbox, const Call_Limits& limits,
@@ -468,10 +470,17 @@ std::vector<Probe_Answer> Probe_In_Hosts(const Sandbox_Settings& sandbox, const 
                              &answers[i].failure))
             hosts[i].reset();
     }
+    // Every pilot loads side by side; each is then asked for its name in turn.
+    std::vector<std::unique_ptr<Hosted_Pilot>> pilots(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!hosts[i]) continue;
-        answers[i].opened = Probe_Started_Host(std::move(hosts[i]), limits, &answers[i].result,
-                                               &answers[i].failure);
+        pilots[i] = std::make_unique<Hosted_Pilot>(std::move(hosts[i]), limits);
+        pilots[i]->Post_Load();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!pilots[i]) continue;
+        answers[i].opened =
+            Probe_Pilot(std::move(pilots[i]), &answers[i].result, &answers[i].failure);
     }
     return answers;
 }
