@@ -185,11 +185,32 @@ bool Fly_Here(Game_State::Test_Brain_State& state, const std::vector<Planned_Map
 // By default as many flight processes as the cores keep busy: refereed, a map's pilots
 // compute side by side, each host spinning briefly between its calls, so a flight process
 // and its hosts take a core per pilot and one more.
+int Usable_Cores() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
 int Jobs_Of(const Options& options, std::size_t pilots) {
     if (options.jobs > 0) return options.jobs;
-    cpu_set_t cpus;
-    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return std::max(1, cores / static_cast<int>(pilots + 1));
+    return std::max(1, Usable_Cores() / static_cast<int>(pilots + 1));
+}
+
+// A --jobs whose flight processes and hosts outnumber the cores flies slower than the default:
+// each flight hands its pilots their calls in lock step, and every wait for a core holds a
+// whole map up. Said once, so that an organiser knows why more processes gave less.
+void Note_Oversubscribed(const Options& options, std::size_t pilots, std::size_t maps) {
+    if (options.jobs <= 0 || options.quiet) return;
+    const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), maps);
+    const int cores = Usable_Cores();
+    const int fitting = std::max(1, cores / static_cast<int>(pilots + 1));
+    if (used * (pilots + 1) <= static_cast<std::size_t>(cores) ||
+        used <= static_cast<std::size_t>(fitting))
+        return;
+    std::fprintf(stderr,
+                 "quarn_batch: --jobs %d: %zu flight processes and their %zu pilot hosts "
+                 "outnumber the %d core%s, which makes every flight slower; the default, %d, "
+                 "keeps them busy\n",
+                 options.jobs, used, used * pilots, cores, cores == 1 ? "" : "s", fitting);
 }
 
 // The page, the results database, the cleanup of every process-wide service, the summary;
@@ -470,6 +491,7 @@ int Run_Contest(const Options& options) {
     } else {
         Referee_Settings settings;
         settings.jobs = Jobs_Of(options, header.pilot_files.size());
+        Note_Oversubscribed(options, header.pilot_files.size(), maps.size());
         settings.max_steps = header.max_steps;
         settings.limits = way.limits;
         settings.sandbox = way.sandbox;

@@ -375,6 +375,15 @@ TEST(Batch_Referee, Cpu_Time_Not_The_Machines_Load_Times_A_Call) {
 
     EXPECT_NE(quiet_report.find("(PENALTY>250.000ms -50)"), std::string::npos) << quiet_report;
     EXPECT_EQ(Masked_Update_Times(loaded_report), Masked_Update_Times(quiet_report));
+
+    // More flight processes than that core holds fly slower, and the run says so.
+    const Program_Output crowded = Run_Batch(dir, {"--seeds", "5,6", "--jobs", "2"}, pinned);
+    ASSERT_EQ(crowded.status, 0) << Describe(crowded);
+    EXPECT_NE(crowded.err.find("quarn_batch: --jobs 2: 2 flight processes and their 4 pilot "
+                               "hosts outnumber the 1 core, which makes every flight slower; "
+                               "the default, 1, keeps them busy\n"),
+              std::string::npos)
+        << crowded.err;
 }
 
 // A machine that refuses the sandbox (here: user namespaces denied to the runner) makes the
