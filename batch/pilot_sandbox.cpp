@@ -241,6 +241,7 @@ bool Host_Process::Start(const Sandbox_Settings& settings, const std::string& fi
     Kill_Host();
     Close();
     ended_ = false;
+    asked_to_end_ = false;
     host_pid_ = 0;
     first_ = 0;
     flight_ = 1;
@@ -602,7 +603,8 @@ void Host_Process::Finish() {
 
 bool Host_Process::Next_Flight() {
     Child_End end;
-    if (!Ended(&end) || !Flight_Ended() || launcher_ <= 0 || Launcher_Ended()) return false;
+    if (asked_to_end_ || !Ended(&end) || !Flight_Ended() || launcher_ <= 0 || Launcher_Ended())
+        return false;
     // The next flight's log starts empty (its process writes from the start).
     if (ftruncate(log_fd_, 0) != 0) return false;
     ++flight_;
@@ -616,14 +618,20 @@ bool Host_Process::Next_Flight() {
     return true;
 }
 
-void Host_Process::Quit_Host() {
+void Host_Process::Ask_To_End() {
     Child_End end;
-    if (launcher_ > 0 && Ended(&end) && Flight_Ended()) {
-        // Between flights the host's first process ends by itself when asked to.
-        request_->request = static_cast<std::uint32_t>(Pilot_Host::Request::Quit);
-        Pilot_Host::Publish(request_->request_seq,
-                            request_->request_seq.load(std::memory_order_relaxed) + 1,
-                            reply_->host_sleeping);
+    if (asked_to_end_ || launcher_ <= 0 || !Ended(&end) || !Flight_Ended()) return;
+    // Between flights the host's first process ends by itself when asked to.
+    request_->request = static_cast<std::uint32_t>(Pilot_Host::Request::Quit);
+    Pilot_Host::Publish(request_->request_seq,
+                        request_->request_seq.load(std::memory_order_relaxed) + 1,
+                        reply_->host_sleeping);
+    asked_to_end_ = true;
+}
+
+void Host_Process::Quit_Host() {
+    Ask_To_End();
+    if (asked_to_end_) {
         for (int waited = 0; waited < 1000 && !Launcher_Ended(); ++waited) {
             timespec pause{0, 50000};
             nanosleep(&pause, nullptr);

@@ -86,6 +86,9 @@ public:
     // Once the current flight has ended: the next flight under way, with an empty log. False
     // when the host can fly no more (it is gone): start another.
     bool Next_Flight();
+    // Once the current flight has ended: asks the host to end, without waiting (several hosts
+    // then end side by side); the destructor awaits it. It flies no more.
+    void Ask_To_End();
 
     Pilot_Host::Request_Page& Request() const { return *request_; }
     const Pilot_Host::Reply_Page& Reply() const { return *reply_; }
@@ -129,7 +132,8 @@ private:
     clockid_t cpu_clock_ = 0;   // the flight's process CPU clock, once it is Ready
     std::uint32_t flight_ = 1;  // the current flight's number
     bool sandboxed_ = false;
-    bool ended_ = false;  // the current flight's process has ended, as end_ says
+    bool ended_ = false;         // the current flight's process has ended, as end_ says
+    bool asked_to_end_ = false;  // the host was asked to Quit between flights
     Child_End end_;
     Child_End launcher_end_;
     int request_fd_ = -1, reply_fd_ = -1, log_fd_ = -1, flights_fd_ = -1;

@@ -318,6 +318,9 @@ public:
                 !Write_All(results, bytes.data(), bytes.size()))
                 return 1;
         }
+        // Every host ends side by side; the destructors await them.
+        for (auto& host : kept)
+            if (host) host->Ask_To_End();
         return 0;
     }
 
