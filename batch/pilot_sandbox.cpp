@@ -550,17 +550,24 @@ void Host_Process::Kill() {
     if (host_pid_ > 0 && pidfd_ >= 0 &&
         syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) == 0) {
         // The host's first process reaps it at once and says so; should it not, the host goes.
-        for (int waited = 0; waited < 20000; ++waited) {
-            if (Ended(&end)) return;
-            if (waited > 100) {
-                timespec pause{0, 50000};
-                nanosleep(&pause, nullptr);
-            } else {
-                sched_yield();
-            }
-        }
+        if (Await_End(20000)) return;
     }
     Kill_Host();
+}
+
+bool Host_Process::Await_End(int rounds) {
+    Child_End end;
+    for (int waited = 0; waited < rounds; ++waited) {
+        if (Ended(&end)) return true;
+        // An end under way comes within a few rounds of yielding; after them, short sleeps.
+        if (waited > 100) {
+            timespec pause{0, 50000};
+            nanosleep(&pause, nullptr);
+        } else {
+            sched_yield();
+        }
+    }
+    return Ended(&end);
 }
 
 void Host_Process::Kill_Host() {
@@ -588,17 +595,7 @@ void Host_Process::Kill_Host() {
 }
 
 void Host_Process::Finish() {
-    Child_End end;
-    for (int waited = 0; waited < 1000; ++waited) {
-        if (Ended(&end)) return;
-        if (waited > 100) {
-            timespec pause{0, 50000};
-            nanosleep(&pause, nullptr);
-        } else {
-            sched_yield();
-        }
-    }
-    Kill();
+    if (!Await_End(1000)) Kill();
 }
 
 bool Host_Process::Next_Flight() {

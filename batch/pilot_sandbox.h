@@ -120,10 +120,11 @@ public:
 
 private:
     void Close();
-    bool Flight_Ended() const;  // the host's first process said the flight's process ended
-    bool Launcher_Ended();      // the whole host is gone (reaped; how in launcher_end_)
-    void Kill_Host();           // ends the whole host and reaps it
-    void Quit_Host();           // asks the host to end between flights, then Kill_Host
+    bool Flight_Ended() const;   // the host's first process said the flight's process ended
+    bool Launcher_Ended();       // the whole host is gone (reaped; how in launcher_end_)
+    void Kill_Host();            // ends the whole host and reaps it
+    bool Await_End(int rounds);  // the flight's end within `rounds` polls (about 50 µs each)
+    void Quit_Host();            // asks the host to end between flights, then Kill_Host
 
     pid_t launcher_ = -1;       // the process this runner started (bwrap, or the host itself)
     pid_t first_ = 0;           // the host's first process, once found
