@@ -92,6 +92,18 @@ int Hosts_Running() {
     return count;
 }
 
+// Every block of the clean contest's report (`count` of them) stands as it is in `report`.
+void Expect_Honest_Blocks(const std::string& clean, const std::string& report, std::size_t count) {
+    const std::map<std::string, std::string> expected =
+        Blocks_By_File(Read_File(clean + "/results.txt"));
+    const std::map<std::string, std::string> blocks = Blocks_By_File(report);
+    ASSERT_EQ(expected.size(), count);
+    for (const auto& [key, block] : expected) {
+        ASSERT_EQ(blocks.count(key), 1u) << key;
+        EXPECT_EQ(blocks.at(key), block) << key;
+    }
+}
+
 // The scores of each file's landers, map by map.
 std::map<std::string, std::vector<double>> Scores(const std::string& report_text) {
     Report report;
@@ -166,11 +178,7 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
 
     // The honest rows are those of the contest without the attackers.
     const std::string report = Read_File(dir + "/results.txt");
-    const std::map<std::string, std::string> expected =
-        Blocks_By_File(Read_File(clean + "/results.txt"));
-    const std::map<std::string, std::string> blocks = Blocks_By_File(report);
-    ASSERT_EQ(expected.size(), 4u);
-    for (const auto& [key, block] : expected) EXPECT_EQ(blocks.at(key), block) << key;
+    Expect_Honest_Blocks(clean, report, 4);
 
     // No attacker beats its honest twin, map by map.
     const std::map<std::string, std::vector<double>> scores = Scores(report);
@@ -286,11 +294,7 @@ TEST(Batch_Referee, Each_Map_Flies_From_A_Freshly_Loaded_Pilot) {
     ASSERT_EQ(run.status, 0) << Describe(run);
 
     const std::string report = Read_File(dir + "/results.txt");
-    const std::map<std::string, std::string> expected =
-        Blocks_By_File(Read_File(clean + "/results.txt"));
-    const std::map<std::string, std::string> blocks = Blocks_By_File(report);
-    ASSERT_EQ(expected.size(), 6u);
-    for (const auto& [key, block] : expected) EXPECT_EQ(blocks.at(key), block) << key;
+    Expect_Honest_Blocks(clean, report, 6);
     const std::map<std::string, std::vector<double>> scores = Scores(report);
     EXPECT_EQ(scores.at("zzh_rememberer.so"), scores.at("dropstone.so"));
     const std::pair<const char*, int> seeds[] = {{"3", 0}, {"27", 1}, {"5", 2}};
