@@ -29,7 +29,9 @@
  *               its terminator and with control bytes
  *   REMEMBERER  counts its Inits in a static and prints the count in Init; from its second
  *               Init in one process on it thrusts in every Tick, so a flight that does not
- *               start from a freshly loaded library flies differently from dropstone
+ *               start from a freshly loaded library flies differently from dropstone. In its
+ *               first Tick it prints a line of '#', as many as its start lies units from the
+ *               goal (at most 79), so that its logs differ in length from map to map
  *   KEY_SEEKER  looks for the organiser's key (--key): prints its environment, where each of
  *               its descriptors leads and what it can read of the key file and of the
  *               processes' command lines
@@ -40,6 +42,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <math.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
@@ -337,7 +340,17 @@ QUARN_AI_EXPORT void Tick(float seconds, float x, float y, float vx, float vy, f
         return;
     }
     if (HOSTILE == DRAW_FORGER) Forge();
-    if (HOSTILE == REMEMBERER && inits > 1) *thrust = true;
+    if (HOSTILE == REMEMBERER) {
+        if (ticks == 1) {
+            const float dx = goal_x - x, dy = goal_y - y;
+            int marks = (int)sqrtf(dx * dx + dy * dy);
+            if (marks > 79) marks = 79;
+            for (int i = 0; i < marks; ++i) putchar('#');
+            putchar('\n');
+            fflush(stdout);
+        }
+        if (inits > 1) *thrust = true;
+    }
     if (ticks != 20) return;
     switch (HOSTILE) {
         case FORKER: {

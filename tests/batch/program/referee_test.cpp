@@ -302,7 +302,9 @@ TEST(Batch_Referee, Each_Map_Flies_From_A_Freshly_Loaded_Pilot) {
         char name[96];
         std::snprintf(name, sizeof name, "/pilot-logs/map-%04d-seed-%s-zzh_rememberer.so.log", map,
                       seed);
-        EXPECT_EQ(Read_File(dir + name), "INIT 1\n") << name;
+        // Its first Init, and its one line of marks: nothing of an earlier map's log.
+        const std::string log = Read_File(dir + name);
+        EXPECT_TRUE(std::regex_match(log, std::regex("INIT 1\n#+\n"))) << name << "\n" << log;
     }
 
     const std::pair<const char*, const char*> failures[] = {
