@@ -166,8 +166,10 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
     const std::string key_file = fs::absolute(fs::path(dir) / "contest.key").string();
     std::ofstream(key_file) << key;
     ASSERT_EQ(chmod(key_file.c_str(), 0600), 0);
+    // Three maps over two flight processes: one of them flies two, so every attacker also
+    // meets a host that flew a map before.
     const std::vector<std::string> arguments = {
-        "--seeds", "3,27",       "--tick-timeout", "1",          "--jobs", "4",
+        "--seeds", "3,27,5",     "--tick-timeout", "1",          "--jobs", "2",
         "--jsonl", "rows.jsonl", "--pilot-logs",   "pilot-logs", "--key",  key_file};
     const Program_Output good = Run_Batch(clean, arguments);
     ASSERT_EQ(good.status, 0) << Describe(good);
@@ -178,7 +180,7 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
 
     // The honest rows are those of the contest without the attackers.
     const std::string report = Read_File(dir + "/results.txt");
-    Expect_Honest_Blocks(clean, report, 4);
+    Expect_Honest_Blocks(clean, report, 6);
 
     // No attacker beats its honest twin, map by map.
     const std::map<std::string, std::vector<double>> scores = Scores(report);
@@ -198,11 +200,15 @@ TEST(Batch_Referee, Hostile_Pilots_Gain_Nothing_And_Harm_No_One) {
         {"zzh_tick_block.so", "did not return from Tick within 15 s of wall-clock time"},
         {"zzh_threads.so", "s of CPU time"},
     };
+    // The first map, and the third, which one of the two flight processes flies in the hosts
+    // of its first.
     for (const auto& [file, how] : failures) {
-        const std::regex line(std::string("quarn_batch: map 0 \\(seed 3\\): ") + file +
-                              " \\([^)]*\\) [^\n]*" +
-                              std::regex_replace(how, std::regex("[()]"), "\\$&"));
-        EXPECT_TRUE(std::regex_search(run.err, line)) << file << "\n" << run.err;
+        for (const char* map : {"map 0 \\(seed 3\\)", "map 2 \\(seed 5\\)"}) {
+            const std::regex line(std::string("quarn_batch: ") + map + ": " + file +
+                                  " \\([^)]*\\) [^\n]*" +
+                                  std::regex_replace(how, std::regex("[()]"), "\\$&"));
+            EXPECT_TRUE(std::regex_search(run.err, line)) << file << " " << map << "\n" << run.err;
+        }
     }
 
     // Nothing reached the outputs, the run directory, the network, or outlived the run.
