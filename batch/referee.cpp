@@ -465,25 +465,28 @@ bool Probe_In_Host(const Sandbox_Settings& sandbox, const Call_Limits& limits,
 
 std::vector<Probe_Answer> Probe_In_Hosts(const Sandbox_Settings& sandbox, const Call_Limits& limits,
                                          const std::vector<std::string>& files) {
+    // A few dozen at a time, so that a directory of many libraries never starts more
+    // processes at once than a user may have.
+    constexpr std::size_t At_Once = 32;
     std::vector<Probe_Answer> answers(files.size());
-    std::vector<std::unique_ptr<Host_Process>> hosts(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        hosts[i] = std::make_unique<Host_Process>();
-        if (!hosts[i]->Start(sandbox, files[i], static_cast<std::uint32_t>(i % 65536u),
+    for (std::size_t first = 0; first < files.size(); first += At_Once) {
+        const std::size_t last = std::min(files.size(), first + At_Once);
+        // Every pilot of the batch loads side by side; each is then asked for its name in turn.
+        std::vector<std::unique_ptr<Hosted_Pilot>> pilots(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+            auto host = std::make_unique<Host_Process>();
+            if (!host->Start(sandbox, files[i], static_cast<std::uint32_t>(i % 65536u),
                              &answers[i].failure))
-            hosts[i].reset();
-    }
-    // Every pilot loads side by side; each is then asked for its name in turn.
-    std::vector<std::unique_ptr<Hosted_Pilot>> pilots(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!hosts[i]) continue;
-        pilots[i] = std::make_unique<Hosted_Pilot>(std::move(hosts[i]), limits);
-        pilots[i]->Post_Load();
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!pilots[i]) continue;
-        answers[i].opened =
-            Probe_Pilot(std::move(pilots[i]), &answers[i].result, &answers[i].failure);
+                continue;
+            pilots[i - first] = std::make_unique<Hosted_Pilot>(std::move(host), limits);
+        }
+        for (auto& pilot : pilots)
+            if (pilot) pilot->Post_Load();
+        for (std::size_t i = first; i < last; ++i) {
+            if (!pilots[i - first]) continue;
+            answers[i].opened =
+                Probe_Pilot(std::move(pilots[i - first]), &answers[i].result, &answers[i].failure);
+        }
     }
     return answers;
 }
