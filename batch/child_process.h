@@ -54,6 +54,11 @@ bool Reap_Child(pid_t* pid, Child_End* end);
 // Ends a child at once (SIGKILL to its id, never to a group).
 void Kill_Child(pid_t pid);
 
+// Writes or reads exactly `size` bytes through a pipe between processes (EINTR retried).
+// False when the descriptor failed or ended first.
+bool Write_All(int fd, const void* data, std::size_t size);
+bool Read_All(int fd, void* data, std::size_t size);
+
 // The monotonic clock in nanoseconds and seconds.
 long long Monotonic_Nanoseconds();
 double Monotonic_Seconds();

@@ -59,16 +59,7 @@ void Build_Hash::Start() {
             std::string sha256, error;
             const std::string line =
                 Sha256_File("/proc/self/exe", &sha256, &error) ? "+" + sha256 : "-" + error;
-            const char* p = line.data();
-            std::size_t left = line.size();
-            while (left > 0) {
-                const ssize_t n = write(write_fd, p, left);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return 1;
-                p += n;
-                left -= static_cast<std::size_t>(n);
-            }
-            return 0;
+            return Write_All(write_fd, line.data(), line.size()) ? 0 : 1;
         });
         close(ends[1]);
         if (pid_ > 0) {

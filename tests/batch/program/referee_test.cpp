@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -69,27 +71,38 @@ std::map<std::string, std::string> Listing(const std::string& dir) {
     return files;
 }
 
-// Processes of this machine that are (or were forked from) a pilot host of one of this
-// test's attackers: an argument ends in "quarn_pilot_host" and one names a "zzh_" pilot.
-int Hosts_Running() {
+// How many processes of this machine have command lines that `match` accepts.
+int Processes_Whose_Arguments(
+    const std::function<bool(const std::vector<std::string>& arguments)>& match) {
     int count = 0;
     DIR* proc = opendir("/proc");
     if (!proc) return 0;
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
         std::istringstream cmdline(Read_File(std::string("/proc/") + entry->d_name + "/cmdline"));
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(cmdline, argument, '\0');)
+            arguments.push_back(argument);
+        if (match(arguments)) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// Processes of this machine that are (or were forked from) a pilot host of one of this
+// test's attackers: an argument ends in "quarn_pilot_host" and one names a "zzh_" pilot.
+int Hosts_Running() {
+    return Processes_Whose_Arguments([](const std::vector<std::string>& arguments) {
         bool host = false, attacker = false;
-        for (std::string argument; std::getline(cmdline, argument, '\0');) {
+        for (const std::string& argument : arguments) {
             const std::string suffix = "quarn_pilot_host";
             if (argument.size() >= suffix.size() &&
                 argument.compare(argument.size() - suffix.size(), suffix.size(), suffix) == 0)
                 host = true;
             if (argument.rfind("zzh_", 0) == 0) attacker = true;
         }
-        if (host && attacker) ++count;
-    }
-    closedir(proc);
-    return count;
+        return host && attacker;
+    });
 }
 
 // Every block of the clean contest's report (`count` of them) stands as it is in `report`.
@@ -449,21 +462,11 @@ TEST(Batch_Referee, An_Ordinary_User_Flies_The_Same_Contest) {
 // Processes of this machine that name `file` among their arguments, as a pilot's bubblewrap
 // (outside and inside its sandbox) and its host do: "/pilot/FILE" or "FILE".
 int Processes_Naming(const std::string& file) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::istringstream cmdline(Read_File(std::string("/proc/") + entry->d_name + "/cmdline"));
-        for (std::string argument; std::getline(cmdline, argument, '\0');) {
-            if (argument == file || argument == "/pilot/" + file) {
-                ++count;
-                break;
-            }
-        }
-    }
-    closedir(proc);
-    return count;
+    return Processes_Whose_Arguments([&file](const std::vector<std::string>& arguments) {
+        return std::any_of(arguments.begin(), arguments.end(), [&file](const std::string& a) {
+            return a == file || a == "/pilot/" + file;
+        });
+    });
 }
 
 // A runner killed (SIGKILL) in the middle of a contest takes every process of its pilots'
